@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace kestrix {
+
+// The text of a localised constant by its name; English when the constant is unknown to the
+// current language. An unknown name yields the name itself, so a missing entry is visible.
+QString LocalText(const char* constName);
+
+// Fills "%s" placeholders in order, as the program's Format calls do.
+QString FormatText(const QString& pattern, const QStringList& args);
+
+} // namespace kestrix

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "scan/boxed.h"
+
+#include <cstdint>
+#include <QString>
+#include <vector>
+
+namespace kestrix {
+
+enum class TCompareMode : std::uint8_t {
+    cmCRC32 = 0,
+    cmByteByByte = 1,
+    cmFileName = 2,
+    cmMusicTags = 3,
+    cmOutlook = 4
+};
+
+struct TAudioInfo {
+    double Duration = 0.0;
+    std::int32_t Track = 0;
+    std::int32_t BitRate = 0;
+    QString Title;
+    QString Album;
+    QString Artist;
+    QString Genre;
+    QString Year;
+
+    bool operator==(const TAudioInfo&) const = default;
+};
+
+struct TEXIFOffset {
+    std::int64_t Offset = 0;
+    std::uint16_t Len = 0;
+
+    bool operator==(const TEXIFOffset&) const = default;
+};
+using TEXIFLocation = std::vector<TEXIFOffset>;
+
+// Windows attribute bits as stored in TFileInfoType::Attr; the walk maps Linux facts onto them.
+namespace FileAttr {
+inline constexpr std::uint32_t ReadOnly = 0x1;
+inline constexpr std::uint32_t Hidden = 0x2;
+inline constexpr std::uint32_t System = 0x4;
+inline constexpr std::uint32_t Directory = 0x10;
+inline constexpr std::uint32_t Archive = 0x20;
+inline constexpr std::uint32_t Normal = 0x80;
+inline constexpr std::uint32_t Temporary = 0x100;
+inline constexpr std::uint32_t ReparsePoint = 0x400;
+inline constexpr std::uint32_t Compressed = 0x800;
+} // namespace FileAttr
+
+struct TFileInfoType {
+    std::int32_t Time = 0;
+    std::int64_t Size = 0;
+    std::uint32_t Attr = 0;
+    std::uint32_t Crc32 = 0;
+    QString Name;
+    std::int32_t PathInd = 0;
+    std::int32_t DuplicateNum = 0;
+    bool Selected = false;
+    bool Deleted = false;
+    bool PreChecked = false;
+    Boxed<TAudioInfo> AudioInfo;
+    TEXIFLocation EXIFInfo;
+};
+using TFileList = std::vector<TFileInfoType>;
+
+struct TFileCompare {
+    std::int32_t IndexInRealArr = 0;
+    std::uint32_t Crc32 = 0;
+    QString FileName;
+    TEXIFLocation EXIFInfo;
+};
+using TFileCompareArr = std::vector<TFileCompare>;
+
+struct TFileCompareCheck {
+    std::uint32_t Crc32 = 0;
+    std::uint32_t PrevCrc32 = 0;
+    int iFileHandle = -1;
+    bool FileIsOpen = false;
+};
+
+struct TSortRecType {
+    std::int32_t RealNumber = 0;
+    std::int32_t SortDupNumber = 0;
+};
+using TSortList = std::vector<TSortRecType>;
+
+using TStringArr = std::vector<QString>;
+using TIntArr = std::vector<std::int32_t>;
+
+enum class TEditMaskMode { mskAdd, mskEdit };
+
+} // namespace kestrix

@@ -1,0 +1,135 @@
+#include "scan/scanstate.h"
+
+#include <new>
+
+namespace kestrix {
+
+namespace {
+
+template <class Vec> bool TryReserve(Vec& v, int n) {
+    try {
+        v.reserve(static_cast<std::size_t>(n));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
+// 550000, else 150000; from 150000 one more try with 300000.
+template <class... Vecs> int ReserveStartCapacity(Vecs&... vecs) {
+    if ((TryReserve(vecs, ScanState::StartCapacity) && ...))
+        return ScanState::StartCapacity;
+    (vecs.shrink_to_fit(), ...);
+    (vecs.reserve(ScanState::FallbackCapacity), ...);
+    if ((TryReserve(vecs, ScanState::RetryCapacity) && ...))
+        return ScanState::RetryCapacity;
+    return ScanState::FallbackCapacity;
+}
+
+template <class Vec> void GrowByTenth(Vec& v, std::int32_t& capacity) {
+    capacity += std::max(1, capacity / 10);
+    v.reserve(static_cast<std::size_t>(capacity));
+}
+
+template <class Vec> void Release(Vec& v) {
+    Vec().swap(v);
+}
+
+} // namespace
+
+void ScanState::Reset() {
+    Release(PathTable);
+    Release(FoundFiles);
+    Release(DupFiles);
+    Release(DupSortList);
+    FPathCapacity = FFoundCapacity = FDupCapacity = 0;
+    SelectionAnchor = -1;
+    OrigSizeTotal = DupSizeTotal = 0;
+    FirstTargetPathIndex = 0;
+}
+
+void ScanState::ReserveForWalk() {
+    FPathCapacity = FFoundCapacity = ReserveStartCapacity(PathTable, FoundFiles);
+    IncludeMaskArr.clear();
+    ExcludeMaskArr.clear();
+    IncludeMaskArr.reserve(MaskSlots);
+    ExcludeMaskArr.reserve(MaskSlots);
+}
+
+std::int32_t ScanState::AppendPath(const QString& folder) {
+    if (LastPathIndex() + 1 >= FPathCapacity)
+        GrowByTenth(PathTable, FPathCapacity);
+    PathTable.push_back(folder);
+    return LastPathIndex();
+}
+
+static bool EqualIgnoringAsciiCase(const QString& a, const QString& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        char16_t x = a[i].unicode(), y = b[i].unicode();
+        if (x >= u'a' && x <= u'z')
+            x -= 32;
+        if (y >= u'a' && y <= u'z')
+            y -= 32;
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::int32_t ScanState::FindOrAppendPath(const QString& folder) {
+    for (std::int32_t i = 0; i <= LastPathIndex(); ++i)
+        if (EqualIgnoringAsciiCase(PathTable[i], folder))
+            return i;
+    return AppendPath(folder);
+}
+
+TFileInfoType& ScanState::AppendFile() {
+    if (LastFoundIndex() + 1 >= FFoundCapacity)
+        GrowByTenth(FoundFiles, FFoundCapacity);
+    return FoundFiles.emplace_back();
+}
+
+// The found list is not reallocated: a copy of a million records would double the walk's peak
+// memory only to give back the slack, and the list is emptied after the comparison anyway.
+void ScanState::Trim() {
+    PathTable.shrink_to_fit();
+    FPathCapacity = static_cast<std::int32_t>(PathTable.size());
+    FFoundCapacity = static_cast<std::int32_t>(FoundFiles.size());
+}
+
+void ScanState::ReserveResults() {
+    FDupCapacity = ReserveStartCapacity(DupFiles);
+}
+
+TFileInfoType& ScanState::AppendDup(const TFileInfoType& file) {
+    if (LastDupIndex() + DupGrowthStep >= FDupCapacity) {
+        FDupCapacity += DupGrowthStep;
+        DupFiles.reserve(static_cast<std::size_t>(FDupCapacity));
+    }
+    return DupFiles.emplace_back(file);
+}
+
+void ScanState::TrimResults() {
+    DupFiles.shrink_to_fit();
+    FDupCapacity = static_cast<std::int32_t>(DupFiles.size());
+}
+
+void ScanState::BuildSortList() {
+    DupSortList.resize(DupFiles.size());
+    for (std::size_t i = 0; i < DupFiles.size(); ++i)
+        DupSortList[i] = {static_cast<std::int32_t>(i), DupFiles[i].DuplicateNum};
+}
+
+void ScanState::ClearResults() {
+    Release(DupFiles);
+    Release(DupSortList);
+    Release(PathTable);
+    FDupCapacity = 0;
+    FPathCapacity = 0;
+}
+
+} // namespace kestrix

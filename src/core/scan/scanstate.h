@@ -1,0 +1,74 @@
+#pragma once
+
+#include "scan/filerecords.h"
+
+#include <atomic>
+#include <cstdint>
+#include <limits>
+
+namespace kestrix {
+
+// The tables of one scan and their counters. One object, owned by the window or the CLI.
+// Tables are vectors whose size is the used length ("Last…Index" + 1) and whose reserved
+// capacity follows the program's growth rules, so appending never reallocates per file.
+class ScanState {
+public:
+    static constexpr int StartCapacity = 550000;
+    static constexpr int FallbackCapacity = 150000;
+    static constexpr int RetryCapacity = 300000;
+    static constexpr int DupGrowthStep = 10000;
+    static constexpr int MaskSlots = 100;
+    static constexpr std::uint64_t NoUpperLimit = std::numeric_limits<std::uint64_t>::max();
+
+    TStringArr PathTable;
+    TFileList FoundFiles;
+    TFileList DupFiles;
+    TSortList DupSortList;
+    TStringArr IncludeMaskArr;
+    TStringArr ExcludeMaskArr;
+
+    std::int32_t FirstTargetPathIndex = 0;
+    std::int64_t OrigSizeTotal = 0;
+    std::int64_t DupSizeTotal = 0;
+    std::uint64_t MinFileSize = 0;
+    std::uint64_t MaxFileSize = NoUpperLimit;
+    std::atomic<bool> StopRequested{true};
+    std::atomic<bool> ComparePhase{false};
+    std::uint32_t ScanStartTick = 0;
+    QString CurrentCompareFile;
+    std::int32_t SelectionAnchor = -1;
+    TCompareMode CompareMode = TCompareMode::cmCRC32;
+    std::int32_t SortColumn = 2;
+
+    std::int32_t LastPathIndex() const { return static_cast<std::int32_t>(PathTable.size()) - 1; }
+    std::int32_t LastFoundIndex() const { return static_cast<std::int32_t>(FoundFiles.size()) - 1; }
+    std::int32_t LastDupIndex() const { return static_cast<std::int32_t>(DupFiles.size()) - 1; }
+    std::int32_t IncludeMaskCount() const { return static_cast<std::int32_t>(IncludeMaskArr.size()); }
+    std::int32_t ExcludeMaskCount() const { return static_cast<std::int32_t>(ExcludeMaskArr.size()); }
+    std::int32_t PathCapacity() const { return FPathCapacity; }
+    std::int32_t FoundCapacity() const { return FFoundCapacity; }
+    std::int32_t DupCapacity() const { return FDupCapacity; }
+
+    void Reset();
+    void ReserveForWalk();
+    std::int32_t AppendPath(const QString& folder);
+    std::int32_t FindOrAppendPath(const QString& folder);
+    TFileInfoType& AppendFile();
+    void Trim();
+    void ReserveResults();
+    TFileInfoType& AppendDup(const TFileInfoType& file);
+    void TrimResults();
+    void BuildSortList();
+    void ClearResults();
+
+    QString FullPath(const TFileInfoType& file) const { return PathTable[file.PathInd] + file.Name; }
+    std::int32_t GroupCount() const { return DupFiles.empty() ? 0 : DupFiles.back().DuplicateNum; }
+    std::int32_t DuplicateCount() const { return LastDupIndex() + 1 - GroupCount(); }
+
+private:
+    std::int32_t FPathCapacity = 0;
+    std::int32_t FFoundCapacity = 0;
+    std::int32_t FDupCapacity = 0;
+};
+
+} // namespace kestrix
