@@ -3,6 +3,7 @@
 #include "scan/boxed.h"
 
 #include <cstdint>
+#include <QHashFunctions>
 #include <QString>
 #include <vector>
 

@@ -44,6 +44,7 @@ void ScanState::Reset() {
     Release(FoundFiles);
     Release(DupFiles);
     Release(DupSortList);
+    FPathLookup.clear();
     FPathCapacity = FFoundCapacity = FDupCapacity = 0;
     SelectionAnchor = -1;
     OrigSizeTotal = DupSizeTotal = 0;
@@ -65,26 +66,17 @@ std::int32_t ScanState::AppendPath(const QString& folder) {
     return LastPathIndex();
 }
 
-static bool EqualIgnoringAsciiCase(const QString& a, const QString& b) {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        char16_t x = a[i].unicode(), y = b[i].unicode();
-        if (x >= u'a' && x <= u'z')
-            x -= 32;
-        if (y >= u'a' && y <= u'z')
-            y -= 32;
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 std::int32_t ScanState::FindOrAppendPath(const QString& folder) {
-    for (std::int32_t i = 0; i <= LastPathIndex(); ++i)
-        if (EqualIgnoringAsciiCase(PathTable[i], folder))
-            return i;
-    return AppendPath(folder);
+    if (FPathLookup.size() != PathTable.size()) {
+        FPathLookup.clear();
+        for (std::int32_t i = 0; i <= LastPathIndex(); ++i)
+            FPathLookup.emplace(PathTable[i], i);
+    }
+    if (const auto it = FPathLookup.find(folder); it != FPathLookup.end())
+        return it->second;
+    const std::int32_t index = AppendPath(folder);
+    FPathLookup.emplace(folder, index);
+    return index;
 }
 
 TFileInfoType& ScanState::AppendFile() {
@@ -128,6 +120,7 @@ void ScanState::ClearResults() {
     Release(DupFiles);
     Release(DupSortList);
     Release(PathTable);
+    FPathLookup.clear();
     FDupCapacity = 0;
     FPathCapacity = 0;
 }

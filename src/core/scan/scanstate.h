@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <unordered_map>
 
 namespace kestrix {
 
@@ -52,6 +53,7 @@ public:
     void Reset();
     void ReserveForWalk();
     std::int32_t AppendPath(const QString& folder);
+    // Folders are compared as the file system does, with regard to case.
     std::int32_t FindOrAppendPath(const QString& folder);
     TFileInfoType& AppendFile();
     void Trim();
@@ -69,6 +71,7 @@ private:
     std::int32_t FPathCapacity = 0;
     std::int32_t FFoundCapacity = 0;
     std::int32_t FDupCapacity = 0;
+    std::unordered_map<QString, std::int32_t> FPathLookup; // list files only
 };
 
 } // namespace kestrix

@@ -1,0 +1,116 @@
+#include "cli/scancommand.h"
+
+#include "cli/console.h"
+#include "cli/progressprinter.h"
+#include "cli/scanoptions.h"
+#include "scan/searchdriver.h"
+#include "scan/sizetext.h"
+
+#include <csignal>
+#include <exception>
+
+namespace kestrix::cli {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::atomic<bool>* StopFlag = nullptr; // the running search's stop request, for Ctrl+C
+
+extern "C" void RequestStop(int) {
+    if (StopFlag != nullptr)
+        StopFlag->store(true);
+}
+
+// Questions and notices are answered "yes" on the command line: the flags were chosen on purpose.
+bool PassesChecks(const TSearchOptions& options, TSizeLimits& limits) {
+    if (const auto tooBig = ReadSizeLimits(options, limits)) {
+        PrintError(tooBig->Text);
+        return false;
+    }
+    if (!options.ListFile.isEmpty())
+        return true;
+    for (const TSearchMessage& m : CheckSearchInputs(options, limits)) {
+        if (m.Type == TSearchMessage::Kind::Error) {
+            PrintError(m.Text);
+            return false;
+        }
+    }
+    return true;
+}
+
+void PrintGroups(const ScanState& state) {
+    std::int32_t group = 0;
+    for (const TSortRecType& row : state.DupSortList) {
+        const TFileInfoType& file = state.DupFiles[row.RealNumber];
+        if (file.DuplicateNum != group) {
+            group = file.DuplicateNum;
+            Print(u"\nGroup %1  %2 bytes"_s.arg(group).arg(file.Size) +
+                  (state.CompareMode == TCompareMode::cmCRC32
+                       ? u"  CRC32 %1"_s.arg(file.Crc32, 8, 16, QChar(u'0')).toUpper()
+                       : QString()));
+        }
+        Print(u"  "_s + state.FullPath(file));
+    }
+}
+
+void PrintOutcome(const TSearchOutcome& outcome) {
+    Print(u"\nFiles scanned: "_s + outcome.TotalFilesText);
+    Print(u"Original files + duplicates: "_s + outcome.DuplicateText);
+    Print(u"Disk space usage: "_s + outcome.DiskUsingText);
+    if (!outcome.SelectedText.isEmpty())
+        Print(u"Selected: "_s + outcome.SelectedText);
+    Print(u"Groups: %1"_s.arg(outcome.Statistics.Groups));
+    Print(u"Duplicates: %1"_s.arg(outcome.Statistics.Duplicates));
+    Print(u"Duplicate bytes: %1"_s.arg(outcome.Statistics.DupSizeTotal));
+    Print(outcome.StatusText.trimmed());
+}
+
+int Scan(const TScanCommand& cmd) {
+    ScanState state;
+    TScanLog log;
+    TScanLog* openLog = nullptr;
+    if (!cmd.LogDir.isEmpty()) {
+        log.OpenLog(cmd.LogDir, LogEventMask(cmd.LogEvents));
+        openLog = &log;
+    }
+    TSizeLimits limits;
+    if (!PassesChecks(cmd.Options, limits)) {
+        EndSearch(state, openLog);
+        return ExitBadInput;
+    }
+    BeginSearch(state);
+    StopFlag = &state.StopRequested;
+    std::signal(SIGINT, RequestStop);
+    TProgressPrinter progress(StderrIsTerminal());
+    const TSpecialFolders special = TSpecialFolders::Detect();
+    TSearchContext context{openLog, progress, special, {}};
+    const TSearchOutcome outcome = RunSearch(state, cmd.Options, limits, context);
+    std::signal(SIGINT, SIG_DFL);
+    StopFlag = nullptr;
+    EndSearch(state, openLog);
+    PrintGroups(state);
+    PrintOutcome(outcome);
+    return outcome.Interrupted ? ExitInterrupted : ExitOk;
+}
+
+} // namespace
+
+int RunScanCommand(const QStringList& arguments) {
+    if (arguments.contains(u"--help"_s) || arguments.contains(u"-h"_s)) {
+        Print(ScanHelpText());
+        return ExitOk;
+    }
+    int exitCode = ExitOk;
+    const auto cmd = ParseScanCommand(arguments, exitCode);
+    if (!cmd)
+        return exitCode;
+    try {
+        return Scan(*cmd);
+    } catch (const std::exception& e) {
+        PrintError(QString::fromUtf8(e.what()));
+        return ExitBadInput;
+    }
+}
+
+} // namespace kestrix::cli

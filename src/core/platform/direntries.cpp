@@ -1,0 +1,127 @@
+#include "platform/direntries.h"
+
+#include "platform/filenames.h"
+#include "scan/filerecords.h"
+
+#include <algorithm>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace kestrix {
+
+namespace {
+
+unsigned char TypeOfMode(mode_t mode) {
+    if (S_ISREG(mode))
+        return DT_REG;
+    if (S_ISDIR(mode))
+        return DT_DIR;
+    if (S_ISLNK(mode))
+        return DT_LNK;
+    if (S_ISFIFO(mode))
+        return DT_FIFO;
+    if (S_ISSOCK(mode))
+        return DT_SOCK;
+    if (S_ISCHR(mode))
+        return DT_CHR;
+    if (S_ISBLK(mode))
+        return DT_BLK;
+    return DT_UNKNOWN;
+}
+
+std::uint32_t AttributesOf(const std::string& name, const struct statx& st) {
+    std::uint32_t attr = 0;
+    const unsigned char type = TypeOfMode(st.stx_mode);
+    if (type == DT_DIR)
+        attr |= FileAttr::Directory;
+    else if (type == DT_LNK)
+        attr |= FileAttr::ReparsePoint;
+    else if (type == DT_REG)
+        attr |= FileAttr::Archive;
+    else
+        attr |= FileAttr::System; // device, FIFO, socket: never opened
+    if (!name.empty() && name[0] == '.')
+        attr |= FileAttr::Hidden;
+    if ((st.stx_mode & S_IWUSR) == 0)
+        attr |= FileAttr::ReadOnly;
+    if ((st.stx_attributes_mask & STATX_ATTR_COMPRESSED) && (st.stx_attributes & STATX_ATTR_COMPRESSED))
+        attr |= FileAttr::Compressed;
+    return attr;
+}
+
+void FillFromStatx(TDirEntry& entry, const struct statx& st) {
+    entry.Stated = true;
+    entry.Type = TypeOfMode(st.stx_mode);
+    entry.Attr = AttributesOf(entry.RawName, st);
+    entry.Size = entry.Type == DT_REG ? static_cast<std::int64_t>(st.stx_size) : 0;
+    entry.MTime = st.stx_mtime.tv_sec;
+}
+
+} // namespace
+
+bool TDirEntry::IsDirectory() const {
+    return Type == DT_DIR;
+}
+
+bool TDirEntry::IsSymlink() const {
+    return Type == DT_LNK;
+}
+
+TUniqueFd OpenFolder(int parentFd, const std::string& name) {
+    return TUniqueFd(::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+TUniqueFd OpenFolder(const QString& path) {
+    return OpenFolder(AT_FDCWD, EncodeFileName(path).toStdString());
+}
+
+std::vector<TDirEntry> ListFolder(int folderFd) {
+    std::vector<TDirEntry> entries;
+    const int dupFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (dupFd < 0)
+        return entries;
+    DIR* dir = ::fdopendir(dupFd);
+    if (dir == nullptr) {
+        ::close(dupFd);
+        return entries;
+    }
+    while (const dirent* d = ::readdir(dir)) {
+        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
+            continue;
+        TDirEntry& e = entries.emplace_back();
+        e.RawName = d->d_name;
+        e.Type = d->d_type;
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const TDirEntry& a, const TDirEntry& b) { return a.RawName < b.RawName; });
+    return entries;
+}
+
+void StatEntry(int folderFd, TDirEntry& entry) {
+    if (entry.Stated || entry.StatFailed)
+        return;
+    struct statx st {};
+    if (::statx(folderFd, entry.RawName.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, &st) != 0) {
+        entry.StatFailed = true;
+        return;
+    }
+    FillFromStatx(entry, st);
+}
+
+bool StatPath(const QString& path, TDirEntry& entry) {
+    const QByteArray native = EncodeFileName(path);
+    struct statx st {};
+    if (::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, &st) != 0)
+        return false;
+    const qsizetype slash = native.lastIndexOf('/');
+    entry.RawName = native.mid(slash + 1).toStdString();
+    FillFromStatx(entry, st);
+    return true;
+}
+
+} // namespace kestrix

@@ -1,0 +1,21 @@
+#include "platform/dostime.h"
+
+namespace kestrix {
+
+std::int32_t UnixTimeToDosDateTime(std::time_t t) {
+    std::tm local{};
+    if (::localtime_r(&t, &local) == nullptr)
+        return (1 << 5 | 1) << 16;
+    const int year = local.tm_year + 1900;
+    if (year < 1980)
+        return (1 << 5 | 1) << 16;
+    if (year > 2107)
+        return static_cast<std::int32_t>(0xFF9FBF7Du);
+    const std::uint32_t date =
+        static_cast<std::uint32_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+    const std::uint32_t time =
+        static_cast<std::uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+    return static_cast<std::int32_t>(date << 16 | time);
+}
+
+} // namespace kestrix

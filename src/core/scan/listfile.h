@@ -1,0 +1,21 @@
+#pragma once
+
+#include "scan/folderwalker.h"
+#include "scan/scanstate.h"
+
+#include <QString>
+
+namespace kestrix {
+
+// A list file that cannot be opened or read.
+class EListFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Fills FoundFiles from a list file: one full path per line, UTF-8. Lines naming nothing, or
+// anything but a regular file, are passed over; no filter, mask or size limit applies.
+// Raises EListFileError when the file itself cannot be read.
+void LoadListFile(ScanState& state, const QString& listFile, TCompareMode mode, const TTagReader& tagReader);
+
+} // namespace kestrix

@@ -1,0 +1,156 @@
+#include "scan/searchdriver.h"
+
+#include "app/localtext.h"
+#include "compare/comparison.h"
+#include "compare/sorting.h"
+#include "scan/listfile.h"
+#include "scan/maskparse.h"
+#include "scan/sizetext.h"
+
+#include <QDeadlineTimer>
+
+namespace kestrix {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void LogSearchStart(TScanLog* log, const TSearchOptions& options, const TSizeLimits& limits) {
+    if (log == nullptr)
+        return;
+    log->LogEvent(TLogEvent::leScanStarted, {}, {});
+    log->LogEvent(TLogEvent::leInfo, LocalText("MinFileSize"),
+                  limits.MinFileSize == 0 ? LocalText("AnySize")
+                                          : SizeToText(static_cast<std::int64_t>(limits.MinFileSize)));
+    log->LogEvent(TLogEvent::leInfo, LocalText("MaxFileSize"),
+                  !limits.UpperLimitSet ? LocalText("AnySize")
+                                        : SizeToText(static_cast<std::int64_t>(limits.MaxFileSize)));
+    log->LogEvent(TLogEvent::leInfo, LocalText("IncludeMasks"), options.FileTypes);
+    log->LogEvent(TLogEvent::leInfo, LocalText("ExcludeMasks"),
+                  options.ExcludeTypes.isEmpty() ? LocalText("NotSpecified") : options.ExcludeTypes);
+}
+
+void Walk(ScanState& state, const TSearchOptions& options, TSearchContext& context) {
+    state.IncludeMaskArr = ParseIncludeMasks(options.FileTypes);
+    state.ExcludeMaskArr = ParseExcludeMasks(options.ExcludeTypes);
+    TFolderWalker walker(state, options, context.Special, context.Log, context.Observer, context.TagReader);
+    walker.WalkRootList(options.Directories, options.ExcludeDirectories);
+    if (options.SourceTarget && !state.StopRequested) {
+        state.FirstTargetPathIndex = state.LastPathIndex() + 1;
+        walker.WalkRootList(options.ExcludeDirectories, options.Directories);
+    }
+}
+
+TComparator FoundFilesOrder(const TSearchOptions& options, bool& descending) {
+    switch (options.CompareMode) {
+    case TCompareMode::cmFileName:
+        descending = options.CompareFileSize;
+        return options.CompareFileSize ? TComparator::OrderBySizeAndName : TComparator::OrderByNameAndFolder;
+    case TCompareMode::cmMusicTags:
+        descending = false;
+        return TComparator::OrderByMusicTags;
+    default:
+        descending = true;
+        return options.CompareFileNames ? TComparator::OrderBySizeAndName : TComparator::OrderBySize;
+    }
+}
+
+void SortFoundFiles(ScanState& state, const TSearchOptions& options, TScanObserver& observer) {
+    observer.StatusChanged(u" "_s + LocalText("StatusPrepareFileList"));
+    bool descending = false;
+    const TComparator comparator = FoundFilesOrder(options, descending);
+    TCompareContext context{&state.PathTable, options.CompareColumns};
+    SortFileList(state.FoundFiles, 0, state.LastFoundIndex(), descending, comparator, context,
+                 &state.StopRequested, [&observer] { observer.ProcessMessages(); });
+}
+
+void FinishTables(ScanState& state) {
+    state.TrimResults();
+    TFileList().swap(state.FoundFiles);
+    state.BuildSortList();
+    if (state.CompareMode != TCompareMode::cmCRC32)
+        for (TFileInfoType& file : state.DupFiles)
+            file.Crc32 = 0;
+    state.SortColumn = 2;
+}
+
+void PreSelectTargets(ScanState& state, TSearchOutcome& outcome) {
+    for (TFileInfoType& file : state.DupFiles) {
+        if (file.PathInd < state.FirstTargetPathIndex)
+            continue;
+        file.Selected = true;
+        ++outcome.SelectedCount;
+        outcome.SelectedSize += file.Size;
+    }
+    outcome.SelectedText = CountToText(outcome.SelectedCount) + u" / "_s + SizeToText(outcome.SelectedSize);
+}
+
+void Publish(const ScanState& state, std::int64_t filesScanned, TSearchOutcome& outcome) {
+    TScanStatistics& s = outcome.Statistics;
+    s.FilesScanned = filesScanned;
+    s.Groups = state.GroupCount();
+    s.Duplicates = state.DuplicateCount();
+    s.OrigSizeTotal = state.OrigSizeTotal;
+    s.DupSizeTotal = state.DupSizeTotal;
+    s.ProgressPercent = 100;
+    outcome.TotalFilesText = CountToText(filesScanned);
+    outcome.DuplicateText = state.LastDupIndex() + 1 < 2
+                                ? u"0 + 0"_s
+                                : CountToText(s.Groups) + u" + "_s + CountToText(s.Duplicates);
+    outcome.DiskUsingText = SizeToText(state.OrigSizeTotal) + u" + "_s + SizeToText(state.DupSizeTotal);
+}
+
+} // namespace
+
+void BeginSearch(ScanState& state) {
+    state.StopRequested = false;
+    state.ComparePhase = false;
+    state.ScanStartTick = static_cast<std::uint32_t>(QDeadlineTimer::current().deadline());
+    state.Reset();
+}
+
+TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const TSizeLimits& limits,
+                         TSearchContext& context) {
+    TSearchOutcome outcome;
+    state.CompareMode = options.CompareMode;
+    state.MinFileSize = limits.MinFileSize;
+    state.MaxFileSize = limits.MaxFileSize;
+    state.ReserveForWalk();
+    if (!options.ListFile.isEmpty()) {
+        LoadListFile(state, options.ListFile, options.CompareMode, context.TagReader);
+    } else {
+        LogSearchStart(context.Log, options, limits);
+        Walk(state, options, context);
+    }
+    state.Trim();
+    const std::int64_t filesScanned = state.LastFoundIndex() + 1;
+    if (!state.StopRequested)
+        SortFoundFiles(state, options, context.Observer);
+    state.ReserveResults();
+    if (!state.StopRequested) {
+        state.ComparePhase = true;
+        RunComparison(state, options, context.Observer);
+    }
+    FinishTables(state);
+    Publish(state, filesScanned, outcome);
+    if (options.SourceTarget)
+        PreSelectTargets(state, outcome);
+    context.Observer.StatisticsChanged(outcome.Statistics);
+    outcome.Interrupted = state.StopRequested;
+    outcome.StatusText =
+        u" "_s + LocalText(outcome.Interrupted ? "StatusSearchInterrupted" : "StatusSearchFinished");
+    outcome.Summary =
+        BuildSearchSummary(outcome.TotalFilesText, state.LastDupIndex() + 1, outcome.Statistics.Groups,
+                           outcome.Statistics.Duplicates, state.DupSizeTotal);
+    return outcome;
+}
+
+void EndSearch(ScanState& state, TScanLog* log) {
+    if (log != nullptr && log->IsOpen()) {
+        log->LogEvent(TLogEvent::leScanFinished, {}, {});
+        log->CloseLog();
+    }
+    state.StopRequested = true;
+}
+
+} // namespace kestrix

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/specialfolders.h"
+#include "scan/folderwalker.h"
+#include "scan/scanlog.h"
+#include "scan/scanobserver.h"
+#include "scan/scanstate.h"
+#include "scan/searchchecks.h"
+#include "scan/summary.h"
+
+namespace kestrix {
+
+struct TSearchContext {
+    TScanLog* Log = nullptr; // open log, or none
+    TScanObserver& Observer;
+    const TSpecialFolders& Special;
+    TTagReader TagReader;
+};
+
+// What a finished or interrupted search leaves for the window: statistics texts and the summary.
+struct TSearchOutcome {
+    bool Interrupted = false;
+    TScanStatistics Statistics;
+    QString TotalFilesText;
+    QString DuplicateText;
+    QString DiskUsingText;
+    QString SelectedText; // only in master select mode
+    std::int64_t SelectedCount = 0;
+    std::int64_t SelectedSize = 0;
+    QString StatusText;
+    TSearchSummary Summary;
+};
+
+// Clears the previous results and marks a search as running.
+void BeginSearch(ScanState& state);
+
+// Runs a search whose inputs passed the checks: walk (or list file), sort, compare, publish the
+// tables, statistics and pre-selection. Runs on any one thread; stops early on StopRequested.
+TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const TSizeLimits& limits,
+                         TSearchContext& context);
+
+// Writes Scan Finished, closes the log and marks the search as ended.
+void EndSearch(ScanState& state, TScanLog* log);
+
+} // namespace kestrix
