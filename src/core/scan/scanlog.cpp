@@ -87,11 +87,6 @@ void TScanLog::OpenLog(const QString& folder, std::uint16_t eventMask) {
         ::open(path.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     if (!fd.valid())
         Fail(u"Cannot open the log file"_s, fileName, errno);
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0)
-        Fail(u"Cannot open the log file"_s, fileName, errno);
-    if (!S_ISREG(st.st_mode))
-        Fail(u"Cannot open the log file"_s, fileName, EINVAL);
     // Other writers are kept out by an advisory lock, held as long as the file is open.
     if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
@@ -101,6 +96,11 @@ void TScanLog::OpenLog(const QString& folder, std::uint16_t eventMask) {
         Fail(u"Cannot open the log file"_s, fileName, errno);
     }
 
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        Fail(u"Cannot open the log file"_s, fileName, errno);
+    if (!S_ISREG(st.st_mode))
+        Fail(u"Cannot open the log file"_s, fileName, EINVAL);
     const bool empty = st.st_size == 0;
     QString application;
     if (empty) {
