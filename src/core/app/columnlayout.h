@@ -1,0 +1,40 @@
+#pragma once
+
+#include "scan/columns.h"
+#include "scan/filerecords.h"
+
+#include <optional>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace kestrix {
+
+// One visible column of a list view.
+struct TColumnLayoutItem {
+    TKSXColumn Tag = TKSXColumn::ecFileName;
+    int Width = 0;
+
+    bool operator==(const TColumnLayoutItem&) const = default;
+};
+// Columns in display order.
+using TColumnLayout = std::vector<TColumnLayoutItem>;
+
+// "tag:width" per column in display order, joined by ",": 0:200,1:250,2:80.
+QString ColumnLayoutText(const TColumnLayout& columns);
+
+// The columns a layout text asks for, in its order; a tag named twice keeps its first place and its
+// last width, tags outside 0..17 are skipped. Nothing when the text yields no tag or an item does
+// not convert: the caller then restores the default columns.
+std::optional<TColumnLayout> ParseColumnLayout(const QString& text);
+
+// The default columns of a compare mode with the widths of the column table.
+TColumnLayout DefaultColumns(TCompareMode mode);
+
+// What ApplyColumnLayout shows: the text's columns, or the mode's defaults when it is unreadable.
+TColumnLayout ColumnLayoutOrDefault(const QString& text, TCompareMode mode);
+
+// Items of a comma text: "," and blanks separate, double quotes group ("" is one quote).
+QStringList SplitCommaText(const QString& text);
+
+} // namespace kestrix

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "scan/columns.h"
+#include "scan/filerecords.h"
+
+#include <cstdint>
+#include <QString>
+#include <QStringList>
+
+namespace kestrix {
+
+inline constexpr int EnglishLangID = 0x0409;
+
+// Bits of the log event mask: Scan Started, Scan Finished, Info and Error are always on.
+inline constexpr std::uint16_t BaseLogEventMask = 0x0407;
+inline constexpr int LogBitFileFound = 3;
+inline constexpr int LogBitFileSkipped = 4;
+inline constexpr int LogBitFolderScanned = 5;
+inline constexpr int LogBitFolderSkipped = 6;
+inline constexpr int LogBitFileRenamed = 7;
+inline constexpr int LogBitFileMoved = 8;
+inline constexpr int LogBitFileDeleted = 9;
+
+// The e-mail option set as a byte, bit n = n-th e-mail scan option: subfolders, from, to, subject,
+// body size and body.
+inline constexpr std::uint8_t DefaultOutlookOptions = 221;
+
+inline constexpr char16_t DefaultMusicFileTypes[] =
+    u"*.MP2|*.MP3|*.MP3PRO|*.WMA|*.OGG|*.FLAC|*.RA|*.RM|*.MP4|*.M4A";
+
+// A size limit as the check box, the edit and the unit list hold it (unit 0..3 = B, KB, MB, GB).
+struct TSizeLimitSetting {
+    bool Enable = false;
+    QString Text = QStringLiteral("0");
+    int Unit = 1;
+
+    bool operator==(const TSizeLimitSetting&) const = default;
+};
+
+// Every value of the settings file, starting with the values the program has before reading it.
+struct TKestrixSettings {
+    // Main
+    int LangID = EnglishLangID;
+    bool SaveState = true;
+    bool ScanSubdirectories = true;
+    bool AvoidRecycleBin = true;
+    bool CheckForUpdateOnStartup = true;
+    bool MaximizeOnStartup = true;
+    bool DisableWildcardWarning = true;
+    bool DisableMusicModeWarning = false;
+    bool ShowQuickTips = true;
+    int QuickTipIndex = -1;
+    QString ListColumns; // result view in the three file modes
+    bool EnableWizard = false;
+
+    // MusicTagMode
+    QString MusicListColumns;
+    TKSXColumnSet CompareColumns = DefaultMusicCompareColumns;
+
+    // EmailScan
+    QString EmailListColumns;
+    std::uint8_t OutlookOptions = DefaultOutlookOptions;
+
+    // CRC32Calc
+    QString CRC32CalcListColumns;
+
+    // Logging
+    bool LoggingEnabled = false;
+    bool AutoDeleteLogFiles = true;
+    int DaysToKeepLogFiles = 7;
+    bool LoggingDisableWarning = false;
+    QString LogDirectory;
+    std::uint16_t LogEventMask = BaseLogEventMask;
+
+    // Masks: the stored include texts of the file modes and of music-tag mode, the exclude text.
+    QString FileTypes = QStringLiteral("*.*");
+    QString MusicFileTypes = QString::fromUtf16(DefaultMusicFileTypes);
+    QString ExcludeFileTypes;
+
+    // Compare Mode
+    TCompareMode CompareMode = TCompareMode::cmByteByByte;
+    bool CompareFileNames = false;
+    bool CompareFileExt = false;
+    bool CompareFileSize = false;
+    bool SourceTarget = false;
+    bool ExcludeEXIFTags = true;
+    bool LimitFileNameLen = false;
+    int MaxFileNameLen = 0;
+
+    // Exclude Files
+    bool SkipZero = true;
+    bool SkipSysFolders = true;
+    bool SkipSysFiles = true;
+    bool SkipTempFiles = true;
+    bool SkipHiddenFiles = true;
+    bool SkipCompressedFiles = false;
+
+    // FileSize Options
+    TSizeLimitSetting MinSize;
+    TSizeLimitSetting MaxSize;
+
+    // Directories
+    bool RemoveEmpty = false;
+    QStringList Directories;        // include folders
+    QStringList ExcludeDirectories; // exclude folders
+    QStringList SourceDirectories;  // master folders
+    QStringList TargetDirectories;  // search-range folders
+
+    bool operator==(const TKestrixSettings&) const = default;
+};
+
+// The stored include-mask text of a mode: MusicFileTypes in music-tag mode, else FileTypes.
+QString& StoredIncludeMasks(TKestrixSettings& settings, TCompareMode mode);
+const QString& StoredIncludeMasks(const TKestrixSettings& settings, TCompareMode mode);
+
+// The stored column layout text of a mode.
+QString& StoredListColumns(TKestrixSettings& settings, TCompareMode mode);
+const QString& StoredListColumns(const TKestrixSettings& settings, TCompareMode mode);
+
+inline bool HasLogEvent(const TKestrixSettings& s, int bit) {
+    return (s.LogEventMask & (1u << bit)) != 0;
+}
+
+} // namespace kestrix
