@@ -47,6 +47,193 @@ constexpr std::array Constants{
                  "duplicates, and occupy %s (%s bytes) of hard disk space."},
     TextConstant{"GoFixThem", "Go Fix Them"},
     TextConstant{"OK", "OK"},
+    TextConstant{"About", "About"},
+    TextConstant{"Add", "Add"},
+    TextConstant{"AddFileMask", "Add File Mask"},
+    TextConstant{"Back", "Back"},
+    TextConstant{"BeginScan", "Begin Scan"},
+    TextConstant{"Browse", "Browse"},
+    TextConstant{"Cancel", "Cancel"},
+    TextConstant{"CanNotDeleteFile", "Cannot delete file \"%s\".\r\nError code: %d."},
+    TextConstant{
+        "CanNotDeleteFileIgnore",
+        "Cannot delete file \"%s\".\r\nError code: %d.\r\nDo you want to ignore the error this time?"},
+    TextConstant{"CanNotFindFile", "Cannot find file \"%s\"."},
+    TextConstant{"CanNotFindFileIgnore",
+                 "Cannot find file \"%s\".\r\nDo you want to ignore the error this time?"},
+    TextConstant{"CanNotLoadOutlook", "Cannot load Outlook application."},
+    TextConstant{"CanNotMoveFileIgnore",
+                 "Cannot move file \"%s\".\r\nError code: %d.\r\nDo you want to ignore the error this time?"},
+    TextConstant{
+        "CanNotRenameFileIgnore",
+        "Cannot rename file \"%s\".\r\nError code: %d.\r\nDo you want to ignore the error this time?"},
+    TextConstant{"CheckingUpdates", "Checking for updates..."},
+    TextConstant{"ClearResults", "Clear Results"},
+    TextConstant{"Close", "Close"},
+    TextConstant{"ColAlbum", "Album"},
+    TextConstant{"ColArtist", "Artist"},
+    TextConstant{"ColBitRate", "Bit Rate"},
+    TextConstant{"ColCRC", "CRC32"},
+    TextConstant{"ColDate", "Date"},
+    TextConstant{"ColDupGroup", "Dup. Group"},
+    TextConstant{"ColDuration", "Duration"},
+    TextConstant{"ColEmailFrom", "From"},
+    TextConstant{"ColEmailRcvDate", "Received Date"},
+    TextConstant{"ColEmailSubject", "Subject"},
+    TextConstant{"ColEmailTo", "To"},
+    TextConstant{"ColFileName", "File Name"},
+    TextConstant{"ColGenre", "Genre"},
+    TextConstant{"ColModified", "Modified"},
+    TextConstant{"ColPath", "Path"},
+    TextConstant{"ColSize", "Size"},
+    TextConstant{"ColTitle", "Title"},
+    TextConstant{"ColTrack", "Track"},
+    TextConstant{"ColYear", "Year"},
+    TextConstant{"ConfirmCleanList", "Are you sure you want to clean the list?"},
+    TextConstant{"ConfirmClearResults", "Are you sure you want to clear results?"},
+    TextConstant{"ConfirmCloseApplication", "Are you sure you want to close application?"},
+    TextConstant{"ConfirmCloseWhileScanning",
+                 "Duplicate file search is in progress.\r\nAre you sure you want to close application?"},
+    TextConstant{"ConfirmDeleteNumFiles", "Are you sure you want to permanently delete %d file(s)?"},
+    TextConstant{"ConfirmMoveNumFiles", "Do you really want to move %d file(s)?"},
+    TextConstant{"ConfirmMoveNumFilesTo", "Are you sure you want to move %d file(s) to\r\n%s?"},
+    TextConstant{"ConfirmRecycleNumFiles", "Are you sure you want to move %d file(s) to the Recycle Bin?"},
+    TextConstant{"ConfirmRemoveMask", "Do you really want to remove this mask?"},
+    TextConstant{"ConfirmRenameNumFiles", "Do you really want to rename %d file(s)?"},
+    TextConstant{"ConfirmSelectMasterFile", "Are you sure you want to select master file?"},
+    TextConstant{"ConfirmSelectMasterFiles", "Are you sure you want to select one or more master files?"},
+    TextConstant{"CSVFiles", "CSV Files"},
+    TextConstant{"DateOfSearch", "Date of search"},
+    TextConstant{"DeleteFilesPermanently", "Delete Files Permanently"},
+    TextConstant{"Description", "Description:"},
+    TextConstant{"DirectoryDoesNotExist", "Directory \"%s\" does not exist."},
+    TextConstant{"DisableWarningForResultSet", "Disable this warning for this result set"},
+    TextConstant{"DontWarnMeAgain", "Do not warn me again"},
+    TextConstant{"DownloadComplete",
+                 "Download successful.<br/>Press Install button to close application and install update."},
+    TextConstant{"DownloadingUpdate", "Downloading update ..."},
+    TextConstant{"EditFileMask", "Edit File Mask"},
+    TextConstant{"EnterPostfix", "Please, enter a postfix."},
+    TextConstant{"EnterPrefix", "Please, enter a prefix."},
+    TextConstant{"ExcludeFromScan", "Exclude from Scan"},
+    TextConstant{"ExportComplete", "Export complete."},
+    TextConstant{"FolderWasNotFound", "The folder was not found. To open a Specify Folder window click OK."},
+    TextConstant{"HTMLFiles", "HTML Files"},
+    TextConstant{"IncludeSubfolders", "Include subfolders"},
+    TextConstant{"IncludeToScan", "Include to Scan"},
+    TextConstant{
+        "IncorrectFolderNamesWarning",
+        "One or more of the files selected for current operation reside in folder(s) that have "
+        "incorrect name(s). Folder name must not end with space or a period and can not be equal to "
+        "following reserved device names: CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9. Although the "
+        "underlying file system may support such names, the Windows shell does not.\r\n\r\nFile(s) in "
+        "folder(s) with incorrect names will be excluded from current operation."},
+    TextConstant{"Install", "Install"},
+    TextConstant{"InvalidFileNameCharacters", "The following symbols are not acceptable in file names:"},
+    TextConstant{"InvalidTextFileExt", "Invalid file type (%s). Please select text file (.txt)."},
+    TextConstant{"ListOfDuplicateFiles", "List of Duplicate Files"},
+    TextConstant{"LoggingPerformance",
+                 "Use of logging can decrease performance and consume large amounts of disk space."},
+    TextConstant{"Mask", "Mask:"},
+    TextConstant{"Master", "Master"},
+    TextConstant{"MoveFilesToRecycleBin",
+                 "Move files to Recycle Bin\r\n(If this option is set for this drive)"},
+    TextConstant{"MusicTagModeOff", "Music Tag Mode: OFF"},
+    TextConstant{"MusicTagModeOn", "Music Tag Mode: ON"},
+    TextConstant{"MusicTagsFeature",
+                 "The Music Tags feature is enabled.\r\nThe scan report will now show tag "
+                 "results only.\r\n\r\nDisable Music Tags to restore normal scan results."},
+    TextConstant{"NeedHelp", "Need Help?"},
+    TextConstant{
+        "NewVersionAvailable",
+        "New version of %s is available.<br/>Press Download button to start downloading version %s."},
+    TextConstant{"NoUpdatesAvailable", "You already have the most recent version of %s."},
+    TextConstant{"NumberOfFilesDeleted", "%d of %d files were deleted."},
+    TextConstant{"NumberOfFilesMoved", "%d of %d files were moved to specified folder."},
+    TextConstant{"NumberOfFilesRenamed", "%d of %d files were renamed."},
+    TextConstant{"NumberOfOrigAndDup", "Number of original files and duplicates"},
+    TextConstant{
+        "QuickTip0",
+        "Did you know that you can drag and drop folders and whole drive letters from Windows Explorer "
+        "directly into Kestrix? It's true, simply open other programs, make your selections in Windows "
+        "Explorer and drag them into Kestrix - dropping them either in the \"Include to Scan\" or "
+        "\"Exclude from Scan\" windows.<br/><br/><U>Hint</U>: by holding down the Shift key you can drag "
+        "and drop multiple folders at once."},
+    TextConstant{
+        "QuickTip1",
+        "Do you have lots of duplicate photos on your computer? Don\u2019t worry, Kestrix is here to help. "
+        "To scan for duplicate photos choose the drive you wish to search within, or you can narrow it "
+        "down by the folder.<br/><br/>Then click on the \"Include File Types\" button and select the "
+        "option for \"Photo Images\". Click on \"OK\", and \"Start\"."},
+    TextConstant{
+        "QuickTip2",
+        "Not sure which files to select? Why not let Kestrix decide for you. Click on the \"Auto Select\" "
+        "button and choose from one of the auto selection options. The option for \"Select all files: "
+        "Leave only newest version in each Dup.Group\" works best in most situations. Once selected you "
+        "can then decide what to do with the duplicate files.<br/><br/><U>Hint</U>: You can bring up the "
+        "Auto Select window for Right-Clicking in the results area."},
+    TextConstant{
+        "QuickTip3",
+        "Not sure if you should Rename, Move or Delete the duplicate files? That's up to you, but the "
+        "safest path is always to move the duplicate files to another folder or on a backup "
+        "drive.<br/><br/><U>Hint</U>: if you do decide to move or rename the duplicate files instead of "
+        "deleting them you can exclude the folder they're in from your automatic backups (if you perform "
+        "backups)."},
+    TextConstant{
+        "QuickTip4",
+        "When you decide to delete your duplicate files we recommend that you choose to move the files to "
+        "the Recycle Bin instead, and not Delete them Permanently. If you move files to the Recycle Bin "
+        "you\u2019ll be able to restore them afterward.<br/><br/><U>Hint</U>: If you want to restore a file "
+        "you just moved to the Recycle Bin, simply right-click on the file and choose \"Open Recycle "
+        "Bin\"."},
+    TextConstant{
+        "QuickTip5",
+        "To find Duplicates choose the folders you wish to scan within, or you can scan an entire drive. "
+        "Make your selection and Add them to the Include to Scan window. You can do the same thing for "
+        "folders to Exclude from Scan.<br/><br/><U>Hint</U>: Click the Browse link or field to open up "
+        "Windows Explorer and choose folders with fine precision. Sub-folder scanning can be disabled "
+        "through the Settings button."},
+    TextConstant{"RemoveDuplicateFiles", "Remove Duplicate Files"},
+    TextConstant{"RemoveInvalidCharsFromMask", "Please remove following symbols from the mask:"},
+    TextConstant{"RenameWithPostfix", "Rename Files with a Postfix:"},
+    TextConstant{"RenameWithPrefix", "Rename Files with a Prefix:"},
+    TextConstant{"ResolveDuplicates", "Resolve Duplicates"},
+    TextConstant{"RestoreDefaults", "Restore Defaults"},
+    TextConstant{"Save", "Save"},
+    TextConstant{"SearchDupIn", "Search duplicates in"},
+    TextConstant{"SearchInterrupted", "Search interrupted."},
+    TextConstant{"SearchRange", "Search Range"},
+    TextConstant{"SelectCustomPath", "Select custom path"},
+    TextConstant{"SelectDirToMoveFiles", "Select directory to move files"},
+    TextConstant{"SelectedFolders", "Selected Folder(s)"},
+    TextConstant{"SelectExcludeMasks", "Select EXCLUDE file masks"},
+    TextConstant{"SelectFoldersOr", "Select Folders or"},
+    TextConstant{"SelectIncludeMasks", "Select INCLUDE file masks"},
+    TextConstant{"SelectOneMusicTag", "Please select at least one music tag."},
+    TextConstant{"SizeOfDup", "Total size of duplicate files"},
+    TextConstant{"SizeOfOrig", "Total size of original files"},
+    TextConstant{"Start", "Start"},
+    TextConstant{"StartOver", "Start Over"},
+    TextConstant{"StatusComparing", "Status: Comparing"},
+    TextConstant{"StatusDeletingFiles", "Status: Deleting files ..."},
+    TextConstant{"StatusMovingFiles", "Status: Moving files ..."},
+    TextConstant{"StatusRenamingFiles", "Status: Renaming files ..."},
+    TextConstant{"StatusScan", "Status: Scan \"%s\"...  %d Files"},
+    TextConstant{"Step1", "Step 1:"},
+    TextConstant{"Step1ChooseType", "Choose the type of duplicate file to scan for"},
+    TextConstant{"Step2", "Step 2:"},
+    TextConstant{"Step2ChooseWhere", "Choose where to search for duplicates"},
+    TextConstant{"Step3", "Step 3:"},
+    TextConstant{"Step3Ready", "Ready to Go!"},
+    TextConstant{"Stop", "Stop"},
+    TextConstant{"TextFiles", "Text Files"},
+    TextConstant{"ThisListIncludes", "This list includes original files and duplicates."},
+    TextConstant{"UnsupportedFileFormat", "Unsupported file format: %s"},
+    TextConstant{"UpdateCancelled", "Automatic Update is cancelled."},
+    TextConstant{"UpdateFailed", "Automatic Update failed:"},
+    TextConstant{"Version", "Version"},
+    TextConstant{"WantDeleteNumFiles", "Do you really want to delete %d file(s)?"},
+    TextConstant{"WidthAndHeight", "Width: %d px;  Height: %d px"},
 };
 
 } // namespace

@@ -1,0 +1,209 @@
+#include "app/localtext.h"
+#include "app/textconstants.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace kestrix {
+namespace {
+
+// The vocabulary of the constant table: every name the program fetches.
+const char* const Vocabulary[] = {
+    "About",
+    "Add",
+    "AddFileMask",
+    "AddOneOrMoreDir",
+    "AddOneOrMoreMask",
+    "AnySize",
+    "Back",
+    "BeginScan",
+    "Browse",
+    "Cancel",
+    "CanNotDeleteFile",
+    "CanNotDeleteFileIgnore",
+    "CanNotFindFile",
+    "CanNotFindFileIgnore",
+    "CanNotLoadOutlook",
+    "CanNotMoveFileIgnore",
+    "CanNotRenameFileIgnore",
+    "CheckingUpdates",
+    "ClearResults",
+    "Close",
+    "ColAlbum",
+    "ColArtist",
+    "ColBitRate",
+    "ColCRC",
+    "ColDate",
+    "ColDupGroup",
+    "ColDuration",
+    "ColEmailFrom",
+    "ColEmailRcvDate",
+    "ColEmailSubject",
+    "ColEmailTo",
+    "ColFileName",
+    "ColGenre",
+    "ColModified",
+    "ColPath",
+    "ColSize",
+    "ColTitle",
+    "ColTrack",
+    "ColYear",
+    "ConfirmCleanList",
+    "ConfirmClearResults",
+    "ConfirmCloseApplication",
+    "ConfirmCloseWhileScanning",
+    "ConfirmDeleteNumFiles",
+    "ConfirmMoveNumFiles",
+    "ConfirmMoveNumFilesTo",
+    "ConfirmRecycleNumFiles",
+    "ConfirmRemoveMask",
+    "ConfirmRenameNumFiles",
+    "ConfirmSelectMasterFile",
+    "ConfirmSelectMasterFiles",
+    "CSVFiles",
+    "DateOfSearch",
+    "DeleteFilesPermanently",
+    "Description",
+    "DirectoryDoesNotExist",
+    "DisableWarningForResultSet",
+    "DontShowThisMessage",
+    "DontWarnMeAgain",
+    "DownloadComplete",
+    "DownloadingUpdate",
+    "EditFileMask",
+    "EnterPostfix",
+    "EnterPrefix",
+    "ExcludeFromScan",
+    "ExcludeMasks",
+    "ExportComplete",
+    "FileMaskIsExclded",
+    "FileSizeIsGreaterThanMax",
+    "FileSizeIsLessThanMin",
+    "FolderWasNotFound",
+    "FullScanInformation",
+    "GoFixThem",
+    "HTMLFiles",
+    "IncludeAndExcludeMasksEqual",
+    "IncludeMasks",
+    "IncludeSubfolders",
+    "IncludeToScan",
+    "IncorrectFolderNamesWarning",
+    "Install",
+    "InvalidFileNameCharacters",
+    "InvalidTextFileExt",
+    "ListOfDuplicateFiles",
+    "LoggingPerformance",
+    "Mask",
+    "Master",
+    "MaxFileSize",
+    "MaxFileSizeIsZero",
+    "MaxFileSizeTooBig",
+    "MinFileSize",
+    "MinFileSizeIsGreaterThanMaxFileSize",
+    "MinFileSizeIsZero",
+    "MinFileSizeTooBig",
+    "MoveFilesToRecycleBin",
+    "MusicTagModeOff",
+    "MusicTagModeOn",
+    "MusicTagsFeature",
+    "NeedHelp",
+    "NewVersionAvailable",
+    "NotSpecified",
+    "NoUpdatesAvailable",
+    "NumberOfFilesDeleted",
+    "NumberOfFilesMoved",
+    "NumberOfFilesRenamed",
+    "NumberOfOrigAndDup",
+    "OK",
+    "QuickTip0",
+    "QuickTip1",
+    "QuickTip2",
+    "QuickTip3",
+    "QuickTip4",
+    "QuickTip5",
+    "RemoveDuplicateFiles",
+    "RemoveInvalidCharsFromMask",
+    "RemoveMaskFromExcluded",
+    "RenameWithPostfix",
+    "RenameWithPrefix",
+    "ResolveDuplicates",
+    "RestoreDefaults",
+    "Save",
+    "ScannedFiles",
+    "SearchDupIn",
+    "SearchInterrupted",
+    "SearchRange",
+    "SelectCustomPath",
+    "SelectDirToMoveFiles",
+    "SelectedFolders",
+    "SelectExcludeMasks",
+    "SelectFoldersOr",
+    "SelectIncludeMasks",
+    "SelectOneMusicTag",
+    "SizeAndAttr",
+    "SizeOfDup",
+    "SizeOfOrig",
+    "Start",
+    "StartOver",
+    "StatusCleaning",
+    "StatusComparing",
+    "StatusDeletingFiles",
+    "StatusMovingFiles",
+    "StatusPrepareFileList",
+    "StatusRenamingFiles",
+    "StatusScan",
+    "StatusSearchFinished",
+    "StatusSearchInterrupted",
+    "StatusWaiting",
+    "Step1",
+    "Step1ChooseType",
+    "Step2",
+    "Step2ChooseWhere",
+    "Step3",
+    "Step3Ready",
+    "Stop",
+    "TextFiles",
+    "ThisListIncludes",
+    "UnsupportedFileFormat",
+    "UpdateCancelled",
+    "UpdateFailed",
+    "Version",
+    "WantDeleteNumFiles",
+    "WeHaveFound",
+    "WidthAndHeight",
+};
+
+TEST(TextConstants, TableHoldsExactlyTheVocabularyWithTexts) {
+    std::set<std::string> table;
+    for (const TextConstant& c : EnglishTextConstants()) {
+        EXPECT_TRUE(table.insert(c.Name).second) << "twice: " << c.Name;
+        EXPECT_GT(std::strlen(c.English), 0u) << c.Name;
+    }
+    const std::set<std::string> vocabulary(std::begin(Vocabulary), std::end(Vocabulary));
+    for (const std::string& name : vocabulary)
+        EXPECT_TRUE(table.contains(name)) << "missing: " << name;
+    for (const std::string& name : table)
+        EXPECT_TRUE(vocabulary.contains(name)) << "not in the vocabulary: " << name;
+}
+
+TEST(TextConstants, EnglishTextsAsTheProgramShowsThem) {
+    EXPECT_EQ(LocalText("StatusScan"), u"Status: Scan \"%s\"...  %d Files"_s);
+    EXPECT_EQ(LocalText("ConfirmCloseWhileScanning"),
+              u"Duplicate file search is in progress.\r\nAre you sure you want to close application?"_s);
+    EXPECT_TRUE(LocalText("QuickTip1").contains(u"Don\u2019t worry"_s));
+    EXPECT_TRUE(LocalText("QuickTip3").contains(u"That's up to you"_s));
+    EXPECT_EQ(LocalText("NoSuchConstant"), u"NoSuchConstant"_s);
+}
+
+TEST(TextConstants, FormatFillsPlaceholdersInOrder) {
+    EXPECT_EQ(FormatText(LocalText("ConfirmMoveNumFilesTo"), {u"3"_s, u"/srv/x"_s}),
+              u"Are you sure you want to move 3 file(s) to\r\n/srv/x?"_s);
+    EXPECT_EQ(FormatText(u"%s of %d, 100%"_s, {u"a"_s}), u"a of , 100%"_s);
+}
+
+} // namespace
+} // namespace kestrix
