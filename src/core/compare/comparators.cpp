@@ -1,0 +1,97 @@
+#include "compare/comparators.h"
+
+#include "compare/comparatorlogic.h"
+
+#include <stdexcept>
+
+namespace kestrix {
+
+namespace {
+
+using namespace comparelogic;
+
+// Two records compared as they are, texts through the collator.
+class DirectSource {
+public:
+    using Item = const TFileInfoType*;
+
+    explicit DirectSource(const TCompareContext& ctx) : FCtx(ctx) {}
+
+    const TFileInfoType& Rec(Item item) const { return *item; }
+    int Name(Item a, Item b) const { return FCtx.Text.Compare(a->Name, b->Name); }
+    int Folder(Item a, Item b) const {
+        if (FCtx.PathTable == nullptr)
+            throw std::invalid_argument("folder order without a path table");
+        if (a->PathInd == b->PathInd)
+            return 0;
+        return FCtx.Text.Compare(FolderOf(*a), FolderOf(*b));
+    }
+    int Tag(TTagText tag, Item a, Item b) const {
+        return FCtx.Text.Compare(TagTextOf(a->AudioInfo.get(), tag), TagTextOf(b->AudioInfo.get(), tag));
+    }
+    TKSXColumnSet Columns() const { return FCtx.CompareColumns; }
+
+private:
+    const QString& FolderOf(const TFileInfoType& file) const {
+        if (file.PathInd < 0)
+            throw std::out_of_range("path index below zero");
+        return FCtx.PathTable->at(static_cast<std::size_t>(file.PathInd));
+    }
+
+    const TCompareContext& FCtx;
+};
+
+} // namespace
+
+int OrderByTime(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
+                const TCompareContext& ctx) {
+    return ByTime(DirectSource(ctx), &Item1, &Item2, Descending);
+}
+
+int OrderByFolder(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
+                  const TCompareContext& ctx) {
+    return ByFolder(DirectSource(ctx), &Item1, &Item2, Descending);
+}
+
+int OrderByNameAndFolder(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
+                         const TCompareContext& ctx) {
+    return ByNameAndFolder(DirectSource(ctx), &Item1, &Item2, Descending);
+}
+
+int OrderBySize(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
+                const TCompareContext& ctx) {
+    return BySize(DirectSource(ctx), &Item1, &Item2, Descending);
+}
+
+int OrderBySizeAndName(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
+                       const TCompareContext& ctx) {
+    return BySizeAndName(DirectSource(ctx), &Item1, &Item2, Descending);
+}
+
+int OrderByCandidate(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
+                     const TCompareContext& ctx) {
+    return ByCandidate(DirectSource(ctx), &Item1, &Item2, Descending);
+}
+
+int OrderByChecksum(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
+                    const TCompareContext& ctx) {
+    return ByChecksum(DirectSource(ctx), &Item1, &Item2, Descending);
+}
+
+int OrderByMusicTags(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
+                     const TCompareContext& ctx) {
+    return ByMusicTags(DirectSource(ctx), &Item1, &Item2, Descending);
+}
+
+int OrderByBitRate(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
+                   const TCompareContext& ctx) {
+    return ByBitRate(DirectSource(ctx), &Item1, &Item2, Descending);
+}
+
+int CompareFiles(TComparator comparator, const TFileInfoType& Item1, const TFileInfoType& Item2,
+                 bool Descending, const TCompareContext& ctx) {
+    const DirectSource source(ctx);
+    return WithComparator(comparator, source, Descending, [&](auto cmp) { return cmp(&Item1, &Item2); });
+}
+
+} // namespace kestrix

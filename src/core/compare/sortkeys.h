@@ -1,0 +1,48 @@
+#pragma once
+
+#include "compare/comparatorlogic.h"
+#include "compare/comparators.h"
+#include "compare/textcollation.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace kestrix {
+
+// The records of one sort, addressed by slot 0..n-1, with collation keys made once for exactly
+// the texts the chosen comparator reads: names per record, folders per path-table entry in use,
+// chosen tags per record. A comparison then never runs the collation itself.
+class TSortKeys {
+public:
+    using Item = std::int32_t;
+
+    TSortKeys(std::vector<const TFileInfoType*> records, TComparator comparator, const TCompareContext& ctx);
+
+    std::int32_t size() const { return static_cast<std::int32_t>(FRecords.size()); }
+    const TFileInfoType& Rec(Item item) const { return *FRecords[static_cast<std::size_t>(item)]; }
+    int Name(Item a, Item b) const { return FNames.Compare(Slot(a), Slot(b)); }
+    int Folder(Item a, Item b) const {
+        const std::int32_t pa = Rec(a).PathInd, pb = Rec(b).PathInd;
+        if (pa == pb)
+            return 0;
+        return FFolders.Compare(FFolderSlot[Slot(pa)], FFolderSlot[Slot(pb)]);
+    }
+    int Tag(comparelogic::TTagText tag, Item a, Item b) const {
+        return FTags[static_cast<std::size_t>(tag)].Compare(Slot(a), Slot(b));
+    }
+    TKSXColumnSet Columns() const { return FColumns; }
+
+private:
+    static std::size_t Slot(std::int32_t i) { return static_cast<std::size_t>(i); }
+    void BuildFolderKeys(const TCompareContext& ctx);
+
+    std::vector<const TFileInfoType*> FRecords;
+    TKSXColumnSet FColumns;
+    TCollationKeys FNames;
+    TCollationKeys FFolders;
+    std::vector<std::int32_t> FFolderSlot;
+    std::array<TCollationKeys, comparelogic::TagTextCount> FTags;
+};
+
+} // namespace kestrix
