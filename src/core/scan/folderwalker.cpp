@@ -48,7 +48,7 @@ void TFolderWalker::WalkRootList(const QStringList& scanList, const QStringList&
 }
 
 void TFolderWalker::WalkRoot(const QString& root) {
-    const TUniqueFd fd = OpenFolder(root.chopped(1).isEmpty() ? u"/"_s : root);
+    const TUniqueFd fd = OpenFolder(root == u"/" ? root : root.chopped(1));
     if (!fd.valid())
         return; // a missing root is passed over without a message
     FObserver.RootChanged(root);

@@ -1,0 +1,70 @@
+#include "platform/dostime.h"
+#include "platform/filenames.h"
+#include "platform/specialfolders.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+namespace kestrix {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TEST(FileNames, BrokenUtf8RoundTripsExactly) {
+    for (const std::string& bytes : {std::string("plain.txt"),
+                                     std::string("\xC3\x84"
+                                                 "rger.txt"),
+                                     std::string("bad\xFF\xFE"
+                                                 "name"),
+                                     std::string("\xED\xA0\x80surrogate"),
+                                     std::string("mix\xE2\x82\xAC\x80"
+                                                 "end"),
+                                     std::string("\xF0\x9F\x8E\xB5 note")}) {
+        const QString decoded = DecodeFileName(bytes);
+        EXPECT_EQ(EncodeFileName(decoded).toStdString(), bytes);
+    }
+    EXPECT_EQ(DecodeFileName("\xC3\x84"
+                             "rger"),
+              u"Ärger"_s);
+    EXPECT_EQ(DecodeFileName("a\xFF"), u"a"_s + QChar(0xDCFF));
+}
+
+TEST(DosTime, LocalTimeInTwoSecondSteps) {
+    const QByteArray savedTz = qgetenv("TZ");
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    // 2011-08-03 14:25:37 UTC
+    EXPECT_EQ(static_cast<std::uint32_t>(UnixTimeToDosDateTime(1312381537)),
+              ((2011u - 1980) << 9 | 8u << 5 | 3u) << 16 | (14u << 11 | 25u << 5 | 18u));
+    EXPECT_EQ(UnixTimeToDosDateTime(0), (1 << 5 | 1) << 16) << "before 1980";
+    if (savedTz.isNull())
+        ::unsetenv("TZ");
+    else
+        ::setenv("TZ", savedTz.constData(), 1);
+    ::tzset();
+}
+
+TEST(SpecialFolders, MountInfoAndTrashOfEachMount) {
+    const QByteArray info = "22 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                            "23 22 0:5 / /proc rw - proc proc rw\n"
+                            "24 22 8:2 / /mnt/my\\040disk rw - ext4 /dev/sdb1 rw\n";
+    TSpecialFolders f;
+    f.Mounts = ParseMountInfo(info);
+    ASSERT_EQ(f.Mounts.size(), 3u);
+    EXPECT_EQ(f.Mounts[2].Path, u"/mnt/my disk/"_s);
+    EXPECT_EQ(f.Mounts[1].FsType, u"proc"_s);
+    f.TrashUid = u"1000"_s;
+    EXPECT_EQ(f.MountOf(u"/mnt/my disk/a/"_s), u"/mnt/my disk/"_s);
+    EXPECT_TRUE(f.IsRecycleBin(u"/mnt/my disk/.Trash-1000/files/"_s));
+    EXPECT_TRUE(f.IsRecycleBin(u"/.Trash/"_s));
+    EXPECT_FALSE(f.IsRecycleBin(u"/mnt/my disk/a/.Trash/"_s));
+
+    const TSpecialFolders real = TSpecialFolders::Detect();
+    EXPECT_TRUE(real.IsPseudoFolder(u"/proc/self/"_s));
+    EXPECT_TRUE(real.IsSystemFolder(u"/usr/lib/"_s));
+    EXPECT_FALSE(real.IsSystemFolder(u"/usrdata/"_s));
+}
+
+} // namespace
+} // namespace kestrix
