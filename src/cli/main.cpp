@@ -1,3 +1,4 @@
+#include "app/settingsfile.h"
 #include "app/verinfo.h"
 #include "cli/console.h"
 #include "cli/scancommand.h"
@@ -13,7 +14,8 @@ QString MainHelp() {
     return u"Usage: kestrix-cli COMMAND [options]\n"
            "Finds duplicate files from the command line.\n\n"
            "Commands:\n"
-           "  scan [options] FOLDER...   search folders for duplicates (kestrix-cli scan --help)\n\n"
+           "  scan [options] FOLDER...   search folders for duplicates (kestrix-cli scan --help)\n"
+           "  settings [--settings FILE] print the effective settings, one Section/Key=value a line\n\n"
            "Options:\n"
            "  --help       this text\n"
            "  --version    the program's version\n"_s +
@@ -33,6 +35,18 @@ int main(int argc, char** argv) {
         const auto& info = kestrix::AppVerInfo();
         kestrix::cli::Print(info.GetPreDefKeyString(kestrix::TVerInfoType::viProductName) + u' ' +
                             info.FileVersion());
+        return kestrix::cli::ExitOk;
+    }
+    if (args.first() == u"settings") {
+        args.removeFirst();
+        const QString path = kestrix::cli::TakeSettingsPath(args);
+        if (!args.isEmpty()) {
+            kestrix::cli::PrintError(
+                u"Unexpected argument \"%1\". See kestrix-cli --help."_s.arg(args.first()));
+            return kestrix::cli::ExitUsage;
+        }
+        for (const QString& line : kestrix::EffectiveSettingsLines(kestrix::LoadSettingsFile(path)))
+            kestrix::cli::Print(line);
         return kestrix::cli::ExitOk;
     }
     if (args.first() == u"scan")

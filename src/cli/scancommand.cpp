@@ -71,7 +71,7 @@ int Scan(const TScanCommand& cmd) {
     TScanLog log;
     TScanLog* openLog = nullptr;
     if (!cmd.LogDir.isEmpty()) {
-        log.OpenLog(cmd.LogDir, LogEventMask(cmd.LogEvents));
+        log.OpenLog(cmd.LogDir, cmd.LogEventMask);
         openLog = &log;
     }
     TSizeLimits limits;

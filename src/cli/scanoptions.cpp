@@ -1,5 +1,8 @@
 #include "cli/scanoptions.h"
 
+#include "app/datafolders.h"
+#include "app/searchsettings.h"
+#include "app/settingsfile.h"
 #include "cli/console.h"
 #include "scan/maskparse.h"
 
@@ -90,7 +93,8 @@ std::optional<QString> CheckFolder(const QString& path) {
     return std::nullopt;
 }
 
-bool ApplyLogEvents(const QString& list, TLogEventSettings& events) {
+bool ApplyLogEvents(const QString& list, std::uint16_t& mask) {
+    TLogEventSettings events;
     for (const QString& name : list.split(u',', Qt::SkipEmptyParts)) {
         const QString n = name.trimmed();
         const bool all = n == u"all";
@@ -108,16 +112,35 @@ bool ApplyLogEvents(const QString& list, TLogEventSettings& events) {
         if (!known)
             return false;
     }
+    mask = LogEventMask(events);
     return true;
 }
 
 } // namespace
 
+QString TakeSettingsPath(QStringList& arguments) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == u"--settings" && i + 1 < arguments.size()) {
+            const QString path = arguments[i + 1];
+            arguments.remove(i, 2);
+            return path;
+        }
+        if (arguments[i].startsWith(u"--settings="_s)) {
+            const QString path = arguments[i].mid(11);
+            arguments.remove(i);
+            return path;
+        }
+    }
+    return DefaultSettingsFilePath();
+}
+
 QString ScanHelpText() {
     QString text =
         u"Usage: kestrix-cli scan [options] FOLDER...\n"
         "Searches the folders for duplicate files and prints the groups and the statistics.\n\n"
+        "Options not given here come from the settings file.\n\n"
         "Options:\n"
+        "  --settings FILE                settings file (default: the user's Kestrix.ini)\n"
         "  --mode crc32|bytes|name|music  compare mode (default bytes)\n"
         "  --include MASKS                include masks separated by ; , or | (default *.*)\n"
         "  --exclude MASKS                exclude masks, matched against the full path\n"
@@ -137,7 +160,9 @@ QString ScanHelpText() {
     return text;
 }
 
-std::optional<TScanCommand> ParseScanCommand(const QStringList& arguments, int& exitCode) {
+std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, int& exitCode) {
+    QStringList arguments = givenArguments;
+    const TKestrixSettings settings = LoadSettingsFile(TakeSettingsPath(arguments));
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QStringList valued{u"mode"_s,     u"include"_s,    u"exclude"_s,      u"min-size"_s,
@@ -163,6 +188,11 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& arguments, int& 
         return usage(parser.errorText());
 
     TScanCommand cmd;
+    cmd.Options = SearchOptionsFromSettings(settings);
+    if (settings.LoggingEnabled) {
+        cmd.LogDir = settings.LogDirectory;
+        cmd.LogEventMask = settings.LogEventMask;
+    }
     TSearchOptions& o = cmd.Options;
     for (const TFlag& f : Flags) {
         if (parser.isSet(QString::fromLatin1(f.Name)))
@@ -196,9 +226,10 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& arguments, int& 
                     name, parser.value(name)));
         *limit = *size;
     }
-    if (parser.isSet(u"log-events"_s) && !ApplyLogEvents(parser.value(u"log-events"_s), cmd.LogEvents))
+    if (parser.isSet(u"log-events"_s) && !ApplyLogEvents(parser.value(u"log-events"_s), cmd.LogEventMask))
         return usage(u"--log-events: unknown event in \"%1\"."_s.arg(parser.value(u"log-events"_s)));
-    cmd.LogDir = parser.value(u"log-dir"_s);
+    if (parser.isSet(u"log-dir"_s))
+        cmd.LogDir = parser.value(u"log-dir"_s);
     o.ListFile = parser.value(u"list-file"_s);
     if (!o.ListFile.isEmpty() && !QFileInfo(o.ListFile).isFile())
         return bad(u"List file \"%1\" does not exist."_s.arg(o.ListFile));
@@ -208,16 +239,27 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& arguments, int& 
     if (o.SourceTarget) {
         roots += parser.values(u"master"_s);
         excluded += parser.values(u"search-range"_s);
+        if (roots.isEmpty())
+            roots = settings.SourceDirectories;
+        if (excluded.isEmpty())
+            excluded = settings.TargetDirectories;
         if (roots.isEmpty() || excluded.isEmpty())
             return usage(u"--source-target needs at least one --master and one --search-range folder."_s);
     } else if (parser.isSet(u"master"_s) || parser.isSet(u"search-range"_s)) {
         return usage(u"--master and --search-range need --source-target."_s);
+    }
+    if (!o.SourceTarget && roots.isEmpty()) {
+        roots = settings.Directories;
+        if (!parser.isSet(u"exclude-dir"_s))
+            excluded = settings.ExcludeDirectories;
     }
     if (roots.isEmpty() && o.ListFile.isEmpty())
         return usage(u"Name one or more folders to search."_s);
     for (const QString& folder : o.SourceTarget ? roots + excluded : roots)
         if (const auto problem = CheckFolder(folder))
             return bad(*problem);
+    o.Directories.clear();
+    o.ExcludeDirectories.clear();
     for (const QString& r : roots)
         o.Directories << AbsoluteFolder(r);
     for (const QString& e : excluded)

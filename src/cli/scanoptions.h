@@ -11,8 +11,8 @@ namespace kestrix::cli {
 
 struct TScanCommand {
     TSearchOptions Options;
-    QString LogDir;
-    TLogEventSettings LogEvents;
+    QString LogDir; // empty: no log
+    std::uint16_t LogEventMask = BaseLogEventMask;
 };
 
 // Exit codes of kestrix-cli.
@@ -21,7 +21,12 @@ inline constexpr int ExitBadInput = 1;
 inline constexpr int ExitUsage = 2;
 inline constexpr int ExitInterrupted = 130;
 
-// Parses the arguments after "scan". On failure prints the message and sets exitCode.
+// The settings file: --settings FILE when given, else the user's (defaults when it is missing).
+// Removes the option from the arguments.
+QString TakeSettingsPath(QStringList& arguments);
+
+// Parses the arguments after "scan"; every option not given as a flag comes from the settings. On failure
+// prints the message and sets exitCode.
 std::optional<TScanCommand> ParseScanCommand(const QStringList& arguments, int& exitCode);
 
 QString ScanHelpText();

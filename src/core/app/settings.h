@@ -2,6 +2,7 @@
 
 #include "scan/columns.h"
 #include "scan/filerecords.h"
+#include "scan/scanlog.h"
 
 #include <cstdint>
 #include <QString>
@@ -10,16 +11,6 @@
 namespace kestrix {
 
 inline constexpr int EnglishLangID = 0x0409;
-
-// Bits of the log event mask: Scan Started, Scan Finished, Info and Error are always on.
-inline constexpr std::uint16_t BaseLogEventMask = 0x0407;
-inline constexpr int LogBitFileFound = 3;
-inline constexpr int LogBitFileSkipped = 4;
-inline constexpr int LogBitFolderScanned = 5;
-inline constexpr int LogBitFolderSkipped = 6;
-inline constexpr int LogBitFileRenamed = 7;
-inline constexpr int LogBitFileMoved = 8;
-inline constexpr int LogBitFileDeleted = 9;
 
 // The e-mail option set as a byte, bit n = n-th e-mail scan option: subfolders, from, to, subject,
 // body size and body.
@@ -117,8 +108,8 @@ const QString& StoredIncludeMasks(const TKestrixSettings& settings, TCompareMode
 QString& StoredListColumns(TKestrixSettings& settings, TCompareMode mode);
 const QString& StoredListColumns(const TKestrixSettings& settings, TCompareMode mode);
 
-inline bool HasLogEvent(const TKestrixSettings& s, int bit) {
-    return (s.LogEventMask & (1u << bit)) != 0;
+inline bool HasLogEvent(const TKestrixSettings& s, TLogEvent event) {
+    return (s.LogEventMask & (1u << static_cast<int>(event))) != 0;
 }
 
 } // namespace kestrix
