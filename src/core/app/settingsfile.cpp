@@ -25,14 +25,17 @@ const QString ListColumnsKey = u"ListColumns"_s;
 
 struct LogKey {
     const char16_t* Key;
-    int Bit;
+    TLogEvent Event;
 };
 // In the order the file holds them.
 constexpr std::array LogKeys{
-    LogKey{u"FileFound", LogBitFileFound},         LogKey{u"FileSkipped", LogBitFileSkipped},
-    LogKey{u"FileRenamed", LogBitFileRenamed},     LogKey{u"FileMoved", LogBitFileMoved},
-    LogKey{u"FileDeleted", LogBitFileDeleted},     LogKey{u"FolderScanned", LogBitFolderScanned},
-    LogKey{u"FolderSkipped", LogBitFolderSkipped},
+    LogKey{u"FileFound", TLogEvent::leFileFound},
+    LogKey{u"FileSkipped", TLogEvent::leFileSkipped},
+    LogKey{u"FileRenamed", TLogEvent::leFileRenamed},
+    LogKey{u"FileMoved", TLogEvent::leFileMoved},
+    LogKey{u"FileDeleted", TLogEvent::leFileDeleted},
+    LogKey{u"FolderScanned", TLogEvent::leFolderScanned},
+    LogKey{u"FolderSkipped", TLogEvent::leFolderSkipped},
 };
 
 // Bits 0..7 of CompareColumns stand for the tag columns, title to bit rate.
@@ -87,7 +90,7 @@ void ReadLogging(const TIniFile& ini, TKestrixSettings& s, const TSettingsReadCo
         s.LogDirectory = context.UserDataFolder + u"Log"_s;
     for (const LogKey& k : LogKeys)
         if (ini.ReadBool(Logging, QString::fromUtf16(k.Key), false))
-            s.LogEventMask |= static_cast<std::uint16_t>(1u << k.Bit);
+            s.LogEventMask |= static_cast<std::uint16_t>(1u << static_cast<int>(k.Event));
 }
 
 void ReadSizeLimit(const TIniFile& ini, const QString& prefix, TSizeLimitSetting& limit) {
@@ -213,7 +216,7 @@ void WriteSettings(TIniFile& ini, const TKestrixSettings& s, bool allSections) {
     ini.WriteBool(Logging, u"DisableWarning"_s, s.LoggingDisableWarning);
     ini.WriteString(Logging, u"LogDirectory"_s, s.LogDirectory);
     for (const LogKey& k : LogKeys)
-        ini.WriteBool(Logging, QString::fromUtf16(k.Key), HasLogEvent(s, k.Bit));
+        ini.WriteBool(Logging, QString::fromUtf16(k.Key), HasLogEvent(s, k.Event));
 
     if (s.SaveState || allSections)
         WriteState(ini, s);

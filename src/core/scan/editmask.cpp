@@ -1,0 +1,37 @@
+#include "scan/editmask.h"
+
+#include "app/localtext.h"
+#include "scan/masksets.h"
+
+namespace kestrix {
+
+using namespace Qt::StringLiterals;
+
+TMaskLineFields MaskLineFields(const QString& line) {
+    return {MaskOfLine(line), DescriptionOfLine(line)};
+}
+
+TEditMaskTexts EditMaskTexts(TEditMaskMode mode) {
+    const bool add = mode == TEditMaskMode::mskAdd;
+    return {LocalText(add ? "AddFileMask" : "EditFileMask"), LocalText(add ? "Add" : "Save"),
+            LocalText("Cancel"), LocalText("Mask"), LocalText("Description")};
+}
+
+bool MaskEditOkEnabled(const QString& maskText) {
+    return !maskText.trimmed().isEmpty();
+}
+
+std::optional<QString> MaskEditError(const QString& maskText) {
+    if (!HasForbiddenMaskChar(maskText))
+        return std::nullopt;
+    return LocalText("RemoveInvalidCharsFromMask") + u"\n\r"_s + u" \\ / : \" < > | "_s;
+}
+
+QString ComposeMaskLine(const QString& description, const QString& maskText) {
+    QString line = QString(description).replace(u'|', u'_').trimmed();
+    if (!line.isEmpty())
+        line += u" | "_s;
+    return line + maskText.trimmed();
+}
+
+} // namespace kestrix
