@@ -2,6 +2,7 @@
 
 #include "app/datafolders.h"
 #include "app/folderlistvalue.h"
+#include "app/languages.h"
 
 #include <array>
 
@@ -233,6 +234,7 @@ TKestrixSettings LoadSettingsFile(const QString& path, const TSettingsReadContex
 
 TKestrixSettings LoadSettingsFile(const QString& path) {
     TSettingsReadContext context;
+    context.CurrentLangID = LanguageManager().CurrentLanguageID();
     context.UserDataFolder = DetermineDataFolders().UserDataFolder;
     return LoadSettingsFile(path, context);
 }

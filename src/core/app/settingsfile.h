@@ -28,6 +28,7 @@ void WriteSettings(TIniFile& ini, const TKestrixSettings& settings, bool allSect
 
 // The whole round: load a file (a missing one gives the defaults), read it over the built-in values.
 TKestrixSettings LoadSettingsFile(const QString& path, const TSettingsReadContext& context);
+// The same for this process: the current language, this user's data folder, a tag engine assumed.
 TKestrixSettings LoadSettingsFile(const QString& path);
 
 // Loads the file at `path` (if any), writes the settings into it and replaces it atomically.
