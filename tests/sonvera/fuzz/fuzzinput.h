@@ -20,12 +20,13 @@ using TagFunction = std::int32_t (*)(SonveraTagEngine*, const char16_t*, double*
 // process; the engine lives as long as the process, as in the program.
 inline void ReadAsFile(TagFunction function, const std::uint8_t* data, std::size_t size) {
     static SonveraTagEngine* const engine = InitializeTagEngine();
+    // Memory-backed when it can be: writing each input to a disk file costs more than reading it.
     static const std::string path = [] {
         const char* folder = std::getenv("TMPDIR");
-        std::string name =
-            std::string(folder != nullptr ? folder : "/tmp") + "/sonvera-fuzz-" + std::to_string(::getpid());
-        std::atexit([] { std::remove(path.c_str()); });
-        return name;
+        const std::string base = folder != nullptr                 ? folder
+                                 : ::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
+                                                                   : "/tmp";
+        return base + "/sonvera-fuzz-" + std::to_string(::getpid());
     }();
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
