@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-// Both sorts run the two passes on a permutation of slots (4-byte entries) and move the records
-// or index entries once at the end. The passes decide only by comparison results, so the
+// Both sorts run the two passes on a permutation of slots (small entries carrying the first key)
+// and move the records or index entries once at the end. The passes decide only by comparison results, so the
 // permutation is the one sorting the records in place would give, also when the sort stops
 // between the passes; moving a 90-byte record per swap is what this saves.
 
@@ -17,6 +17,11 @@ namespace kestrix {
 
 namespace {
 
+// A slot with the hot key of its record, so that most comparisons read only the two entries.
+struct TSortEntry {
+    std::uint64_t Hot;
+    TSortKeys::Item Slot;
+};
 using Order = std::vector<TSortKeys::Item>;
 
 void CheckRange(std::size_t size, int first, int last) {
@@ -24,21 +29,33 @@ void CheckRange(std::size_t size, int first, int last) {
         throw std::out_of_range("sort range outside the list");
 }
 
-// Runs the passes over slots 0..n-1; false when stopped between them.
-bool SortSlots(Order& order, const TSortKeys& keys, TComparator comparator, bool descending,
-               const std::atomic<bool>* stopRequested, const TBetweenPasses& betweenPasses) {
-    order.resize(static_cast<std::size_t>(keys.size()));
-    std::iota(order.begin(), order.end(), 0);
-    const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(order.size()) - 1;
-    return comparelogic::WithComparator(comparator, keys, descending, [&](auto cmp) {
-        twopass::QuickPass(order, 0, last, cmp);
+// Runs the passes over slots 0..n-1 and returns the slots in their new order; complete is false
+// when the sort stopped between the passes.
+Order SortSlots(const TSortKeys& keys, TComparator comparator, bool descending,
+                const std::atomic<bool>* stopRequested, const TBetweenPasses& betweenPasses, bool& complete) {
+    std::vector<TSortEntry> entries(static_cast<std::size_t>(keys.size()));
+    for (TSortKeys::Item slot = 0; slot < keys.size(); ++slot)
+        entries[static_cast<std::size_t>(slot)] = {keys.Hot(slot), slot};
+    const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(entries.size()) - 1;
+    complete = comparelogic::WithComparator(comparator, keys, descending, [&](auto cmp) {
+        const auto byEntry = [&cmp, descending](const TSortEntry& x, const TSortEntry& y) {
+            if (x.Hot != y.Hot)
+                return comparelogic::Directed(x.Hot < y.Hot ? -1 : 1, descending);
+            return cmp(x.Slot, y.Slot);
+        };
+        twopass::QuickPass(entries, 0, last, byEntry);
         if (betweenPasses)
             betweenPasses();
         if (stopRequested != nullptr && stopRequested->load())
             return false;
-        twopass::InsertionPass(order, 0, last, cmp);
+        twopass::InsertionPass(entries, 0, last, byEntry);
         return true;
     });
+    Order order;
+    order.reserve(entries.size());
+    for (const TSortEntry& e : entries)
+        order.push_back(e.Slot);
+    return order;
 }
 
 // Puts the element at first + order[k] to first + k for every k, following the cycles of the
@@ -75,8 +92,8 @@ bool SortFileList(TFileList& list, int first, int last, bool descending, TCompar
     for (int i = first; i <= last; ++i)
         records.push_back(&list[static_cast<std::size_t>(i)]);
     const TSortKeys keys(std::move(records), comparator, ctx);
-    Order order;
-    const bool complete = SortSlots(order, keys, comparator, descending, stopRequested, betweenPasses);
+    bool complete = true;
+    Order order = SortSlots(keys, comparator, descending, stopRequested, betweenPasses, complete);
     Permute(list, static_cast<std::size_t>(first), order);
     return complete;
 }
@@ -95,8 +112,8 @@ void SortIndexList(const TFileList& list, TSortList& index, const TCompareContex
         records.push_back(&list[static_cast<std::size_t>(real)]);
     }
     const TSortKeys keys(std::move(records), comparator, ctx);
-    Order order;
-    SortSlots(order, keys, comparator, descending, nullptr, betweenPasses);
+    bool complete = true;
+    Order order = SortSlots(keys, comparator, descending, nullptr, betweenPasses, complete);
     Permute(index, static_cast<std::size_t>(first), order);
 }
 

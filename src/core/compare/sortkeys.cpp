@@ -27,7 +27,7 @@ constexpr TagColumn TagColumns[] = {
 
 TSortKeys::TSortKeys(std::vector<const TFileInfoType*> records, TComparator comparator,
                      const TCompareContext& ctx)
-    : FRecords(std::move(records)), FColumns(ctx.CompareColumns) {
+    : FRecords(std::move(records)), FComparator(comparator), FColumns(ctx.CompareColumns) {
     const std::size_t n = FRecords.size();
     if (ReadsNames(comparator)) {
         FNames = TCollationKeys(ctx.Text, n);
@@ -46,6 +46,63 @@ TSortKeys::TSortKeys(std::vector<const TFileInfoType*> records, TComparator comp
                 keys.Add(comparelogic::TagTextOf(file->AudioInfo.get(), tc.Tag));
         }
     }
+}
+
+namespace {
+
+constexpr std::uint64_t SignedKey(std::int32_t v) {
+    return static_cast<std::uint32_t>(v) ^ 0x80000000u;
+}
+
+} // namespace
+
+std::uint64_t TSortKeys::Hot(Item item) const {
+    const TFileInfoType& f = Rec(item);
+    switch (FComparator) {
+    case TComparator::OrderByTime:
+        return SignedKey(f.Time);
+    case TComparator::OrderByFolder:
+        return FFolders.Prefix(Slot(FFolderSlot[Slot(f.PathInd)]));
+    case TComparator::OrderByNameAndFolder:
+        return FNames.Prefix(Slot(item));
+    case TComparator::OrderBySize:
+    case TComparator::OrderBySizeAndName:
+        return comparelogic::SizeKey(f.Size);
+    case TComparator::OrderByCandidate:
+        return f.PreChecked ? 1 : 0;
+    case TComparator::OrderByChecksum:
+        return f.Crc32;
+    case TComparator::OrderByMusicTags:
+        return MusicHot(item);
+    case TComparator::OrderByBitRate:
+        break;
+    }
+    return SignedKey(f.AudioInfo->BitRate);
+}
+
+// The first chosen tag in the fixed order; a duration gives none, since NaN is equal to all.
+std::uint64_t TSortKeys::MusicHot(Item item) const {
+    const TAudioInfo& a = Rec(item).AudioInfo.get();
+    const auto text = [&](TTagText t) {
+        return FTags[static_cast<std::size_t>(t)].Prefix(Slot(item));
+    };
+    if (HasColumn(FColumns, TKSXColumn::ecTagTitle))
+        return text(TTagText::Title);
+    if (HasColumn(FColumns, TKSXColumn::ecTagArtist))
+        return text(TTagText::Artist);
+    if (HasColumn(FColumns, TKSXColumn::ecTagAlbum))
+        return text(TTagText::Album);
+    if (HasColumn(FColumns, TKSXColumn::ecTagTrack))
+        return SignedKey(a.Track);
+    if (HasColumn(FColumns, TKSXColumn::ecTagYear))
+        return text(TTagText::Year);
+    if (HasColumn(FColumns, TKSXColumn::ecTagGenre))
+        return text(TTagText::Genre);
+    if (HasColumn(FColumns, TKSXColumn::ecTagDuration))
+        return 0;
+    if (HasColumn(FColumns, TKSXColumn::ecTagBitRate))
+        return SignedKey(a.BitRate);
+    return 0;
 }
 
 void TSortKeys::BuildFolderKeys(const TCompareContext& ctx) {

@@ -33,11 +33,18 @@ public:
     }
     TKSXColumnSet Columns() const { return FColumns; }
 
+    // An order-preserving image of the comparator's first key, the same for all items when there
+    // is none: when two hot keys differ, the first keys differ the same way and decide. Every
+    // comparator's first key turns with the descending flag.
+    std::uint64_t Hot(Item item) const;
+
 private:
     static std::size_t Slot(std::int32_t i) { return static_cast<std::size_t>(i); }
     void BuildFolderKeys(const TCompareContext& ctx);
+    std::uint64_t MusicHot(Item item) const;
 
     std::vector<const TFileInfoType*> FRecords;
+    TComparator FComparator;
     TKSXColumnSet FColumns;
     TCollationKeys FNames;
     TCollationKeys FFolders;

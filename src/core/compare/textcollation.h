@@ -1,59 +1,62 @@
 #pragma once
 
 #include <cstdint>
-#include <QCollator>
+#include <memory>
 #include <QLocale>
 #include <QString>
-#include <string>
 #include <vector>
+
+struct UCollator;
 
 namespace kestrix {
 
 // Text order of the user's locale, ignoring case: how names, folders and tags compare "as text".
-// Built on QCollator (ICU). The C locale has no collation; there the comparison falls back to
-// case-folded UTF-16 units, as QString does. One object serves one thread at a time.
+// ICU collation set up exactly as QCollator sets it up for a case-insensitive comparison, used
+// directly so that sort keys are plain bytes. The C locale has no collation; there texts compare
+// by case-folded UTF-16 units, as QString does. Copies share the collator; ICU allows that for
+// comparisons and keys from several threads.
 class TTextCollator {
 public:
     explicit TTextCollator(const QLocale& locale = QLocale());
 
     // -1, 0 or 1. An empty text comes before every other one.
     int Compare(QStringView a, QStringView b) const;
+    // Appends the sort key of text: byte strings order as Compare orders their texts.
+    void AppendKey(QStringView text, std::vector<std::uint8_t>& out) const;
     const QLocale& Locale() const { return FLocale; }
 
 private:
-    friend class TCollationKeys;
-
     QLocale FLocale;
-    QCollator FCollator;
-    bool FPlain = false;
+    std::shared_ptr<UCollator> FCollator; // null in the C locale
 };
 
-// Precomputed keys of a list of texts: comparing two entries gives what TTextCollator::Compare
-// would give for their texts, without running the collation again.
+// Sort keys of a list of texts in one block: comparing two entries gives what
+// TTextCollator::Compare gives for their texts. The first eight key bytes of every entry are kept
+// apart (Prefix), so most comparisons read eight bytes and never the block.
 class TCollationKeys {
 public:
     TCollationKeys() = default;
     TCollationKeys(const TTextCollator& collator, std::size_t expected);
 
-    void Add(const QString& text);
-    std::size_t size() const { return FEmpty.size(); }
+    void Add(QStringView text);
+    std::size_t size() const { return FPrefix.size(); }
+
+    // Order-preserving: different prefixes order as their keys do.
+    std::uint64_t Prefix(std::size_t i) const { return FPrefix[i]; }
 
     int Compare(std::size_t i, std::size_t j) const {
-        if (FEmpty[i] || FEmpty[j])
-            return FEmpty[j] - FEmpty[i];
-        if (FPlain)
-            return Sign(FFolded[i].compare(FFolded[j]));
-        return Sign(FKeys[i].compare(FKeys[j]));
+        if (FPrefix[i] != FPrefix[j])
+            return FPrefix[i] < FPrefix[j] ? -1 : 1;
+        return CompareBytes(i, j);
     }
 
 private:
-    static int Sign(int r) { return (r > 0) - (r < 0); }
+    int CompareBytes(std::size_t i, std::size_t j) const;
 
-    const QCollator* FCollator = nullptr;
-    bool FPlain = false;
-    std::vector<QCollatorSortKey> FKeys;
-    std::vector<std::u32string> FFolded;
-    std::vector<std::uint8_t> FEmpty;
+    const TTextCollator* FCollator = nullptr;
+    std::vector<std::uint8_t> FBytes;
+    std::vector<std::size_t> FEnds;
+    std::vector<std::uint64_t> FPrefix;
 };
 
 } // namespace kestrix

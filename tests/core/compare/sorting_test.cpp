@@ -42,24 +42,40 @@ bool InOrder(C c, const TFileInfoType& x, const TFileInfoType& y, bool desc, con
     return r <= 0 || CompareFiles(c, y, x, desc, ctx) == r;
 }
 
-class SortAllComparators : public testing::TestWithParam<std::size_t> {
-protected:
-    const TCompareContext Ctx{&test::FixturePaths(), test::AllMusicTags};
+// Every comparator; the music-tag order also with other first tags (numbers, none at all).
+struct SortCase {
+    C Comparator;
+    TKSXColumnSet Columns = test::AllMusicTags;
 };
+std::vector<SortCase> SortCases() {
+    std::vector<SortCase> cases;
+    for (const C c : AllComparators)
+        cases.push_back({c});
+    for (const TKSXColumnSet columns :
+         {ColumnBit(TKSXColumn::ecTagTrack) | ColumnBit(TKSXColumn::ecTagGenre),
+          ColumnBit(TKSXColumn::ecTagDuration) | ColumnBit(TKSXColumn::ecTagBitRate),
+          ColumnBit(TKSXColumn::ecTagBitRate), TKSXColumnSet{0}})
+        cases.push_back({C::OrderByMusicTags, columns});
+    return cases;
+}
+
+class SortAllComparators : public testing::TestWithParam<std::size_t> {};
 
 // Every comparator, both directions, around the cut-off of the quicksort pass: the result is a
 // permutation of the input, and each entry compares not greater than the next one.
 TEST_P(SortAllComparators, FileListIsOrdered) {
     const std::size_t n = GetParam();
     const TFileList input = test::RandomFiles(n, static_cast<std::uint32_t>(n) + 1);
-    for (const C c : AllComparators)
+    for (const auto& [c, columns] : SortCases())
         for (const bool desc : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "comparator " << int(c) << (desc ? " descending" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << "comparator " << int(c) << " columns " << columns << (desc ? " descending" : ""));
+            const TCompareContext ctx(&test::FixturePaths(), columns);
             TFileList files = input;
-            EXPECT_TRUE(SortFileList(files, 0, static_cast<int>(n) - 1, desc, c, Ctx));
+            EXPECT_TRUE(SortFileList(files, 0, static_cast<int>(n) - 1, desc, c, ctx));
             ASSERT_EQ(Sorted(Ids(files)), Sorted(Ids(input)));
             for (std::size_t k = 1; k < n; ++k)
-                ASSERT_TRUE(InOrder(c, files[k - 1], files[k], desc, Ctx)) << "at " << k;
+                ASSERT_TRUE(InOrder(c, files[k - 1], files[k], desc, ctx)) << "at " << k;
         }
 }
 
@@ -69,12 +85,14 @@ TEST_P(SortAllComparators, IndexListIsOrderedAndOnlyIndexEntriesMove) {
     TSortList input(n);
     for (std::size_t i = 0; i < n; ++i) // start from a reversed order, group number tied to the entry
         input[i] = {static_cast<std::int32_t>(n - 1 - i), static_cast<std::int32_t>(1000 + n - 1 - i)};
-    for (const C c : AllComparators)
+    for (const auto& [c, columns] : SortCases())
         for (const bool desc : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "comparator " << int(c) << (desc ? " descending" : ""));
+            SCOPED_TRACE(testing::Message()
+                         << "comparator " << int(c) << " columns " << columns << (desc ? " descending" : ""));
+            const TCompareContext ctx(&test::FixturePaths(), columns);
             const TFileList before = files;
             TSortList index = input;
-            SortIndexList(files, index, Ctx, desc, c, static_cast<int>(n) - 1, 0);
+            SortIndexList(files, index, ctx, desc, c, static_cast<int>(n) - 1, 0);
             ASSERT_EQ(Ids(files), Ids(before));
             std::vector<std::int32_t> reals;
             for (const TSortRecType& e : index) {
@@ -84,7 +102,7 @@ TEST_P(SortAllComparators, IndexListIsOrderedAndOnlyIndexEntriesMove) {
             ASSERT_EQ(Sorted(reals), Sorted(Ids(files)));
             for (std::size_t k = 1; k < n; ++k)
                 ASSERT_TRUE(InOrder(c, files[std::size_t(index[k - 1].RealNumber)],
-                                    files[std::size_t(index[k].RealNumber)], desc, Ctx))
+                                    files[std::size_t(index[k].RealNumber)], desc, ctx))
                     << "at " << k;
         }
 }

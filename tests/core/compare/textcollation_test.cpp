@@ -1,6 +1,7 @@
 #include "compare/textcollation.h"
 
 #include <gtest/gtest.h>
+#include <QCollator>
 #include <QStringList>
 
 namespace kestrix {
@@ -14,10 +15,38 @@ QStringList Texts(std::initializer_list<const char*> texts) {
 }
 
 // U+10400 and U+10428 are the capital and small DESERET LONG I: a case pair outside the BMP.
-const QStringList Sample =
-    Texts({"",        "\u200b",     "a",          "A",  "apple", "Banana", "b",      "é",
-           "E",       "e",          "ß",          "ss", "SS",    "Öl",     "ol",     "straße",
-           "Strasse", "\U00010400", "\U00010428", "z",  "Z9",    "z10",    "\u00c5", "A\u030a"});
+const QStringList Sample = Texts({"",
+                                  "\u200b",
+                                  "a",
+                                  "A",
+                                  "apple",
+                                  "Banana",
+                                  "b",
+                                  "é",
+                                  "E",
+                                  "e",
+                                  "ß",
+                                  "ss",
+                                  "SS",
+                                  "Öl",
+                                  "ol",
+                                  "straße",
+                                  "Strasse",
+                                  "\U00010400",
+                                  "\U00010428",
+                                  "z",
+                                  "Z9",
+                                  "z10",
+                                  "\u00c5",
+                                  "A\u030a",
+                                  "IMG_0001.jpg",
+                                  "img_0001.JPG",
+                                  "IMG_0001.jpeg",
+                                  "IMG_0002.jpg",
+                                  "Ö",
+                                  "\u0130",
+                                  "i",
+                                  "I"});
 
 TEST(TextCollator, LocaleOrderIgnoringCase) {
     const TTextCollator text(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -62,6 +91,23 @@ TEST(TextCollator, KeysAgreeWithTheComparison) {
                 ASSERT_EQ(keys.Compare(static_cast<std::size_t>(i), static_cast<std::size_t>(j)),
                           text.Compare(Sample[i], Sample[j]))
                     << Sample[i].toStdString() << " / " << Sample[j].toStdString();
+    }
+}
+
+// The order is the one QCollator gives for the same locale, ignoring case.
+TEST(TextCollator, SameOrderAsQCollator) {
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German),
+                                  QLocale(QLocale::Swedish), QLocale(QLocale::Turkish), QLocale::c()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        const TTextCollator text(locale);
+        QCollator reference(locale);
+        reference.setCaseSensitivity(Qt::CaseInsensitive);
+        for (const QString& a : Sample)
+            for (const QString& b : Sample) {
+                const int expected = reference.compare(a, b);
+                ASSERT_EQ(text.Compare(a, b), (expected > 0) - (expected < 0))
+                    << a.toStdString() << " / " << b.toStdString();
+            }
     }
 }
 
