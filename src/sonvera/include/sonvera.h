@@ -56,7 +56,8 @@ SONVERA_API int32_t RealMediaTags(SonveraTagEngine* engine, const char16_t* path
                                   int32_t* yearCount);
 
 /* The ID3v1 genre name of number 0 to 147. byteCount is in bytes (null included): when it is
- * too small it is set to the need and false is returned; a number out of range sets it to 0. */
+ * too small, or buffer is null, it is set to the need and false is returned; a number out of
+ * range sets it to 0. */
 SONVERA_API bool GetGenreName(int32_t number, char16_t* buffer, int32_t* byteCount);
 
 #ifdef __cplusplus
