@@ -16,19 +16,24 @@ using TagFunction = std::int32_t (*)(SonveraTagEngine*, const char16_t*, double*
                                      std::int32_t*, std::int32_t*, std::int32_t*, std::int32_t*,
                                      std::int32_t*);
 
+// The file each input is written to: memory-backed when it can be (writing inputs to a disk
+// file costs more than reading them), one per process, removed when the process exits.
+inline const char* InputPath() {
+    static char path[512];
+    const char* folder = std::getenv("TMPDIR");
+    if (folder == nullptr)
+        folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::snprintf(path, sizeof path, "%s/sonvera-fuzz-%d", folder, int(::getpid()));
+    std::atexit([] { std::remove(path); });
+    return path;
+}
+
 // The readers take file names, so every input becomes the content of one file of this
 // process; the engine lives as long as the process, as in the program.
 inline void ReadAsFile(TagFunction function, const std::uint8_t* data, std::size_t size) {
     static SonveraTagEngine* const engine = InitializeTagEngine();
-    // Memory-backed when it can be: writing each input to a disk file costs more than reading it.
-    static const std::string path = [] {
-        const char* folder = std::getenv("TMPDIR");
-        const std::string base = folder != nullptr                 ? folder
-                                 : ::access("/dev/shm", W_OK) == 0 ? "/dev/shm"
-                                                                   : "/tmp";
-        return base + "/sonvera-fuzz-" + std::to_string(::getpid());
-    }();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    static const char* const path = InputPath();
+    std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr)
         std::abort();
     if (size > 0 && std::fwrite(data, 1, size, file) != size)
@@ -36,7 +41,8 @@ inline void ReadAsFile(TagFunction function, const std::uint8_t* data, std::size
     if (std::fclose(file) != 0)
         std::abort();
 
-    const std::u16string name(path.begin(), path.end());
+    const std::string narrow(path);
+    const std::u16string name(narrow.begin(), narrow.end());
     double duration = 0;
     std::int32_t track = 0, bitRate = 0;
     std::int32_t counts[5] = {};
