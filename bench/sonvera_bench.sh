@@ -15,7 +15,7 @@ if [ ! -f "$corpus/.complete-$files" ]; then
   echo "building $files audio files under $corpus ..."
   rm -rf "$corpus" && mkdir -p "$corpus/templates"
   t="$corpus/templates"
-  ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:duration=20" -ac 2 "$t/tone.wav"
+  ffmpeg -loglevel error -f lavfi -i "sine=frequency=440:duration=5" -ac 2 "$t/tone.wav"
   ffmpeg -loglevel error -f lavfi -i color=c=blue:s=64x64 -frames:v 1 "$t/cover.png"
   lame --quiet -b 128 --add-id3v2 --tt "Title" --ta "Artist" --tl "Album" --ty 2001 --tn 3/12 --tg Rock \
     "$t/tone.wav" "$t/cbr.mp3"

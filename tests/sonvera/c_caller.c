@@ -12,15 +12,15 @@ int32_t SonveraCReadTitle(const char16_t* path, char16_t* out, int32_t capacity,
         return 2;
     int32_t counts[5] = {0, 0, 0, 0, 0};
     int32_t track = 0, bitRate = 0;
-    int32_t result = MPEGTags(engine, path, duration, &track, &bitRate, NULL, NULL, NULL, NULL, NULL, &counts[0],
-                              &counts[1], &counts[2], &counts[3], &counts[4]);
+    int32_t result = MPEGTags(engine, path, duration, &track, &bitRate, NULL, NULL, NULL, NULL, NULL,
+                              &counts[0], &counts[1], &counts[2], &counts[3], &counts[4]);
     if (result == 0) {
         char16_t* title = malloc((size_t)counts[0] * sizeof(char16_t));
         if (title == NULL || counts[0] > capacity) {
             result = 2;
         } else {
-            result = MPEGTags(engine, NULL, duration, &track, &bitRate, title, NULL, NULL, NULL, NULL, &counts[0],
-                              &counts[1], &counts[2], &counts[3], &counts[4]);
+            result = MPEGTags(engine, NULL, duration, &track, &bitRate, title, NULL, NULL, NULL, NULL,
+                              &counts[0], &counts[1], &counts[2], &counts[3], &counts[4]);
             if (result == 0)
                 memcpy(out, title, (size_t)counts[0] * sizeof(char16_t));
         }
