@@ -2,7 +2,7 @@
 # Installs what Kestrix needs to build and test on Debian 12. Safe to run again.
 set -e
 PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
-  libgtest-dev libicu-dev clang-format libxxhash-dev \
+  libgtest-dev libicu-dev clang-format libxxhash-dev libisal-dev fdupes jdupes rmlint rdfind \
   ffmpeg lame flac vorbis-tools python3-mutagen clang libtag1-dev"
 missing=""
 for p in $PACKAGES; do

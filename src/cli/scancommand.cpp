@@ -1,6 +1,7 @@
 #include "cli/scancommand.h"
 
 #include "cli/console.h"
+#include "cli/groupoutput.h"
 #include "cli/progressprinter.h"
 #include "cli/scanoptions.h"
 #include "scan/searchdriver.h"
@@ -39,33 +40,6 @@ bool PassesChecks(const TSearchOptions& options, TSizeLimits& limits) {
     return true;
 }
 
-void PrintGroups(const ScanState& state) {
-    std::int32_t group = 0;
-    for (const TSortRecType& row : state.DupSortList) {
-        const TFileInfoType& file = state.DupFiles[row.RealNumber];
-        if (file.DuplicateNum != group) {
-            group = file.DuplicateNum;
-            Print(u"\nGroup %1  %2 bytes"_s.arg(group).arg(file.Size) +
-                  (state.CompareMode == TCompareMode::cmCRC32
-                       ? u"  CRC32 %1"_s.arg(file.Crc32, 8, 16, QChar(u'0')).toUpper()
-                       : QString()));
-        }
-        Print(u"  "_s + state.FullPath(file));
-    }
-}
-
-void PrintOutcome(const TSearchOutcome& outcome) {
-    Print(u"\nFiles scanned: "_s + outcome.TotalFilesText);
-    Print(u"Original files + duplicates: "_s + outcome.DuplicateText);
-    Print(u"Disk space usage: "_s + outcome.DiskUsingText);
-    if (!outcome.SelectedText.isEmpty())
-        Print(u"Selected: "_s + outcome.SelectedText);
-    Print(u"Groups: %1"_s.arg(outcome.Statistics.Groups));
-    Print(u"Duplicates: %1"_s.arg(outcome.Statistics.Duplicates));
-    Print(u"Duplicate bytes: %1"_s.arg(outcome.Statistics.DupSizeTotal));
-    Print(outcome.StatusText.trimmed());
-}
-
 int Scan(const TScanCommand& cmd) {
     ScanState state;
     TScanLog log;
@@ -89,8 +63,7 @@ int Scan(const TScanCommand& cmd) {
     std::signal(SIGINT, SIG_DFL);
     StopFlag = nullptr;
     EndSearch(state, openLog);
-    PrintGroups(state);
-    PrintOutcome(outcome);
+    WriteGroups(stdout, state, outcome, cmd.Format);
     return outcome.Interrupted ? ExitInterrupted : ExitOk;
 }
 

@@ -152,7 +152,10 @@ QString ScanHelpText() {
         "  --list-file FILE               search the files listed in FILE (one path a line) instead\n"
         "  --log-dir DIR                  write the day's scan log into DIR\n"
         "  --log-events LIST              also log file-found,file-skipped,folder-scanned,\n"
-        "                                 folder-skipped, or all\n"_s;
+        "                                 folder-skipped, or all\n"
+        "  --format text|csv|json         how the groups are printed (default text)\n"
+        "  --threads N                    threads that read files in the content modes\n"
+        "                                 (default: one per core; 1 reads in list order)\n"_s;
     for (const TFlag& f : Flags)
         text += u"  --%1 / --no-%1\n      %2\n"_s.arg(QLatin1StringView(f.Name), QString::fromUtf8(f.Help));
     text += u"\nExit status: 0 done, 1 bad input (the message says why), 2 usage error, "
@@ -167,7 +170,8 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QStringList valued{u"mode"_s,     u"include"_s,    u"exclude"_s,      u"min-size"_s,
                              u"max-size"_s, u"master"_s,     u"search-range"_s, u"list-file"_s,
-                             u"log-dir"_s,  u"log-events"_s, u"exclude-dir"_s};
+                             u"log-dir"_s,  u"log-events"_s, u"exclude-dir"_s,  u"format"_s,
+                             u"threads"_s};
     for (const QString& name : valued)
         parser.addOption(QCommandLineOption(name, QString(), u"value"_s));
     for (const TFlag& f : Flags) {
@@ -206,6 +210,20 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
             return usage(
                 u"Unknown mode \"%1\"; use crc32, bytes, name or music."_s.arg(parser.value(u"mode"_s)));
         o.CompareMode = *mode;
+    }
+    if (parser.isSet(u"format"_s)) {
+        const auto format = ParseOutputFormat(parser.value(u"format"_s));
+        if (!format)
+            return usage(u"Unknown format \"%1\"; use text, csv or json."_s.arg(parser.value(u"format"_s)));
+        cmd.Format = *format;
+    }
+    if (parser.isSet(u"threads"_s)) {
+        bool ok = false;
+        const int threads = parser.value(u"threads"_s).toInt(&ok);
+        if (!ok || threads < 1 || threads > 64)
+            return usage(
+                u"--threads: \"%1\" is not a number from 1 to 64."_s.arg(parser.value(u"threads"_s)));
+        o.CompareThreads = threads;
     }
     if (parser.isSet(u"include"_s))
         o.FileTypes = parser.value(u"include"_s);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/groupoutput.h"
 #include "scan/scanlog.h"
 #include "scan/searchoptions.h"
 
@@ -13,6 +14,7 @@ struct TScanCommand {
     TSearchOptions Options;
     QString LogDir; // empty: no log
     std::uint16_t LogEventMask = BaseLogEventMask;
+    TOutputFormat Format = TOutputFormat::Text;
 };
 
 // Exit codes of kestrix-cli.

@@ -1,13 +1,28 @@
 #include "compare/comparison.h"
 
+#include "compare/contentcompare.h"
+#include "compare/namecompare.h"
+
 namespace kestrix {
 
-// The content, name and tag comparisons are not built yet: every mode finds no group, which
-// leaves DupFiles empty and the totals at zero.
 void RunComparison(ScanState& state, const TSearchOptions& options, TScanObserver& observer) {
-    (void)state;
-    (void)options;
-    (void)observer;
+    switch (options.CompareMode) {
+    case TCompareMode::cmCRC32:
+    case TCompareMode::cmByteByByte:
+        CompareByContent(state, options, observer);
+        return;
+    case TCompareMode::cmFileName: {
+        TNameMatchOptions match;
+        match.IncludeExt = options.CompareFileExt;
+        match.IncludeSize = options.CompareFileSize;
+        match.MaxChars = options.LimitFileNameLen ? options.MaxFileNameLen : 0;
+        CompareByFileNameOnly(state, match, options.SourceTarget, observer);
+        return;
+    }
+    case TCompareMode::cmMusicTags: // grouped by tags elsewhere; finds nothing here yet
+    case TCompareMode::cmOutlook:
+        return;
+    }
 }
 
 } // namespace kestrix

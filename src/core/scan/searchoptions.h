@@ -42,6 +42,7 @@ struct TSearchOptions {
     bool ExcludeEXIFTags = true;
     bool LimitFileNameLen = false;
     int MaxFileNameLen = 0;
+    int CompareThreads = 0; // threads that read files in the content comparison; 0: one per core
     TKSXColumnSet CompareColumns = DefaultMusicCompareColumns;
 };
 

@@ -1,0 +1,197 @@
+#include "cli/groupoutput.h"
+
+#include "platform/filenames.h"
+
+namespace kestrix::cli {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class TWriter {
+public:
+    explicit TWriter(std::FILE* out) : FOut(out) {}
+    ~TWriter() { Flush(); }
+    TWriter(const TWriter&) = delete;
+    TWriter& operator=(const TWriter&) = delete;
+
+    TWriter& operator<<(const QByteArray& bytes) {
+        FBuffer += bytes;
+        if (FBuffer.size() > (1 << 16))
+            Flush();
+        return *this;
+    }
+    TWriter& operator<<(const char* text) { return *this << QByteArray(text); }
+    TWriter& operator<<(const QString& text) { return *this << text.toUtf8(); }
+    TWriter& operator<<(std::int64_t n) { return *this << QByteArray::number(static_cast<qlonglong>(n)); }
+
+private:
+    void Flush() {
+        std::fwrite(FBuffer.constData(), 1, static_cast<std::size_t>(FBuffer.size()), FOut);
+        FBuffer.clear();
+    }
+
+    std::FILE* FOut;
+    QByteArray FBuffer;
+};
+
+bool ShowsCrc(const ScanState& state) {
+    return state.CompareMode == TCompareMode::cmCRC32;
+}
+
+QByteArray CrcText(std::uint32_t crc) {
+    return QByteArray::number(crc, 16).toUpper().rightJustified(8, '0');
+}
+
+QByteArray PathBytes(const ScanState& state, const TFileInfoType& file) {
+    return EncodeFileName(state.FullPath(file));
+}
+
+// Calls f(file, startsGroup) for each result row in display order.
+template <class F> void ForEachRow(const ScanState& state, F&& f) {
+    std::int32_t group = 0;
+    for (const TSortRecType& row : state.DupSortList) {
+        const TFileInfoType& file = state.DupFiles[static_cast<std::size_t>(row.RealNumber)];
+        f(file, file.DuplicateNum != group);
+        group = file.DuplicateNum;
+    }
+}
+
+void WriteText(TWriter& w, const ScanState& state, const TSearchOutcome& outcome) {
+    ForEachRow(state, [&](const TFileInfoType& file, bool startsGroup) {
+        if (startsGroup) {
+            w << "\nGroup " << std::int64_t{file.DuplicateNum} << "  " << std::int64_t{file.Size} << " bytes";
+            if (ShowsCrc(state))
+                w << "  CRC32 " << CrcText(file.Crc32);
+            w << "\n";
+        }
+        w << "  " << PathBytes(state, file) << "\n";
+    });
+    w << "\nFiles scanned: " << outcome.TotalFilesText << "\n";
+    w << "Original files + duplicates: " << outcome.DuplicateText << "\n";
+    w << "Disk space usage: " << outcome.DiskUsingText << "\n";
+    if (!outcome.SelectedText.isEmpty())
+        w << "Selected: " << outcome.SelectedText << "\n";
+    w << "Groups: " << outcome.Statistics.Groups << "\n";
+    w << "Duplicates: " << outcome.Statistics.Duplicates << "\n";
+    w << "Duplicate bytes: " << outcome.Statistics.DupSizeTotal << "\n";
+    w << outcome.StatusText.trimmed() << "\n";
+}
+
+void WriteCsv(TWriter& w, const ScanState& state) {
+    w << "group,size,crc32,path\r\n";
+    ForEachRow(state, [&](const TFileInfoType& file, bool) {
+        w << std::int64_t{file.DuplicateNum} << "," << std::int64_t{file.Size} << ","
+          << (ShowsCrc(state) ? CrcText(file.Crc32) : QByteArray()) << "," << CsvCell(PathBytes(state, file))
+          << "\r\n";
+    });
+}
+
+void WriteJson(TWriter& w, const ScanState& state, const TSearchOutcome& outcome) {
+    w << "{\"groups\": [";
+    bool firstGroup = true;
+    ForEachRow(state, [&](const TFileInfoType& file, bool startsGroup) {
+        if (startsGroup) {
+            w << (firstGroup ? "\n" : "]},\n") << "  {\"group\": " << std::int64_t{file.DuplicateNum}
+              << ", \"size\": " << std::int64_t{file.Size}
+              << ", \"crc32\": " << (ShowsCrc(state) ? '"' + CrcText(file.Crc32) + '"' : QByteArray("null"))
+              << ", \"files\": [";
+            firstGroup = false;
+        } else {
+            w << ", ";
+        }
+        w << JsonString(state.FullPath(file));
+    });
+    if (!firstGroup)
+        w << "]}\n";
+    const TScanStatistics& s = outcome.Statistics;
+    w << "], \"totals\": {\"filesScanned\": " << s.FilesScanned << ", \"groups\": " << s.Groups
+      << ", \"duplicates\": " << s.Duplicates << ", \"originalBytes\": " << s.OrigSizeTotal
+      << ", \"duplicateBytes\": " << s.DupSizeTotal << "}}\n";
+}
+
+} // namespace
+
+std::optional<TOutputFormat> ParseOutputFormat(const QString& text) {
+    if (text == u"text")
+        return TOutputFormat::Text;
+    if (text == u"csv")
+        return TOutputFormat::Csv;
+    if (text == u"json")
+        return TOutputFormat::Json;
+    return std::nullopt;
+}
+
+QByteArray JsonString(const QString& text) {
+    QByteArray out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    const auto escape = [&out](char16_t u) {
+        out += "\\u" + QByteArray::number(u, 16).rightJustified(4, '0');
+    };
+    const auto utf8 = [&out](char32_t c) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            utf8(QChar::surrogateToUcs4(u, text[i + 1].unicode()));
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            escape(u); // a byte of the name that was not UTF-8, or a stray half of a pair
+        } else if (u == u'"' || u == u'\\') {
+            out += '\\';
+            out += static_cast<char>(u);
+        } else if (u < 0x20 || u == 0x7F) {
+            escape(u);
+        } else {
+            utf8(u);
+        }
+    }
+    out += '"';
+    return out;
+}
+
+QByteArray CsvCell(const QByteArray& text) {
+    QByteArray cell = text;
+    if (!cell.isEmpty() && QByteArrayView("=+-@").contains(cell.front()))
+        cell.prepend('\'');
+    if (cell.contains(',') || cell.contains('"') || cell.contains('\n') || cell.contains('\r')) {
+        cell.replace("\"", "\"\"");
+        return '"' + cell + '"';
+    }
+    return cell;
+}
+
+void WriteGroups(std::FILE* out, const ScanState& state, const TSearchOutcome& outcome,
+                 TOutputFormat format) {
+    TWriter w(out);
+    switch (format) {
+    case TOutputFormat::Text:
+        WriteText(w, state, outcome);
+        return;
+    case TOutputFormat::Csv:
+        WriteCsv(w, state);
+        return;
+    case TOutputFormat::Json:
+        WriteJson(w, state, outcome);
+        return;
+    }
+}
+
+} // namespace kestrix::cli

@@ -1,0 +1,114 @@
+#include "compare/comparepool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+namespace kestrix {
+
+TComparePool::TComparePool(int workers, std::size_t prefetchCount, TPrefetch prefetch,
+                           const std::atomic<bool>& stop)
+    : FPrefetchCount(prefetchCount), FPrefetch(std::move(prefetch)), FStop(stop) {
+    FThreads.reserve(static_cast<std::size_t>(std::max(0, workers)));
+    for (int i = 0; i < workers; ++i)
+        FThreads.emplace_back([this] { WorkerLoop(); });
+}
+
+TComparePool::~TComparePool() {
+    {
+        std::lock_guard lock(FMutex);
+        FShutdown = true;
+    }
+    FWorkReady.notify_all();
+    for (std::thread& t : FThreads)
+        t.join();
+}
+
+void TComparePool::Submit(TTask task) {
+    {
+        std::lock_guard lock(FMutex);
+        FUrgent.push_back(std::move(task));
+    }
+    FWorkReady.notify_one();
+}
+
+bool TComparePool::TakeWork(std::unique_lock<std::mutex>&, TTask& task, std::size_t& item, bool& isPrefetch) {
+    if (!FUrgent.empty()) {
+        task = std::move(FUrgent.front());
+        FUrgent.pop_front();
+        isPrefetch = false;
+        return true;
+    }
+    if (FNextPrefetch < FPrefetchCount) {
+        item = FNextPrefetch++;
+        isPrefetch = true;
+        return true;
+    }
+    return false;
+}
+
+void TComparePool::RunWork(TWorkerKit& kit, TTask& task, std::size_t item, bool isPrefetch) {
+    std::exception_ptr error;
+    if (!FStop.load(std::memory_order_relaxed)) {
+        try {
+            if (isPrefetch)
+                FPrefetch(item, kit);
+            else
+                task(kit);
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    {
+        std::lock_guard lock(FMutex);
+        ++FFinished;
+        if (error && !FError)
+            FError = error;
+    }
+    FWorkDone.notify_all();
+}
+
+void TComparePool::WorkerLoop() {
+    TWorkerKit kit;
+    std::unique_lock lock(FMutex);
+    for (;;) {
+        TTask task;
+        std::size_t item = 0;
+        bool isPrefetch = false;
+        FWorkReady.wait(lock, [&] { return FShutdown || TakeWork(lock, task, item, isPrefetch); });
+        if (FShutdown)
+            return;
+        lock.unlock();
+        RunWork(kit, task, item, isPrefetch);
+        lock.lock();
+    }
+}
+
+void TComparePool::WaitForProgress() {
+    std::unique_lock lock(FMutex);
+    if (FThreads.empty()) {
+        TTask task;
+        std::size_t item = 0;
+        bool isPrefetch = false;
+        if (!TakeWork(lock, task, item, isPrefetch))
+            throw std::logic_error("waiting for content comparison work that was never given");
+        lock.unlock();
+        RunWork(FOwnKit, task, item, isPrefetch);
+        lock.lock();
+    } else {
+        // The timeout only bounds how late a stop request that finishes no work is seen.
+        FWorkDone.wait_for(lock, std::chrono::milliseconds(100),
+                           [this] { return FFinished != FSeen || FError || FStop.load(); });
+    }
+    FSeen = FFinished;
+    if (FError)
+        std::rethrow_exception(std::exchange(FError, nullptr));
+}
+
+int CompareThreadCount(int requested) {
+    if (requested > 0)
+        return requested;
+    return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+}
+
+} // namespace kestrix

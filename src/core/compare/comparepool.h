@@ -1,0 +1,71 @@
+#pragma once
+
+#include "compare/filechecksum.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kestrix {
+
+// What a thread of the pool reads with: its checksummer and its byte-comparison buffer.
+struct TWorkerKit {
+    TChecksummer Sum;
+    std::unique_ptr<char[]> Buffer;
+    std::size_t BufferSize = 0;
+};
+
+// The threads that read files for the content comparison. Two kinds of work: urgent tasks, run
+// first in the order given, and a numbered list of prefetch items, taken in order whenever no
+// urgent task waits. With no worker threads the waiting thread runs the work itself, one item
+// per wait, so that one thread reads files in exactly the order of the single-threaded algorithm.
+class TComparePool {
+public:
+    using TTask = std::function<void(TWorkerKit&)>;
+    using TPrefetch = std::function<void(std::size_t item, TWorkerKit&)>;
+
+    TComparePool(int workers, std::size_t prefetchCount, TPrefetch prefetch, const std::atomic<bool>& stop);
+    ~TComparePool();
+    TComparePool(const TComparePool&) = delete;
+    TComparePool& operator=(const TComparePool&) = delete;
+
+    void Submit(TTask task);
+    // Returns once some work has finished since the last call (or at once when stop is set).
+    // Rethrows what a task threw.
+    void WaitForProgress();
+    // The kit of the calling thread when it does the work itself.
+    TWorkerKit& OwnKit() { return FOwnKit; }
+
+private:
+    // Takes the next piece of work under the lock; false when there is none.
+    bool TakeWork(std::unique_lock<std::mutex>& lock, TTask& task, std::size_t& item, bool& isPrefetch);
+    void RunWork(TWorkerKit& kit, TTask& task, std::size_t item, bool isPrefetch);
+    void WorkerLoop();
+
+    const std::size_t FPrefetchCount;
+    const TPrefetch FPrefetch;
+    const std::atomic<bool>& FStop;
+    std::mutex FMutex;
+    std::condition_variable FWorkReady;
+    std::condition_variable FWorkDone;
+    std::deque<TTask> FUrgent;
+    std::size_t FNextPrefetch = 0;
+    std::uint64_t FFinished = 0;
+    std::uint64_t FSeen = 0;
+    bool FShutdown = false;
+    std::exception_ptr FError;
+    TWorkerKit FOwnKit;
+    std::vector<std::thread> FThreads;
+};
+
+// The number of reading threads for a request: 0 means one per processor core.
+int CompareThreadCount(int requested);
+
+} // namespace kestrix

@@ -1,0 +1,325 @@
+#include "compare/contentcompare.h"
+
+#include "compare/bytecompare.h"
+#include "compare/comparepool.h"
+#include "compare/contentplan.h"
+#include "compare/exiflocation.h"
+#include "compare/groupemitter.h"
+#include "compare/runsort.h"
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <new>
+
+// Design note. The runs of equal size are handled strictly in list order by the calling thread:
+// it marks candidates, sorts, numbers and emits. The reading is done by a pool of threads that
+// work ahead: first the first-block checksums (files above one block) and whole-file checksums
+// (smaller files, CRC32 mode) of every run in list order, then, as the calling thread reaches a
+// run, the reads that depend on the run's first blocks (the rest of each candidate, or the byte
+// comparison of the candidates). Up to MaxPendingRuns runs wait in order for those reads, so
+// several runs are read at once while groups still come out in the order, with the numbers, of
+// the one-threaded algorithm. With one thread the calling thread does all reads itself, in the
+// order of that algorithm. A whole-file checksum goes on from the first block rather than
+// reading it again, and carries an XXH3-128 hash: files of one CRC-32 whose strong hashes differ
+// are split apart.
+
+namespace kestrix {
+
+namespace {
+
+constexpr std::size_t InitialBufferSize = 33554432;
+constexpr int BufferAttempts = 5;
+constexpr std::size_t MaxSliceSize = 1 << 20;   // read per file and pass of a byte comparison
+constexpr std::size_t MaxWindowSize = 8u << 20; // of the buffer that one byte comparison uses
+constexpr std::size_t MaxPendingRuns = 64;
+
+// The comparison buffer of one reading thread: 32 MiB, halved on each of up to four allocation
+// failures; one byte per entry when a run has more candidates than that. Only the part that a
+// comparison reads into is ever touched.
+std::size_t PrepareBuffer(TWorkerKit& kit, std::size_t entries) {
+    if (kit.BufferSize == 0) {
+        std::size_t size = InitialBufferSize;
+        for (int attempt = 1;; ++attempt, size /= 2) {
+            try {
+                kit.Buffer = std::make_unique_for_overwrite<char[]>(size);
+                kit.BufferSize = size;
+                break;
+            } catch (const std::bad_alloc&) {
+                if (attempt == BufferAttempts)
+                    throw;
+            }
+        }
+    }
+    if (kit.BufferSize < entries) {
+        kit.Buffer.reset();
+        kit.Buffer = std::make_unique_for_overwrite<char[]>(entries);
+        kit.BufferSize = entries;
+    }
+    return std::max(entries, std::min({kit.BufferSize, entries * MaxSliceSize, MaxWindowSize}));
+}
+
+// A run between the reads it started and its emission.
+struct TPendingRun {
+    TSizeRun Run;
+    std::atomic<int> Outstanding{0};
+    TFileCompareArr Compare; // byte mode
+    std::atomic<bool> Stopped{false};
+};
+
+class TContentComparison {
+public:
+    TContentComparison(ScanState& state, const TSearchOptions& options, TScanObserver& observer)
+        : FState(state), FFiles(state.FoundFiles), FOptions(options), FObserver(observer),
+          FCrcMode(options.CompareMode == TCompareMode::cmCRC32),
+          FCtx(&state.PathTable, options.CompareColumns), FEmitter(state, options.SourceTarget, observer) {}
+
+    void Run();
+
+private:
+    void Plan();
+    void Prefetch(std::size_t item, TWorkerKit& kit);
+    TFileSlot& SlotOf(const TFileInfoType& file) {
+        return FSlots[static_cast<std::size_t>(file.DuplicateNum)];
+    }
+    TFileInfoType& At(int i) { return FFiles[static_cast<std::size_t>(i)]; }
+    bool FirstReadsDone(const TSizeRun& run);
+    std::unique_ptr<TPendingRun> StartRun(const TSizeRun& run);
+    void StartRestReads(TPendingRun& p);
+    void StartByteComparison(TPendingRun& p);
+    void FinishRun(TPendingRun& p);
+    void EmitStretch(int first, int last);
+    void ShowCurrent(const TFileInfoType& file);
+
+    ScanState& FState;
+    TFileList& FFiles;
+    const TSearchOptions& FOptions;
+    TScanObserver& FObserver;
+    const bool FCrcMode;
+    const TCompareContext FCtx;
+    TGroupEmitter FEmitter;
+    std::vector<TSizeRun> FRuns;
+    std::vector<TFileSlot> FSlots;
+    std::size_t FReadyUpTo = 0;
+    std::deque<std::unique_ptr<TPendingRun>> FPending;
+    std::unique_ptr<TComparePool> FPool; // last: its threads end before what they work on
+};
+
+void TContentComparison::Plan() {
+    FRuns = FindSizeRuns(FFiles, FOptions.CompareFileNames, FCtx);
+    std::size_t slots = 0;
+    for (const TSizeRun& run : FRuns)
+        if (run.Size != 0)
+            slots += static_cast<std::size_t>(run.Last - run.First + 1);
+    FSlots = std::vector<TFileSlot>(slots);
+    for (const TSizeRun& run : FRuns) {
+        if (run.Size == 0)
+            continue;
+        for (int i = run.First; i <= run.Last; ++i) {
+            const int index = run.FirstSlot + (i - run.First);
+            TFileSlot& s = FSlots[static_cast<std::size_t>(index)];
+            At(i).DuplicateNum = index;
+            s.Position = i;
+            s.Large = run.Large();
+            s.NeedsExif = FOptions.ExcludeEXIFTags && IsJpegName(At(i).Name);
+            s.NeedsWhole = !s.Large && FCrcMode;
+            if (!s.Large && !s.NeedsWhole && !s.NeedsExif)
+                s.Ready.store(true, std::memory_order_relaxed);
+        }
+    }
+}
+
+// Runs on a reading thread. The record is not moved meanwhile: the calling thread sorts a run
+// only once all its slots are ready.
+void TContentComparison::Prefetch(std::size_t item, TWorkerKit& kit) {
+    TFileSlot& s = FSlots[item];
+    if (s.Ready.load(std::memory_order_acquire))
+        return;
+    const TFileInfoType& file = FFiles[static_cast<std::size_t>(s.Position)];
+    const QString path = FState.FullPath(file);
+    if (s.NeedsExif)
+        GetExifLocation(path, s.Ranges);
+    if (s.Large)
+        s.First = kit.Sum.FirstBlock(path, s.Ranges);
+    else if (s.NeedsWhole)
+        s.Whole = kit.Sum.WholeFile(path, s.Ranges, FState.StopRequested);
+    s.Ready.store(true, std::memory_order_release);
+}
+
+bool TContentComparison::FirstReadsDone(const TSizeRun& run) {
+    while (FReadyUpTo < FSlots.size() && FSlots[FReadyUpTo].Ready.load(std::memory_order_acquire))
+        ++FReadyUpTo;
+    return run.Size == 0 || FReadyUpTo > static_cast<std::size_t>(run.FirstSlot + run.Last - run.First);
+}
+
+void TContentComparison::ShowCurrent(const TFileInfoType& file) {
+    FState.CurrentCompareFile = FState.FullPath(file);
+    FObserver.CurrentFileChanged(FState.CurrentCompareFile);
+}
+
+std::unique_ptr<TPendingRun> TContentComparison::StartRun(const TSizeRun& run) {
+    auto p = std::make_unique<TPendingRun>();
+    p->Run = run;
+    if (run.Size == 0)
+        return p;
+    ShowCurrent(At(run.First));
+    for (int i = run.First; i <= run.Last; ++i) {
+        TFileInfoType& f = At(i);
+        const TFileSlot& s = SlotOf(f);
+        f.EXIFInfo = s.Ranges;
+        f.PreChecked = !run.Large();
+        if (s.First)
+            f.Crc32 = s.First->Crc32;
+    }
+    if (run.Large()) {
+        SortRun(FFiles, run.First, run.Last, true, TComparator::OrderByChecksum, FCtx);
+        // A file without a first block matches nothing, whatever its Crc32 still holds.
+        const auto matches = [&](int a, int b) {
+            return SlotOf(At(a)).First && SlotOf(At(b)).First && At(a).Crc32 == At(b).Crc32;
+        };
+        for (int i = run.First; i <= run.Last; ++i)
+            At(i).PreChecked = (i > run.First && matches(i - 1, i)) || (i < run.Last && matches(i, i + 1));
+    }
+    if (FCrcMode)
+        StartRestReads(*p);
+    else
+        StartByteComparison(*p);
+    return p;
+}
+
+void TContentComparison::StartRestReads(TPendingRun& p) {
+    if (!p.Run.Large())
+        return; // the first reads took the whole files
+    std::vector<std::pair<TFileSlot*, QString>> reads;
+    for (int i = p.Run.First; i <= p.Run.Last; ++i)
+        if (At(i).PreChecked)
+            reads.emplace_back(&SlotOf(At(i)), FState.FullPath(At(i)));
+    p.Outstanding.store(static_cast<int>(reads.size()));
+    for (auto& [s, path] : reads) {
+        FPool->Submit([this, s, path = std::move(path), &p](TWorkerKit& kit) {
+            s->Whole = kit.Sum.RestOfFile(path, s->Ranges, *s->First, FState.StopRequested);
+            p.Outstanding.fetch_sub(1, std::memory_order_release);
+        });
+    }
+}
+
+void TContentComparison::StartByteComparison(TPendingRun& p) {
+    for (int i = p.Run.First; i <= p.Run.Last; ++i) {
+        const TFileInfoType& f = At(i);
+        if (f.PreChecked)
+            p.Compare.push_back({i, 0, FState.FullPath(f), f.EXIFInfo});
+    }
+    if (p.Compare.empty())
+        return;
+    FState.CurrentCompareFile = p.Compare.front().FileName;
+    FObserver.CurrentFileChanged(FState.CurrentCompareFile);
+    p.Outstanding.store(1);
+    FPool->Submit([this, &p](TWorkerKit& kit) {
+        const std::size_t window = PrepareBuffer(kit, p.Compare.size());
+        CompareFilesByteByByte(p.Compare, kit.Buffer.get(), window, FState.StopRequested);
+        p.Stopped.store(FState.StopRequested.load());
+        p.Outstanding.fetch_sub(1, std::memory_order_release);
+    });
+}
+
+void TContentComparison::FinishRun(TPendingRun& p) {
+    const TSizeRun& run = p.Run;
+    if (run.Size == 0) {
+        FEmitter.Emit(FFiles, run.First, run.Last); // without being read; no statistics
+        return;
+    }
+    if (FCrcMode) {
+        for (int i = run.First; i <= run.Last; ++i) {
+            TFileInfoType& f = At(i);
+            const TFileSlot& s = SlotOf(f);
+            if (f.PreChecked && s.Whole)
+                f.Crc32 = s.Whole->Crc32;
+            else
+                f.PreChecked = false;
+        }
+    } else {
+        for (const TFileCompare& e : p.Compare) {
+            TFileInfoType& f = At(e.IndexInRealArr);
+            f.Crc32 = e.Crc32;
+            f.PreChecked = e.Crc32 != 0;
+        }
+    }
+    int start = run.First;
+    const int dropped =
+        static_cast<int>(std::count_if(FFiles.begin() + run.First, FFiles.begin() + run.Last + 1,
+                                       [](const TFileInfoType& f) { return !f.PreChecked; }));
+    if (dropped > 0) {
+        SortRun(FFiles, run.First, run.Last, false, TComparator::OrderByCandidate, FCtx);
+        start += dropped;
+    }
+    SortRun(FFiles, start, run.Last, true, TComparator::OrderByChecksum, FCtx);
+    for (int a = start; a <= run.Last;) {
+        int b = a;
+        while (b < run.Last && At(b + 1).Crc32 == At(a).Crc32)
+            ++b;
+        if (b > a)
+            EmitStretch(a, b);
+        a = b + 1;
+    }
+    FEmitter.ReportProgress(run.Last);
+}
+
+// Files of one checksum; in CRC32 mode those whose strong hashes differ are split into groups of
+// equal strong hash, in the order of their first files.
+void TContentComparison::EmitStretch(int first, int last) {
+    if (!FCrcMode) {
+        FEmitter.Emit(FFiles, first, last);
+        return;
+    }
+    std::vector<bool> taken(static_cast<std::size_t>(last - first + 1));
+    std::vector<const TFileInfoType*> group;
+    for (int i = first; i <= last; ++i) {
+        if (taken[static_cast<std::size_t>(i - first)])
+            continue;
+        const TStrongHash& strong = SlotOf(At(i)).Whole->Strong;
+        group.clear();
+        for (int j = i; j <= last; ++j) {
+            if (!taken[static_cast<std::size_t>(j - first)] && SlotOf(At(j)).Whole->Strong == strong) {
+                taken[static_cast<std::size_t>(j - first)] = true;
+                group.push_back(&At(j));
+            }
+        }
+        FEmitter.Emit(group);
+    }
+}
+
+void TContentComparison::Run() {
+    Plan();
+    const int threads = CompareThreadCount(FOptions.CompareThreads);
+    FPool = std::make_unique<TComparePool>(
+        threads == 1 ? 0 : threads, FSlots.size(),
+        [this](std::size_t item, TWorkerKit& kit) { Prefetch(item, kit); }, FState.StopRequested);
+    std::size_t nextStart = 0;
+    while (!FPending.empty() || nextStart < FRuns.size()) {
+        if (FState.StopRequested)
+            return;
+        FObserver.ProcessMessages();
+        if (!FPending.empty() && FPending.front()->Outstanding.load(std::memory_order_acquire) == 0) {
+            if (FPending.front()->Stopped)
+                return;
+            FinishRun(*FPending.front());
+            FPending.pop_front();
+            continue;
+        }
+        if (nextStart < FRuns.size() && FPending.size() < MaxPendingRuns &&
+            FirstReadsDone(FRuns[nextStart])) {
+            FPending.push_back(StartRun(FRuns[nextStart++]));
+            continue;
+        }
+        FPool->WaitForProgress();
+    }
+    FEmitter.ReportEnd();
+}
+
+} // namespace
+
+void CompareByContent(ScanState& state, const TSearchOptions& options, TScanObserver& observer) {
+    TContentComparison(state, options, observer).Run();
+}
+
+} // namespace kestrix

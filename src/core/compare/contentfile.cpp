@@ -1,0 +1,68 @@
+#include "compare/contentfile.h"
+
+#include "platform/filenames.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrix {
+
+bool TContentFile::Open(const QString& fullPath) {
+    FFd.reset();
+    FPosition = 0;
+    const QByteArray name = EncodeFileName(fullPath);
+    // Non-blocking, so that opening a FIFO swapped in since the walk cannot hang.
+    TUniqueFd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!fd.valid())
+        return false;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return false;
+    FFd = std::move(fd);
+    return true;
+}
+
+std::ptrdiff_t TContentFile::Read(void* buffer, std::size_t count) {
+    if (!FFd.valid())
+        return -1;
+    auto* p = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(FFd.get(), p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    FPosition += static_cast<std::int64_t>(done);
+    return static_cast<std::ptrdiff_t>(done);
+}
+
+bool TContentFile::Seek(std::int64_t position) {
+    if (!FFd.valid() || ::lseek(FFd.get(), position, SEEK_SET) != position)
+        return false;
+    FPosition = position;
+    return true;
+}
+
+void BlankRanges(char* block, std::size_t count, std::int64_t blockStart, const TEXIFLocation& ranges) {
+    const std::int64_t blockEnd = blockStart + static_cast<std::int64_t>(count);
+    for (const TEXIFOffset& r : ranges) {
+        const std::int64_t from = std::max(r.Offset, blockStart);
+        const std::int64_t to = std::min(r.Offset + r.Len, blockEnd);
+        if (from < to)
+            std::fill(block + (from - blockStart), block + (to - blockStart), '\0');
+    }
+}
+
+} // namespace kestrix

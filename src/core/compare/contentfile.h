@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/uniquefd.h"
+#include "scan/filerecords.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <QString>
+
+namespace kestrix {
+
+// One file opened for the content comparison: read only, no link followed, and only when it is
+// still a regular file (a FIFO or device put in its place since the walk is never read).
+class TContentFile {
+public:
+    // False when the file is missing, cannot be opened or is not a regular file.
+    bool Open(const QString& fullPath);
+    bool IsOpen() const { return FFd.valid(); }
+    void Close() { FFd.reset(); }
+
+    // Fills up to count bytes, stopping early only at the end of the file. Returns the count read,
+    // or -1 on a read error (the file then counts as unreadable).
+    std::ptrdiff_t Read(void* buffer, std::size_t count);
+    // Moves to an absolute position; false on failure.
+    bool Seek(std::int64_t position);
+    // The file position after the bytes read so far.
+    std::int64_t Position() const { return FPosition; }
+
+private:
+    TUniqueFd FFd;
+    std::int64_t FPosition = 0;
+};
+
+// Sets to zero every byte of block whose file position (blockStart + index) lies in one of the
+// ranges; bytes outside them, and ranges outside the block, are left alone.
+void BlankRanges(char* block, std::size_t count, std::int64_t blockStart, const TEXIFLocation& ranges);
+
+} // namespace kestrix

@@ -1,0 +1,80 @@
+#include "compare/groupemitter.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kestrix {
+
+TGroupEmitter::TGroupEmitter(ScanState& state, bool masterSelect, TScanObserver& observer)
+    : FState(state), FMasterSelect(masterSelect), FObserver(observer) {
+}
+
+bool TGroupEmitter::SpansBothLists(std::span<const TFileInfoType* const> files) const {
+    const auto [lo, hi] =
+        std::minmax_element(files.begin(), files.end(), [](const TFileInfoType* a, const TFileInfoType* b) {
+            return a->PathInd < b->PathInd;
+        });
+    return (*lo)->PathInd < FState.FirstTargetPathIndex && (*hi)->PathInd >= FState.FirstTargetPathIndex;
+}
+
+bool TGroupEmitter::Emit(std::span<const TFileInfoType* const> files) {
+    if (files.size() < 2 || (FMasterSelect && !SpansBothLists(files)))
+        return false;
+    ++FGroups;
+    bool original = true;
+    for (const TFileInfoType* f : files) {
+        (original ? FState.OrigSizeTotal : FState.DupSizeTotal) += f->Size;
+        original = false;
+        FState.AppendDup(*f).DuplicateNum = FGroups;
+    }
+    return true;
+}
+
+bool TGroupEmitter::Emit(const TFileList& list, int first, int last) {
+    std::vector<const TFileInfoType*> files;
+    files.reserve(static_cast<std::size_t>(last - first + 1));
+    for (int i = first; i <= last; ++i)
+        files.push_back(&list[static_cast<std::size_t>(i)]);
+    return Emit(files);
+}
+
+void TGroupEmitter::Report() {
+    TScanStatistics s;
+    s.FilesScanned = FFilesShown;
+    s.Groups = FGroups;
+    s.Duplicates = FState.LastDupIndex() + 1 - FGroups;
+    s.OrigSizeTotal = FState.OrigSizeTotal;
+    s.DupSizeTotal = FState.DupSizeTotal;
+    s.ProgressPercent = FProgress;
+    FObserver.StatisticsChanged(s);
+}
+
+// The bar moves only when there is more than one file; otherwise it keeps its value.
+int TGroupEmitter::PercentAt(std::int64_t indexReached) const {
+    const std::int64_t last = FState.LastFoundIndex();
+    return last > 0 ? static_cast<int>(indexReached * 100 / last) : FProgress;
+}
+
+void TGroupEmitter::ReportProgress(std::int64_t indexReached) {
+    FProgress = PercentAt(indexReached);
+    FFilesShown = indexReached + 1;
+    Report();
+    FObserver.ProcessMessages();
+}
+
+void TGroupEmitter::ReportPercent(std::int64_t indexReached) {
+    const int percent = PercentAt(indexReached);
+    if (percent == FProgress)
+        return;
+    FProgress = percent;
+    Report();
+    FObserver.ProcessMessages();
+}
+
+void TGroupEmitter::ReportEnd() {
+    FProgress = 100;
+    FFilesShown = FState.LastFoundIndex() + 1;
+    Report();
+}
+
+} // namespace kestrix
