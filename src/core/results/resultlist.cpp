@@ -1,0 +1,154 @@
+#include "results/resultlist.h"
+
+#include "scan/sizetext.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+namespace kestrix {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString Hex8(std::uint32_t value) {
+    return u"%1"_s.arg(value, 8, 16, QChar(u'0')).toUpper();
+}
+
+// The locale's long time without the zone name: file times are local times.
+QString LongTimeFormat(const QLocale& locale) {
+    static const QRegularExpression zone(u"\\s*\\bt+\\b"_s);
+    return locale.timeFormat(QLocale::LongFormat).remove(zone).trimmed();
+}
+
+void ResetToResultOrder(ScanState& state, bool reversed) {
+    const auto n = static_cast<std::int32_t>(state.DupFiles.size());
+    state.DupSortList.resize(static_cast<std::size_t>(n));
+    for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t real = reversed ? n - 1 - i : i;
+        state.DupSortList[static_cast<std::size_t>(i)] = {
+            real, state.DupFiles[static_cast<std::size_t>(real)].DuplicateNum};
+    }
+}
+
+void SortBy(ScanState& state, TComparator comparator, bool descending, TKSXColumnSet columns,
+            const TBetweenPasses& betweenPasses) {
+    ResetToResultOrder(state, false);
+    const TCompareContext context(&state.PathTable, columns);
+    SortIndexList(state.DupFiles, state.DupSortList, context, descending, comparator, state.LastDupIndex(), 0,
+                  betweenPasses);
+}
+
+} // namespace
+
+QString FileDateToText(std::int32_t dosDateTime, const QLocale& locale) {
+    const auto value = static_cast<std::uint32_t>(dosDateTime);
+    const int day = static_cast<int>((value >> 16) & 0x1F);
+    const int month = static_cast<int>((value >> 21) & 0x0F);
+    const int year = static_cast<int>(value >> 25) + 1980;
+    const int second = static_cast<int>(value & 0x1F) * 2;
+    const int minute = static_cast<int>((value >> 5) & 0x3F);
+    const int hour = static_cast<int>((value >> 11) & 0x1F);
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !QTime::isValid(hour, minute, second))
+        return Hex8(value);
+    const QString dateText = locale.toString(date, QLocale::ShortFormat);
+    if (time == QTime(0, 0))
+        return dateText;
+    return dateText + u' ' + locale.toString(time, LongTimeFormat(locale));
+}
+
+QString ResultCellText(const ScanState& state, const TFileInfoType& file, TKSXColumn column) {
+    const TAudioInfo& tags = file.AudioInfo.get();
+    switch (column) {
+    case TKSXColumn::ecFileName:
+        return file.Name;
+    case TKSXColumn::ecFilePath:
+        return state.PathTable[static_cast<std::size_t>(file.PathInd)];
+    case TKSXColumn::ecDupGroup:
+        return QString::number(file.DuplicateNum);
+    case TKSXColumn::ecFileSize:
+        return SizeToText(file.Size);
+    case TKSXColumn::ecLastModified:
+        return FileDateToText(file.Time);
+    case TKSXColumn::ecCRC:
+        return file.Crc32 == 0 ? QString() : Hex8(file.Crc32);
+    case TKSXColumn::ecTagTitle:
+        return tags.Title;
+    case TKSXColumn::ecTagArtist:
+        return tags.Artist;
+    case TKSXColumn::ecTagAlbum:
+        return tags.Album;
+    case TKSXColumn::ecTagTrack:
+        return QString::number(tags.Track);
+    case TKSXColumn::ecTagYear:
+        return tags.Year;
+    case TKSXColumn::ecTagGenre:
+        return tags.Genre;
+    case TKSXColumn::ecTagDuration:
+        return DurationToText(tags.Duration);
+    case TKSXColumn::ecTagBitRate:
+        return QString::number(tags.BitRate);
+    default:
+        return {};
+    }
+}
+
+int RowOfFile(const ScanState& state, std::int32_t realNumber) {
+    for (std::size_t row = 0; row < state.DupSortList.size(); ++row)
+        if (state.DupSortList[row].RealNumber == realNumber)
+            return static_cast<int>(row);
+    return -1;
+}
+
+void RenumberSortGroups(TSortList& list) {
+    std::int32_t previous = 0;
+    std::int32_t current = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::int32_t old = list[i].SortDupNumber;
+        if (i == 0 || old != previous)
+            ++current;
+        previous = old;
+        list[i].SortDupNumber = current;
+    }
+}
+
+void SortByColumn(ScanState& state, TKSXColumn column, int direction, TKSXColumnSet compareColumns,
+                  const TBetweenPasses& betweenPasses) {
+    state.SortColumn = static_cast<std::int32_t>(column);
+    const bool descending = direction == 1;
+    switch (column) {
+    case TKSXColumn::ecFileName:
+        SortBy(state, TComparator::OrderByNameAndFolder, descending, compareColumns, betweenPasses);
+        break;
+    case TKSXColumn::ecFilePath:
+        SortBy(state, TComparator::OrderByFolder, descending, compareColumns, betweenPasses);
+        break;
+    case TKSXColumn::ecDupGroup:
+        ResetToResultOrder(state, descending);
+        break;
+    case TKSXColumn::ecFileSize:
+        // The content modes keep groups from the largest files down: reversing is the size order.
+        ResetToResultOrder(state, !descending);
+        break;
+    case TKSXColumn::ecLastModified:
+        SortBy(state, TComparator::OrderByTime, descending, compareColumns, betweenPasses);
+        break;
+    case TKSXColumn::ecTagTitle:
+    case TKSXColumn::ecTagArtist:
+    case TKSXColumn::ecTagAlbum:
+    case TKSXColumn::ecTagTrack:
+    case TKSXColumn::ecTagYear:
+    case TKSXColumn::ecTagGenre:
+    case TKSXColumn::ecTagDuration:
+    case TKSXColumn::ecTagBitRate:
+        SortBy(state, TComparator::OrderByMusicTags, descending, ColumnBit(column), betweenPasses);
+        break;
+    default: // the CRC and e-mail columns keep the order
+        break;
+    }
+    RenumberSortGroups(state.DupSortList);
+}
+
+} // namespace kestrix

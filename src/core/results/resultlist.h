@@ -1,0 +1,42 @@
+#pragma once
+
+#include "compare/sorting.h"
+#include "scan/columns.h"
+#include "scan/scanstate.h"
+
+#include <cstdint>
+#include <QLocale>
+#include <QString>
+
+namespace kestrix {
+
+// A DOS date-time in the locale's short date and long time (no time at exactly midnight); an
+// invalid value as 8 upper-case hexadecimal digits.
+QString FileDateToText(std::int32_t dosDateTime, const QLocale& locale = QLocale());
+
+// The text of one cell of a file row.
+QString ResultCellText(const ScanState& state, const TFileInfoType& file, TKSXColumn column);
+
+// The file shown in a row of the result list.
+inline const TFileInfoType& FileAtRow(const ScanState& state, int row) {
+    return state
+        .DupFiles[static_cast<std::size_t>(state.DupSortList[static_cast<std::size_t>(row)].RealNumber)];
+}
+inline TFileInfoType& FileAtRow(ScanState& state, int row) {
+    return state
+        .DupFiles[static_cast<std::size_t>(state.DupSortList[static_cast<std::size_t>(row)].RealNumber)];
+}
+
+// The row that shows the DupFiles entry `realNumber`; -1 when none does.
+int RowOfFile(const ScanState& state, std::int32_t realNumber);
+
+// Gives every run of rows that shared a SortDupNumber its own number, counting from 1, so the
+// bands alternate also after a sort that splits groups.
+void RenumberSortGroups(TSortList& list);
+
+// Reorders DupSortList by a column (direction 0 ascending, 1 descending) and renumbers the bands.
+// `compareColumns` is the music-tag setting; a tag column sorts by that one tag only.
+void SortByColumn(ScanState& state, TKSXColumn column, int direction, TKSXColumnSet compareColumns,
+                  const TBetweenPasses& betweenPasses = {});
+
+} // namespace kestrix

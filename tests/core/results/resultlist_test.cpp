@@ -1,0 +1,168 @@
+#include "results/resultlist.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrix {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr std::int32_t Dos(int y, int mo, int d, int h, int mi, int s) {
+    return static_cast<std::int32_t>(
+        (static_cast<std::uint32_t>(y - 1980) << 25) | (static_cast<std::uint32_t>(mo) << 21) |
+        (static_cast<std::uint32_t>(d) << 16) | (static_cast<std::uint32_t>(h) << 11) |
+        (static_cast<std::uint32_t>(mi) << 5) | static_cast<std::uint32_t>(s / 2));
+}
+
+// Groups as a content comparison leaves them: largest files first, numbers 1, 2, 3.
+struct Fixture {
+    ScanState state;
+    Fixture() {
+        state.PathTable = {u"/data/b/"_s, u"/data/a/"_s};
+        const struct {
+            const char* name;
+            int path;
+            std::int64_t size;
+            int group;
+            std::int32_t time;
+        } files[] = {
+            {"zeta.bin", 0, 3000, 1, Dos(2020, 1, 1, 10, 0, 0)},
+            {"alpha.bin", 1, 3000, 1, Dos(2021, 1, 1, 10, 0, 0)},
+            {"mid.txt", 0, 2000, 2, Dos(2019, 5, 5, 0, 0, 0)},
+            {"beta.txt", 1, 2000, 2, Dos(2022, 5, 5, 0, 0, 0)},
+            {"gamma.dat", 1, 1000, 3, Dos(2018, 2, 2, 8, 0, 0)},
+            {"omega.dat", 0, 1000, 3, Dos(2023, 2, 2, 8, 0, 0)},
+        };
+        for (const auto& f : files) {
+            TFileInfoType& r = state.DupFiles.emplace_back();
+            r.Name = QString::fromUtf8(f.name);
+            r.PathInd = f.path;
+            r.Size = f.size;
+            r.DuplicateNum = f.group;
+            r.Time = f.time;
+        }
+        state.BuildSortList();
+    }
+    QStringList Names() const {
+        QStringList names;
+        for (int row = 0; row < static_cast<int>(state.DupSortList.size()); ++row)
+            names << FileAtRow(state, row).Name;
+        return names;
+    }
+    std::vector<int> Bands() const {
+        std::vector<int> bands;
+        for (const TSortRecType& r : state.DupSortList)
+            bands.push_back(r.SortDupNumber);
+        return bands;
+    }
+};
+
+TEST(FileDateToText, LocaleDateAndTimeOrHexForInvalidValues) {
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    EXPECT_EQ(FileDateToText(Dos(2021, 3, 4, 13, 5, 6), us), u"3/4/21 1:05:06 PM");
+    EXPECT_EQ(FileDateToText(Dos(2021, 3, 4, 0, 0, 0), us), u"3/4/21") << "midnight shows the date only";
+    const QLocale de(QLocale::German, QLocale::Germany);
+    EXPECT_EQ(FileDateToText(Dos(2021, 3, 4, 13, 5, 6), de), u"04.03.21 13:05:06");
+    EXPECT_EQ(FileDateToText(Dos(2021, 13, 4, 13, 5, 6), us), u"53A468A3") << "month 13";
+    EXPECT_EQ(FileDateToText(0, us), u"00000000") << "day 0 is no date";
+    EXPECT_EQ(FileDateToText(Dos(2021, 2, 30, 1, 0, 0), us).size(), 8) << "30 February";
+}
+
+TEST(ResultCellText, EveryFileColumn) {
+    Fixture f;
+    TFileInfoType& file = f.state.DupFiles[1];
+    file.Crc32 = 0xAB12;
+    TAudioInfo& tags = file.AudioInfo.edit();
+    tags.Title = u"Song"_s;
+    tags.Track = 7;
+    tags.Duration = 185.5;
+    tags.BitRate = 320;
+    const struct {
+        TKSXColumn column;
+        QString text;
+    } cases[] = {
+        {TKSXColumn::ecFileName, u"alpha.bin"_s}, {TKSXColumn::ecFilePath, u"/data/a/"_s},
+        {TKSXColumn::ecDupGroup, u"1"_s},         {TKSXColumn::ecFileSize, u"3 KB"_s},
+        {TKSXColumn::ecCRC, u"0000AB12"_s},       {TKSXColumn::ecTagTitle, u"Song"_s},
+        {TKSXColumn::ecTagTrack, u"7"_s},         {TKSXColumn::ecTagDuration, u"3: 5"_s},
+        {TKSXColumn::ecTagBitRate, u"320"_s},     {TKSXColumn::ecTagArtist, QString()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ResultCellText(f.state, file, c.column), c.text) << static_cast<int>(c.column);
+    file.Crc32 = 0;
+    EXPECT_EQ(ResultCellText(f.state, file, TKSXColumn::ecCRC), QString()) << "no checksum, no text";
+}
+
+TEST(RenumberSortGroups, EveryRunGetsTheNextNumber) {
+    TSortList list{{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 1}, {5, 3}, {6, 3}};
+    RenumberSortGroups(list);
+    std::vector<int> numbers;
+    for (const auto& r : list)
+        numbers.push_back(r.SortDupNumber);
+    EXPECT_EQ(numbers, (std::vector<int>{1, 1, 2, 2, 3, 4, 4}));
+    TSortList empty;
+    RenumberSortGroups(empty);
+    EXPECT_TRUE(empty.empty());
+}
+
+TEST(SortByColumn, GroupAndSizeOrdersNeedNoComparison) {
+    Fixture f;
+    SortByColumn(f.state, TKSXColumn::ecFileSize, 0, DefaultMusicCompareColumns);
+    EXPECT_EQ(f.Names(), (QStringList{u"omega.dat"_s, u"gamma.dat"_s, u"beta.txt"_s, u"mid.txt"_s,
+                                      u"alpha.bin"_s, u"zeta.bin"_s}))
+        << "ascending size shows the smallest group first";
+    EXPECT_EQ(f.Bands(), (std::vector<int>{1, 1, 2, 2, 3, 3}));
+    EXPECT_EQ(f.state.SortColumn, 3);
+
+    SortByColumn(f.state, TKSXColumn::ecFileSize, 1, DefaultMusicCompareColumns);
+    EXPECT_EQ(f.Names().front(), u"zeta.bin");
+    SortByColumn(f.state, TKSXColumn::ecDupGroup, 1, DefaultMusicCompareColumns);
+    EXPECT_EQ(f.Names().front(), u"omega.dat") << "descending group order is the reversed result list";
+    SortByColumn(f.state, TKSXColumn::ecDupGroup, 0, DefaultMusicCompareColumns);
+    EXPECT_EQ(f.Names().front(), u"zeta.bin");
+    EXPECT_EQ(f.state.SortColumn, 2);
+}
+
+TEST(SortByColumn, ComparatorOrdersSplitGroupsIntoAlternatingBands) {
+    Fixture f;
+    SortByColumn(f.state, TKSXColumn::ecFileName, 0, DefaultMusicCompareColumns);
+    EXPECT_EQ(f.Names(), (QStringList{u"alpha.bin"_s, u"beta.txt"_s, u"gamma.dat"_s, u"mid.txt"_s,
+                                      u"omega.dat"_s, u"zeta.bin"_s}));
+    EXPECT_EQ(f.Bands(), (std::vector<int>{1, 2, 3, 4, 5, 6})) << "every row its own band";
+
+    SortByColumn(f.state, TKSXColumn::ecFilePath, 0, DefaultMusicCompareColumns);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(FileAtRow(f.state, row).PathInd, 1) << "/data/a/ before /data/b/";
+
+    SortByColumn(f.state, TKSXColumn::ecLastModified, 1, DefaultMusicCompareColumns);
+    EXPECT_EQ(f.Names().front(), u"omega.dat") << "newest first";
+
+    const QStringList before = f.Names();
+    SortByColumn(f.state, TKSXColumn::ecCRC, 0, DefaultMusicCompareColumns);
+    EXPECT_EQ(f.Names(), before) << "the CRC column keeps the order";
+    EXPECT_EQ(f.state.SortColumn, 5);
+}
+
+TEST(SortByColumn, ATagColumnSortsByThatTagAlone) {
+    Fixture f;
+    const char* artists[] = {"Delta", "Alpha", "Charlie", "Bravo", "Echo", "Alpha"};
+    for (std::size_t i = 0; i < f.state.DupFiles.size(); ++i) {
+        f.state.DupFiles[i].AudioInfo.edit().Artist = QString::fromUtf8(artists[i]);
+        f.state.DupFiles[i].AudioInfo.edit().Title = QString::number(9 - static_cast<int>(i));
+    }
+    SortByColumn(f.state, TKSXColumn::ecTagArtist, 0, DefaultMusicCompareColumns);
+    QStringList order;
+    for (int row = 0; row < 6; ++row)
+        order << FileAtRow(f.state, row).AudioInfo->Artist;
+    EXPECT_EQ(order, (QStringList{u"Alpha"_s, u"Alpha"_s, u"Bravo"_s, u"Charlie"_s, u"Delta"_s, u"Echo"_s}));
+}
+
+TEST(RowOfFile, FindsTheRowAfterASort) {
+    Fixture f;
+    SortByColumn(f.state, TKSXColumn::ecFileName, 0, DefaultMusicCompareColumns);
+    EXPECT_EQ(RowOfFile(f.state, 0), 5) << "zeta.bin is last by name";
+    EXPECT_EQ(RowOfFile(f.state, 99), -1);
+}
+
+} // namespace
+} // namespace kestrix
