@@ -8,7 +8,8 @@ namespace kestrix {
 
 TComparePool::TComparePool(int workers, std::size_t prefetchCount, TPrefetch prefetch,
                            const std::atomic<bool>& stop)
-    : FPrefetchCount(prefetchCount), FPrefetch(std::move(prefetch)), FStop(stop) {
+    : FPrefetchCount(prefetchCount), FPrefetch(std::move(prefetch)), FStop(stop),
+      FPrefetchDone(prefetchCount) {
     FThreads.reserve(static_cast<std::size_t>(std::max(0, workers)));
     for (int i = 0; i < workers; ++i)
         FThreads.emplace_back([this] { WorkerLoop(); });
@@ -49,23 +50,33 @@ bool TComparePool::TakeWork(std::unique_lock<std::mutex>&, TTask& task, std::siz
 
 void TComparePool::RunWork(TWorkerKit& kit, TTask& task, std::size_t item, bool isPrefetch) {
     std::exception_ptr error;
+    bool signal = false;
     if (!FStop.load(std::memory_order_relaxed)) {
         try {
             if (isPrefetch)
                 FPrefetch(item, kit);
             else
-                task(kit);
+                signal = task(kit);
         } catch (...) {
             error = std::current_exception();
         }
     }
+    bool wake = false;
     {
         std::lock_guard lock(FMutex);
-        ++FFinished;
+        if (isPrefetch) {
+            FPrefetchDone[item] = true;
+            while (FDonePrefix < FPrefetchCount && FPrefetchDone[FDonePrefix])
+                ++FDonePrefix;
+        }
+        if (signal)
+            ++FSignals;
         if (error && !FError)
             FError = error;
+        wake = FWaiting && (FDonePrefix >= FNeedPrefix || FSignals != FSeenSignals || FError);
     }
-    FWorkDone.notify_all();
+    if (wake)
+        FWorkDone.notify_one();
 }
 
 void TComparePool::WorkerLoop() {
@@ -84,7 +95,7 @@ void TComparePool::WorkerLoop() {
     }
 }
 
-void TComparePool::WaitForProgress() {
+void TComparePool::WaitForProgress(std::size_t prefetchDone) {
     std::unique_lock lock(FMutex);
     if (FThreads.empty()) {
         TTask task;
@@ -96,11 +107,14 @@ void TComparePool::WaitForProgress() {
         RunWork(FOwnKit, task, item, isPrefetch);
         lock.lock();
     } else {
-        // The timeout only bounds how late a stop request that finishes no work is seen.
-        FWorkDone.wait_for(lock, std::chrono::milliseconds(100),
-                           [this] { return FFinished != FSeen || FError || FStop.load(); });
+        FNeedPrefix = prefetchDone;
+        FWaiting = true;
+        // The timeout only bounds how late a stop request that ends no work is seen.
+        while (!(FDonePrefix >= FNeedPrefix || FSignals != FSeenSignals || FError || FStop.load()))
+            FWorkDone.wait_for(lock, std::chrono::milliseconds(100));
+        FWaiting = false;
     }
-    FSeen = FFinished;
+    FSeenSignals = FSignals;
     if (FError)
         std::rethrow_exception(std::exchange(FError, nullptr));
 }

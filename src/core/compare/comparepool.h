@@ -26,9 +26,11 @@ struct TWorkerKit {
 // first in the order given, and a numbered list of prefetch items, taken in order whenever no
 // urgent task waits. With no worker threads the waiting thread runs the work itself, one item
 // per wait, so that one thread reads files in exactly the order of the single-threaded algorithm.
+// The waiting thread is woken only for what it waits for, not for every file read.
 class TComparePool {
 public:
-    using TTask = std::function<void(TWorkerKit&)>;
+    // Returns true when the waiting thread may have waited for its end.
+    using TTask = std::function<bool(TWorkerKit&)>;
     using TPrefetch = std::function<void(std::size_t item, TWorkerKit&)>;
 
     TComparePool(int workers, std::size_t prefetchCount, TPrefetch prefetch, const std::atomic<bool>& stop);
@@ -37,9 +39,10 @@ public:
     TComparePool& operator=(const TComparePool&) = delete;
 
     void Submit(TTask task);
-    // Returns once some work has finished since the last call (or at once when stop is set).
-    // Rethrows what a task threw.
-    void WaitForProgress();
+    // Returns once the first `prefetchDone` prefetch items have all finished, or an urgent task
+    // that returned true has finished since the last call, or stop is set. Rethrows what a task
+    // threw.
+    void WaitForProgress(std::size_t prefetchDone);
     // The kit of the calling thread when it does the work itself.
     TWorkerKit& OwnKit() { return FOwnKit; }
 
@@ -57,8 +60,12 @@ private:
     std::condition_variable FWorkDone;
     std::deque<TTask> FUrgent;
     std::size_t FNextPrefetch = 0;
-    std::uint64_t FFinished = 0;
-    std::uint64_t FSeen = 0;
+    std::vector<bool> FPrefetchDone;
+    std::size_t FDonePrefix = 0; // prefetch items 0 … FDonePrefix - 1 have all finished
+    std::size_t FNeedPrefix = 0;
+    std::uint64_t FSignals = 0;
+    std::uint64_t FSeenSignals = 0;
+    bool FWaiting = false;
     bool FShutdown = false;
     std::exception_ptr FError;
     TWorkerKit FOwnKit;

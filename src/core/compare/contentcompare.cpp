@@ -8,6 +8,7 @@
 #include "compare/runsort.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <new>
@@ -33,6 +34,7 @@ constexpr int BufferAttempts = 5;
 constexpr std::size_t MaxSliceSize = 1 << 20;   // read per file and pass of a byte comparison
 constexpr std::size_t MaxWindowSize = 8u << 20; // of the buffer that one byte comparison uses
 constexpr std::size_t MaxPendingRuns = 64;
+constexpr std::size_t WakeBatch = 32; // first reads beyond the next run's that are waited for
 
 // The comparison buffer of one reading thread: 32 MiB, halved on each of up to four allocation
 // failures; one byte per entry when a run has more candidates than that. Only the part that a
@@ -83,6 +85,8 @@ private:
         return FSlots[static_cast<std::size_t>(file.DuplicateNum)];
     }
     TFileInfoType& At(int i) { return FFiles[static_cast<std::size_t>(i)]; }
+    // The prefetch items that must have finished before the run can start.
+    std::size_t SlotsUpTo(const TSizeRun& run) const;
     bool FirstReadsDone(const TSizeRun& run);
     std::unique_ptr<TPendingRun> StartRun(const TSizeRun& run);
     void StartRestReads(TPendingRun& p);
@@ -146,10 +150,14 @@ void TContentComparison::Prefetch(std::size_t item, TWorkerKit& kit) {
     s.Ready.store(true, std::memory_order_release);
 }
 
+std::size_t TContentComparison::SlotsUpTo(const TSizeRun& run) const {
+    return run.Size == 0 ? 0 : static_cast<std::size_t>(run.FirstSlot + run.Last - run.First + 1);
+}
+
 bool TContentComparison::FirstReadsDone(const TSizeRun& run) {
     while (FReadyUpTo < FSlots.size() && FSlots[FReadyUpTo].Ready.load(std::memory_order_acquire))
         ++FReadyUpTo;
-    return run.Size == 0 || FReadyUpTo > static_cast<std::size_t>(run.FirstSlot + run.Last - run.First);
+    return FReadyUpTo >= SlotsUpTo(run);
 }
 
 void TContentComparison::ShowCurrent(const TFileInfoType& file) {
@@ -198,7 +206,7 @@ void TContentComparison::StartRestReads(TPendingRun& p) {
     for (auto& [s, path] : reads) {
         FPool->Submit([this, s, path = std::move(path), &p](TWorkerKit& kit) {
             s->Whole = kit.Sum.RestOfFile(path, s->Ranges, *s->First, FState.StopRequested);
-            p.Outstanding.fetch_sub(1, std::memory_order_release);
+            return p.Outstanding.fetch_sub(1, std::memory_order_release) == 1;
         });
     }
 }
@@ -219,6 +227,7 @@ void TContentComparison::StartByteComparison(TPendingRun& p) {
         CompareFilesByteByByte(p.Compare, kit.Buffer.get(), window, FState.StopRequested);
         p.Stopped.store(FState.StopRequested.load());
         p.Outstanding.fetch_sub(1, std::memory_order_release);
+        return true;
     });
 }
 
@@ -306,12 +315,14 @@ void TContentComparison::Run() {
             FPending.pop_front();
             continue;
         }
-        if (nextStart < FRuns.size() && FPending.size() < MaxPendingRuns &&
-            FirstReadsDone(FRuns[nextStart])) {
+        const bool canStart = nextStart < FRuns.size() && FPending.size() < MaxPendingRuns;
+        if (canStart && FirstReadsDone(FRuns[nextStart])) {
             FPending.push_back(StartRun(FRuns[nextStart++]));
             continue;
         }
-        FPool->WaitForProgress();
+        // Waking for a few runs at once rather than for each one saves most of the wake-ups.
+        FPool->WaitForProgress(canStart ? std::min(SlotsUpTo(FRuns[nextStart]) + WakeBatch, FSlots.size())
+                                        : SIZE_MAX);
     }
     FEmitter.ReportEnd();
 }

@@ -21,10 +21,11 @@ bool TContentFile::Open(const QString& fullPath) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    // F_SETFL changes only the status flags, of which O_NONBLOCK is the one set here.
+    if (::fcntl(fd.get(), F_SETFL, 0) != 0)
         return false;
     FFd = std::move(fd);
+    FSize = st.st_size;
     return true;
 }
 
@@ -33,6 +34,12 @@ std::ptrdiff_t TContentFile::Read(void* buffer, std::size_t count) {
         return -1;
     auto* p = static_cast<char*>(buffer);
     std::size_t done = 0;
+    // The size of the open makes a read at the end needless; a file that grows meanwhile is read
+    // as it was when it was opened.
+    if (FPosition >= FSize)
+        count = 0;
+    else if (static_cast<std::uint64_t>(FSize - FPosition) < count)
+        count = static_cast<std::size_t>(FSize - FPosition);
     while (done < count) {
         const ssize_t n = ::read(FFd.get(), p + done, count - done);
         if (n < 0) {

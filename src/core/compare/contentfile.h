@@ -18,8 +18,8 @@ public:
     bool IsOpen() const { return FFd.valid(); }
     void Close() { FFd.reset(); }
 
-    // Fills up to count bytes, stopping early only at the end of the file. Returns the count read,
-    // or -1 on a read error (the file then counts as unreadable).
+    // Fills up to count bytes, stopping early only at the end of the file (as large as it was when
+    // opened). Returns the count read, or -1 on a read error (the file then counts as unreadable).
     std::ptrdiff_t Read(void* buffer, std::size_t count);
     // Moves to an absolute position; false on failure.
     bool Seek(std::int64_t position);
@@ -29,6 +29,7 @@ public:
 private:
     TUniqueFd FFd;
     std::int64_t FPosition = 0;
+    std::int64_t FSize = 0;
 };
 
 // Sets to zero every byte of block whose file position (blockStart + index) lies in one of the
