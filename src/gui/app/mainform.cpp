@@ -1,0 +1,212 @@
+#include "gui/app/mainform.h"
+
+#include "app/folderentries.h"
+#include "app/languages.h"
+#include "app/localtext.h"
+#include "app/verinfo.h"
+#include "app/windowtexts.h"
+#include "gui/app/folderlistbox.h"
+#include "gui/app/languagecontroller.h"
+#include "gui/app/messagedlgcheck.h"
+#include "gui/app/sizeedit.h"
+#include "gui/results/resultview.h"
+#include "gui/scan/maskform.h"
+#include "gui/scan/searchrun.h"
+#include "gui/scan/summaryform.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+
+namespace kestrix::gui {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The step labels: the step in bold, its text and, for the first, the "Browse" link.
+QString StepHtml(const char* step, const char* text, const char* link = nullptr) {
+    QString html = u"&nbsp;&nbsp;&nbsp;&nbsp;<span style=\"color:#FFFFFF; font-size:10pt\"><b>"_s +
+                   LocalText(step).toHtmlEscaped() + u"</b>&nbsp;"_s + LocalText(text).toHtmlEscaped();
+    if (link != nullptr)
+        html +=
+            u" <a href=\"#browse\" style=\"color:#FFFFFF\">"_s + LocalText(link).toHtmlEscaped() + u"</a>"_s;
+    return html + u"</span>"_s;
+}
+
+QString FileVersion() {
+    try {
+        return AppVerInfo().FileVersion();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace
+
+TMainForm::TMainForm(TMainFormOptions options, QWidget* parent)
+    : QMainWindow(parent), FFolders(std::move(options.Folders)), FVersion(FileVersion()) {
+    setObjectName(u"MainForm"_s);
+    setMinimumSize(780, 482);
+    CreateControls();
+    FLanguage = new TLanguageController(u"MainForm"_s, this);
+    RegisterTexts();
+    connect(FLanguage, &TLanguageController::LanguageChanged, this, &TMainForm::ApplyLanguage);
+    ConnectControls();
+
+    for (const QString& folder : LanguageFolders(FFolders))
+        LanguageManager().RegisterLanguageFiles(folder);
+    ApplyMasterSelectMode();
+    AdvPageControl1->setCurrentIndex(0);
+    FState.StopRequested = true;
+    OpenIniFile();
+    setAcceptDrops(true);
+    if (const QStringList folders = FolderArguments(options.Arguments); !folders.isEmpty())
+        DirectoriesListBox->SetEntries(folders);
+    ApplyLanguage();
+    Timer1.setInterval(500);
+    connect(&Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+}
+
+TMainForm::~TMainForm() {
+    FState.StopRequested = true;
+    FSearch.reset();
+}
+
+void TMainForm::ConnectControls() {
+    connect(StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
+    connect(ClearResultsButton, &QPushButton::clicked, this, &TMainForm::ClearResultsButtonClick);
+    connect(AddDirButton, &QPushButton::clicked, this, &TMainForm::AddDirButtonClick);
+    connect(RemoveDirButton, &QPushButton::clicked, this, &TMainForm::RemoveDirButtonClick);
+    connect(RemoveAllButton, &QPushButton::clicked, this, &TMainForm::RemoveAllButtonClick);
+    connect(edtFolder, &QLineEdit::returnPressed, this, &TMainForm::edtFolderKeyDown);
+    connect(HTMLabel1, &QLabel::linkActivated, this, &TMainForm::HTMLabel1AnchorClick);
+    for (TFolderListBox* list : {DirectoriesListBox, ExcludeDirectoriesListBox}) {
+        connect(list, &TFolderListBox::TreeDropped, this, &TMainForm::AddDirButtonClick);
+        connect(list, &TFolderListBox::PathsDropped, this, &TMainForm::DropItems);
+        connect(list, &TFolderListBox::DeletePressed, this, &TMainForm::RemoveDirButtonClick);
+    }
+    connect(MinSizeCheck, &QCheckBox::toggled, this, &TMainForm::MinSizeCheckClick);
+    connect(MaxSizeCheck, &QCheckBox::toggled, this, &TMainForm::MaxSizeCheckClick);
+    connect(DefineMasksButton, &QPushButton::clicked, this, [this] { DefineMasksButtonClick(false); });
+    connect(DefineExcludeMasksButton, &QPushButton::clicked, this, [this] { DefineMasksButtonClick(true); });
+    connect(DeselectAllButton, &QPushButton::clicked, AdvListView1, &TResultView::DeselectAll);
+    connect(AdvListView1, &TResultView::SelectionChanged, this, &TMainForm::CountSelected);
+}
+
+QString TMainForm::StatusPanelText(int panel) const {
+    return StatusPanels.at(static_cast<std::size_t>(panel))->text();
+}
+
+void TMainForm::SetStatus(const QString& text) {
+    StatusPanels[2]->setText(text);
+}
+
+void TMainForm::ApplyLanguage() {
+    HTMLabel1->setText(StepHtml("Step1", "SelectFoldersOr", "Browse"));
+    HTMLabel4->setText(StepHtml("Step2", "BeginScan"));
+    HTMLabel3->setText(StepHtml("Step3", "ResolveDuplicates"));
+    StatusPanels[0]->setText(VersionPanelText(FVersion));
+    SetStatus(kestrix::StatusPanelText("StatusWaiting"));
+    StatusPanels[3]->setText(MusicModePanelText(FColCompareMode));
+    StartButton->setText(LocalText(FState.StopRequested ? "Start" : "Stop"));
+    const TFolderTabCaptions tabs = FolderTabCaptions(FSourceTargetMode);
+    AdvPageControl1->setTabText(0, tabs.First);
+    AdvPageControl1->setTabText(1, tabs.Second);
+    AdvListView1->Model()->RetranslateHeaders();
+    LayoutStatusBar();
+}
+
+void TMainForm::LayoutStatusBar() {
+    const QFontMetrics metrics = StatusPanels[0]->fontMetrics();
+    // Panel 0 is 100 pixels unless the version needs more; panel 3 as wide as its text + 20;
+    // panel 2 takes the rest.
+    StatusPanels[0]->setFixedWidth(std::max(100, metrics.horizontalAdvance(StatusPanels[0]->text()) + 12));
+    StatusPanels[3]->setFixedWidth(metrics.horizontalAdvance(StatusPanels[3]->text()) + 20);
+}
+
+void TMainForm::StatusBarClick(int x) {
+    const int textWidth = StatusPanels[3]->fontMetrics().horizontalAdvance(StatusPanels[3]->text());
+    if (x >= statusBar()->width() - textWidth - 20)
+        SettingsButton->click();
+}
+
+void TMainForm::AddFoldersFromInstance(const QStringList& arguments) {
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    AdvPageControl1->setCurrentIndex(0);
+    DirectoriesListBox->setFocus();
+    for (const QString& folder : FolderArguments(arguments))
+        AddFolderToList(DirectoriesListBox, folder);
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (!FState.StopRequested &&
+        ShowMessage(this, QMessageBox::Question, LocalText("ConfirmCloseWhileScanning"),
+                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    if (AdvListView1->Model()->rowCount() > 0 &&
+        ShowMessage(this, QMessageBox::Question, LocalText("ConfirmCloseApplication"),
+                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    FState.StopRequested = true;
+    if (FSearch) {
+        FSearch->Wait(); // the worker notices the stop at its next entry
+        FSearch.reset();
+        EndSearch(FState, &FLog);
+    }
+    Timer1.stop();
+    AdvListView1->Model()->SetRowCount(0);
+    SaveIniFile();
+    event->accept();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    LayoutStatusBar();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    LayoutStatusBar();
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->source() == nullptr && !DroppedPaths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    event->acceptProposedAction();
+    DropItems(DroppedPaths(event->mimeData()));
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if ((watched == FileTypesEdit || watched == ExcludeTypesEdit) && mouse->button() == Qt::LeftButton &&
+            static_cast<QWidget*>(watched)->isEnabled()) {
+            DefineMasksButtonClick(watched == ExcludeTypesEdit);
+            return true;
+        }
+        if (watched == statusBar() || watched == StatusPanels[3]) {
+            const QPoint at = static_cast<QWidget*>(watched)->mapTo(statusBar(), mouse->position().toPoint());
+            StatusBarClick(at.x());
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace kestrix::gui

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "app/datafolders.h"
+#include "app/settings.h"
+#include "gui/scan/summaryform.h"
+#include "scan/scanlog.h"
+#include "scan/scanstate.h"
+#include "scan/searchdriver.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+class QCheckBox;
+class QComboBox;
+class QFileSystemModel;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTabWidget;
+class QTreeView;
+
+namespace kestrix::gui {
+
+class TFolderListBox;
+class TLanguageController;
+class TMaskForm;
+class TResultView;
+class TSearchRun;
+class TSizeEdit;
+class TWaitAnimation;
+
+struct TMainFormOptions {
+    TDataFolders Folders;  // settings, mask lists and logs
+    QStringList Arguments; // command-line arguments after the program name
+};
+
+// The main window: folders and filters on top, Start/Stop, the result list, its statistics and
+// the status bar. It owns the scan state, the scan log and the settings of the running program.
+// Handlers keep the names of the events that reach them and are public so tests can reach them
+// as the user would.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(TMainFormOptions options, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    bool StartsMaximized() const { return FSettings.MaximizeOnStartup; }
+    const TKestrixSettings& Settings() const { return FSettings; }
+    ScanState& State() { return FState; }
+    TCompareMode ColCompareMode() const { return FColCompareMode; }
+    bool SourceTargetMode() const { return FSourceTargetMode; }
+    QString StatusPanelText(int panel) const;
+    TSearchRun* RunningSearch() const { return FSearch.get(); }
+    TSummaryForm* SummaryForm() const { return FSummaryForm; }
+    // Runs on the worker thread after each folder of every later search; for tests that hold a walk.
+    void SetSearchProbe(std::function<void()> probe) { FSearchProbe = std::move(probe); }
+
+    // Search
+    void StartButtonClick();
+    void SearchStart();
+    void PrepareToStart();
+    void PrepareToStop();
+    void Timer1Timer();
+    void ClearResultsButtonClick();
+    void CountSelected();
+
+    // Folder lists
+    void AddDirButtonClick();
+    void RemoveDirButtonClick();
+    void RemoveAllButtonClick();
+    void edtFolderKeyDown();
+    void HTMLabel1AnchorClick(const QString& anchor);
+    void DropItems(const QStringList& paths);
+    // The folders of a later instance: added to the include list, the window to the front.
+    void AddFoldersFromInstance(const QStringList& arguments);
+    void SyncFolderLists();
+
+    // Filters and modes
+    void MinSizeCheckClick();
+    void MaxSizeCheckClick();
+    void DefineMasksButtonClick(bool exclude);
+    void SetCompareMode(TCompareMode mode, const QString& layoutText);
+    void SetMasterSelectMode(bool on);
+    void LayoutStatusBar();
+
+    // Step 1
+    QLabel* HTMLabel1;
+    QLineEdit* edtFolder;
+    QPushButton* HelpButton;
+    QPushButton* UpdateButton;
+    QPushButton* SettingsButton;
+    QPushButton* AboutButton;
+    QTreeView* ShellTreeView1;
+    QFileSystemModel* ShellModel;
+    QPushButton* AddDirButton;
+    QPushButton* RemoveDirButton;
+    QPushButton* RemoveAllButton;
+    QTabWidget* AdvPageControl1;
+    TFolderListBox* DirectoriesListBox;
+    TFolderListBox* ExcludeDirectoriesListBox;
+    // Filters
+    QFrame* PanelStep2;
+    QPushButton* btnWizard;
+    QLabel* IncludeLabel;
+    QLineEdit* FileTypesEdit;
+    QPushButton* DefineMasksButton;
+    QLabel* ExcludeLabel;
+    QLineEdit* ExcludeTypesEdit;
+    QPushButton* DefineExcludeMasksButton;
+    QCheckBox* MinSizeCheck;
+    TSizeEdit* MinSizeEdit;
+    QComboBox* MinSizeBox;
+    QCheckBox* MaxSizeCheck;
+    TSizeEdit* MaxSizeEdit;
+    QComboBox* MaxSizeBox;
+    // Step 2
+    QLabel* HTMLabel4;
+    QProgressBar* ProgressBar;
+    QPushButton* StartButton;
+    QPushButton* ClearResultsButton;
+    QStackedWidget* ResultArea;
+    TResultView* AdvListView1;
+    TWaitAnimation* ImgWait;
+    // Statistics
+    QLabel* TotalFilesTextout;
+    QLabel* DuplicateTextout;
+    QLabel* DiskUsingTextout;
+    QLabel* SelectedTextout;
+    QPushButton* ExportListButton;
+    // Step 3
+    QLabel* HTMLabel3;
+    QPushButton* AutoSelectButton;
+    QPushButton* RenameSelectedButton;
+    QPushButton* MoveSelectedButton;
+    QPushButton* DeleteSelectedButton;
+    QPushButton* DeselectAllButton;
+    std::array<QLabel*, 4> StatusPanels{};
+    QTimer Timer1;
+    TMaskForm* MaskForm;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Building the window (mainformlayout.cpp)
+    void CreateControls();
+    QWidget* CreateStep1Band();
+    QWidget* CreateFolderArea();
+    QWidget* CreateFilterBand();
+    QWidget* CreateStep2Band();
+    QWidget* CreateStatisticsBand();
+    QWidget* CreateStep3Band();
+    void CreateStatusBar();
+    void RegisterTexts();
+    void ConnectControls();
+
+    // Start-up, settings and texts
+    void OpenIniFile();
+    bool SaveIniFile();
+    void ApplyLanguage();
+    void ApplyMasterSelectMode();
+    void SetStatus(const QString& text);
+    void SetSizeLimit(QCheckBox* check, TSizeEdit* edit, QComboBox* box, const TSizeLimitSetting& limit);
+    TSizeLimitSetting SizeLimit(const QCheckBox* check, const TSizeEdit* edit, const QComboBox* box) const;
+    void SetControlsEnabled(bool on);
+    void StatusBarClick(int x);
+
+    // Folder lists
+    TFolderListBox* ActiveList() const;
+    bool AddFolderToList(TFolderListBox* list, const QString& path);
+
+    // Search
+    TSearchOptions SearchInputs() const;
+    bool AskSearchMessages(const std::vector<TSearchMessage>& messages);
+    void ReturnToWaiting();
+    void OpenScanLog();
+    void SearchFinished(const TSearchOutcome& outcome, const QString& error);
+    void ShowStatistics(const TScanStatistics& statistics);
+    void ResetStatistics();
+
+    TDataFolders FFolders;
+    TKestrixSettings FSettings;
+    ScanState FState;
+    TScanLog FLog;
+    TCompareMode FColCompareMode = TCompareMode::cmByteByByte;
+    bool FSourceTargetMode = false;
+    QString FFileNameLoadFrom;
+    QString FVersion;
+    QString FStatusScanPattern;      // fetched at first use, kept for the run
+    QString FStatusComparingPattern; // likewise
+    std::unique_ptr<TSearchRun> FSearch;
+    std::function<void()> FSearchProbe;
+    QPointer<TSummaryForm> FSummaryForm;
+    TLanguageController* FLanguage = nullptr;
+    std::vector<QWidget*> FUnavailable; // buttons of features still to come: always disabled
+};
+
+} // namespace kestrix::gui

@@ -1,0 +1,89 @@
+#include "app/folderentries.h"
+#include "gui/app/folderlistbox.h"
+#include "gui/app/mainform.h"
+#include "scan/folderwalker.h"
+
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTreeView>
+
+// The two folder lists: adding from the tree, by typing, browsing and dropping, removing, and
+// keeping the stored lists of the current master select mode in step.
+
+namespace kestrix::gui {
+
+using namespace Qt::StringLiterals;
+
+TFolderListBox* TMainForm::ActiveList() const {
+    return AdvPageControl1->currentIndex() == 0 ? DirectoriesListBox : ExcludeDirectoriesListBox;
+}
+
+// An existing folder is added once; a folder the list holds already is selected instead.
+bool TMainForm::AddFolderToList(TFolderListBox* list, const QString& path) {
+    const auto entry = ExistingFolderEntry(path);
+    if (!entry)
+        return false;
+    for (int i = 0; i < list->count(); ++i) {
+        if (WithTrailingSlash(list->item(i)->text()) == *entry) {
+            list->setCurrentRow(i);
+            return true;
+        }
+    }
+    auto* item = new QListWidgetItem(*entry, list);
+    list->setCurrentItem(item);
+    return true;
+}
+
+void TMainForm::SyncFolderLists() {
+    QStringList& include = FSourceTargetMode ? FSettings.SourceDirectories : FSettings.Directories;
+    QStringList& exclude = FSourceTargetMode ? FSettings.TargetDirectories : FSettings.ExcludeDirectories;
+    include = DirectoriesListBox->Entries();
+    exclude = ExcludeDirectoriesListBox->Entries();
+}
+
+void TMainForm::AddDirButtonClick() {
+    const QModelIndex folder = ShellTreeView1->currentIndex();
+    if (!folder.isValid())
+        return;
+    AddFolderToList(ActiveList(), ShellModel->filePath(folder));
+    SyncFolderLists();
+}
+
+void TMainForm::RemoveDirButtonClick() {
+    TFolderListBox* list = ActiveList();
+    delete list->currentItem();
+    SyncFolderLists();
+}
+
+void TMainForm::RemoveAllButtonClick() {
+    ActiveList()->clear();
+    SyncFolderLists();
+}
+
+void TMainForm::edtFolderKeyDown() {
+    if (AddFolderToList(ActiveList(), edtFolder->text().trimmed()))
+        SyncFolderLists();
+    edtFolder->clear();
+}
+
+void TMainForm::HTMLabel1AnchorClick(const QString& anchor) {
+    if (anchor != u"#browse"_s)
+        return;
+    const QString caption = AdvPageControl1->tabText(AdvPageControl1->currentIndex()).trimmed();
+    const QString folder = QFileDialog::getExistingDirectory(this, caption, QDir::homePath());
+    if (!folder.isEmpty() && AddFolderToList(ActiveList(), folder))
+        SyncFolderLists();
+}
+
+void TMainForm::DropItems(const QStringList& paths) {
+    bool added = false;
+    for (const QString& path : paths)
+        if (const auto folder = DroppedItemFolder(path))
+            added = AddFolderToList(ActiveList(), *folder) || added;
+    if (added)
+        SyncFolderLists();
+}
+
+} // namespace kestrix::gui

@@ -1,0 +1,146 @@
+#include "app/localtext.h"
+#include "gui/results/resultview.h"
+#include "results/columnroom.h"
+#include "results/resultlist.h"
+
+#include <QHeaderView>
+
+// The columns of the result view: one header section per column tag, hidden when not shown and
+// moved into the display order of the layout text.
+
+namespace kestrix::gui {
+
+namespace {
+
+TKSXColumnSet OfferedColumns(TCompareMode mode) {
+    switch (mode) {
+    case TCompareMode::cmMusicTags:
+        return MusicModeColumns;
+    case TCompareMode::cmOutlook:
+        return OutlookModeColumns;
+    default:
+        return FileModeColumns;
+    }
+}
+
+constexpr int RestoreDefaultsItem = KSXColumnCount + 1; // after the separator
+
+} // namespace
+
+TColumnLayout TResultView::ShownColumns() const {
+    TColumnLayout layout;
+    for (int visual = 0; visual < header()->count(); ++visual) {
+        const int tag = header()->logicalIndex(visual);
+        if (!header()->isSectionHidden(tag))
+            layout.push_back({static_cast<TKSXColumn>(tag), header()->sectionSize(tag)});
+    }
+    return layout;
+}
+
+QString TResultView::ColumnLayoutText() const {
+    return kestrix::ColumnLayoutText(ShownColumns());
+}
+
+void TResultView::ApplyColumnLayout(const QString& text) {
+    const TColumnLayout layout = ColumnLayoutOrDefault(text, FViewMode);
+    QHeaderView* columns = header();
+    const bool updates = columns->updatesEnabled();
+    columns->setUpdatesEnabled(false);
+    for (int tag = 0; tag < KSXColumnCount; ++tag)
+        columns->setSectionHidden(tag, true);
+    int position = 0;
+    for (const TColumnLayoutItem& item : layout) {
+        const int tag = static_cast<int>(item.Tag);
+        columns->setSectionHidden(tag, false);
+        columns->resizeSection(tag, item.Width);
+        columns->moveSection(columns->visualIndex(tag), position++);
+    }
+    columns->setUpdatesEnabled(updates);
+    UpdateCheckColumn();
+}
+
+void TResultView::RestoreDefaultColumns() {
+    TColumnLayout layout = DefaultColumns(FViewMode);
+    // The default widths are those of the column table unless the caption and the sort arrow
+    // need more in this font.
+    const QFontMetrics metrics = header()->fontMetrics();
+    for (TColumnLayoutItem& item : layout) {
+        const QString caption = LocalText(KSXColumns[static_cast<std::size_t>(item.Tag)].DKLConst);
+        item.Width = std::max(item.Width, metrics.horizontalAdvance(caption) + 28);
+    }
+    ApplyColumnLayout(kestrix::ColumnLayoutText(layout));
+}
+
+void TResultView::BuildColumnsMenu(QMenu* menu, bool crcDisabled) {
+    const TKSXColumnSet offered = OfferedColumns(FViewMode);
+    if (menu->actions().isEmpty()) {
+        for (int tag = 0; tag < KSXColumnCount; ++tag) {
+            QAction* item = menu->addAction(QString());
+            item->setCheckable(true);
+            item->setData(tag);
+            connect(item, &QAction::triggered, this, [this, tag] { ColumnMenuItemClick(tag); });
+        }
+        menu->addSeparator();
+        QAction* restore = menu->addAction(QString());
+        connect(restore, &QAction::triggered, this, &TResultView::RestoreDefaultColumns);
+    }
+    const QList<QAction*> items = menu->actions();
+    for (int tag = 0; tag < KSXColumnCount; ++tag) {
+        QAction* item = items[tag];
+        item->setText(LocalText(KSXColumns[static_cast<std::size_t>(tag)].DKLConst));
+        item->setVisible(HasColumn(offered, static_cast<TKSXColumn>(tag)));
+        item->setChecked(!header()->isSectionHidden(tag));
+        item->setEnabled(!(crcDisabled && tag == static_cast<int>(TKSXColumn::ecCRC)));
+    }
+    items[RestoreDefaultsItem]->setText(LocalText("RestoreDefaults"));
+}
+
+void TResultView::ColumnMenuItemClick(int tag) {
+    QHeaderView* columns = header();
+    TColumnLayout layout = ShownColumns();
+    const bool shown = !columns->isSectionHidden(tag);
+    if (shown) {
+        if (layout.size() <= 1)
+            return; // the last column stays
+        std::erase_if(layout,
+                      [tag](const TColumnLayoutItem& item) { return static_cast<int>(item.Tag) == tag; });
+    } else {
+        layout.push_back({static_cast<TKSXColumn>(tag), 100});
+        std::vector<int> widths;
+        for (const TColumnLayoutItem& item : layout)
+            widths.push_back(item.Width);
+        MakeRoomForNewColumn(widths);
+        for (std::size_t i = 0; i < layout.size(); ++i)
+            layout[i].Width = widths[i];
+    }
+    setUpdatesEnabled(false);
+    ApplyColumnLayout(kestrix::ColumnLayoutText(layout));
+    setUpdatesEnabled(true);
+}
+
+void TResultView::HeaderClicked(int section) {
+    if (section == FSortSection)
+        FSortDirection = 1 - FSortDirection;
+    FSortSection = section;
+    header()->setSortIndicator(section, FSortDirection == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
+    ColumnClick(section);
+}
+
+void TResultView::ColumnClick(int tag) {
+    if (FState.DupFiles.empty() || FModel->rowCount() == 0)
+        return;
+    const QModelIndex focused = currentIndex();
+    const std::int32_t real =
+        focused.isValid() ? FState.DupSortList[static_cast<std::size_t>(focused.row())].RealNumber : -1;
+    const int rows = FModel->rowCount();
+    SortByColumn(FState, static_cast<TKSXColumn>(tag), FSortDirection, FCompareColumns);
+    FModel->SetRowCount(rows);
+    if (real < 0)
+        return;
+    const int row = RowOfFile(FState, real);
+    const QModelIndex now = FModel->index(row, FModel->CheckColumn());
+    setCurrentIndex(now);
+    scrollTo(now);
+}
+
+} // namespace kestrix::gui

@@ -1,0 +1,103 @@
+#include "gui/results/resultmodel.h"
+
+#include "app/localtext.h"
+#include "gui/results/rowimages.h"
+#include "results/resultlist.h"
+
+#include <QColor>
+
+namespace kestrix::gui {
+
+QColor OddBandColor() {
+    return QColor(202, 228, 202);
+}
+
+QColor ResolvedTextColor() {
+    return QColor(Qt::red);
+}
+
+TResultModel::TResultModel(ScanState& state, QObject* parent)
+    : QAbstractTableModel(parent), FState(state), FFileImage(FileRowImage()), FMasterImage(MasterRowImage()) {
+    FResolvedFont.setStrikeOut(true);
+}
+
+void TResultModel::SetRowCount(int rows) {
+    beginResetModel();
+    FRows = rows;
+    endResetModel();
+}
+
+void TResultModel::SetCheckColumn(int tag) {
+    if (tag == FCheckColumn)
+        return;
+    FCheckColumn = tag;
+    RepaintAll();
+}
+
+void TResultModel::SetMasterSelectMode(bool on) {
+    FMasterSelectMode = on;
+    RepaintAll();
+}
+
+void TResultModel::RepaintAll() {
+    if (FRows > 0)
+        Q_EMIT dataChanged(index(0, 0), index(FRows - 1, KSXColumnCount - 1));
+}
+
+void TResultModel::RepaintRow(int row) {
+    if (row >= 0 && row < FRows)
+        Q_EMIT dataChanged(index(row, 0), index(row, KSXColumnCount - 1));
+}
+
+void TResultModel::RetranslateHeaders() {
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, KSXColumnCount - 1);
+}
+
+int TResultModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : FRows;
+}
+
+int TResultModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : KSXColumnCount;
+}
+
+QVariant TResultModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= FRows)
+        return {};
+    const int row = index.row();
+    const TFileInfoType& file = FileAtRow(FState, row);
+    switch (role) {
+    case Qt::DisplayRole:
+        return ResultCellText(FState, file, static_cast<TKSXColumn>(index.column()));
+    case Qt::CheckStateRole:
+        if (index.column() != FCheckColumn)
+            return {};
+        return file.Selected ? Qt::Checked : Qt::Unchecked;
+    case Qt::DecorationRole:
+        if (!FMasterSelectMode || index.column() != FCheckColumn)
+            return {};
+        return file.PathInd < FState.FirstTargetPathIndex ? FMasterImage : FFileImage;
+    case Qt::BackgroundRole:
+        return FState.DupSortList[static_cast<std::size_t>(row)].SortDupNumber % 2 != 0 ? OddBandColor()
+                                                                                        : QColor(Qt::white);
+    case Qt::ForegroundRole:
+        return file.Deleted ? ResolvedTextColor() : QColor(Qt::black);
+    case Qt::FontRole:
+        return file.Deleted ? QVariant(FResolvedFont) : QVariant();
+    default:
+        return {};
+    }
+}
+
+QVariant TResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= KSXColumnCount)
+        return {};
+    return LocalText(KSXColumns[static_cast<std::size_t>(section)].DKLConst);
+}
+
+Qt::ItemFlags TResultModel::flags(const QModelIndex& index) const {
+    // Not user-checkable: the view decides what a click does to Selected.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+} // namespace kestrix::gui

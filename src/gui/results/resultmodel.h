@@ -1,0 +1,56 @@
+#pragma once
+
+#include "scan/columns.h"
+#include "scan/scanstate.h"
+
+#include <QAbstractTableModel>
+#include <QFont>
+#include <QIcon>
+
+namespace kestrix::gui {
+
+// The result list as a model over DupFiles in the order of DupSortList: one column per column
+// tag (the view hides what is not shown), nothing stored per row. The row count is set by the
+// window and is 0 while a search owns the tables.
+class TResultModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit TResultModel(ScanState& state, QObject* parent = nullptr);
+
+    // Shows the first `rows` rows of DupSortList (0 empties the view).
+    void SetRowCount(int rows);
+    // The column in creation order 0 (the lowest shown tag) carries the check box and the image.
+    void SetCheckColumn(int tag);
+    int CheckColumn() const { return FCheckColumn; }
+    // Row images appear in master select mode only.
+    void SetMasterSelectMode(bool on);
+    // Every row changed its check or place.
+    void RepaintAll();
+    void RepaintRow(int row);
+    // Column captions in the current language.
+    void RetranslateHeaders();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    ScanState& State() const { return FState; }
+
+private:
+    ScanState& FState;
+    int FRows = 0;
+    int FCheckColumn = 0;
+    bool FMasterSelectMode = false;
+    QFont FResolvedFont;
+    QIcon FFileImage;
+    QIcon FMasterImage;
+};
+
+// The two colours of group bands and the colour of resolved rows.
+QColor OddBandColor();
+QColor ResolvedTextColor();
+
+} // namespace kestrix::gui

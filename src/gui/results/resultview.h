@@ -1,0 +1,75 @@
+#pragma once
+
+#include "app/columnlayout.h"
+#include "gui/results/resultmodel.h"
+
+#include <QMenu>
+#include <QTreeView>
+
+namespace kestrix::gui {
+
+// The result list: a virtual view of TResultModel with check boxes bound to Selected, clicks,
+// Shift ranges and keys that change them, sorting by a header click, and the columns menu.
+class TResultView : public QTreeView {
+    Q_OBJECT
+
+public:
+    TResultView(ScanState& state, QWidget* parent = nullptr);
+
+    TResultModel* Model() const { return FModel; }
+
+    // What the view needs of the window's setup.
+    void SetCompareMode(TCompareMode viewMode, TCompareMode searchMode);
+    void SetMasterSelectMode(bool on);
+    void SetCompareColumns(TKSXColumnSet columns) { FCompareColumns = columns; }
+    // The flag of master select mode that stops the confirmations for this result set.
+    void ResetMasterWarning() { FDisableMasterWarning = false; }
+    bool MasterWarningDisabled() const { return FDisableMasterWarning; }
+
+    // Shows `rows` rows after a search, sorted by the group column ascending.
+    void ShowResults(int rows);
+
+    // Columns and their layout text (tag:width in display order).
+    void ApplyColumnLayout(const QString& text);
+    QString ColumnLayoutText() const;
+    void RestoreDefaultColumns();
+    TColumnLayout ShownColumns() const;
+    void BuildColumnsMenu(QMenu* menu, bool crcDisabled);
+    void ColumnMenuItemClick(int tag);
+    QMenu* ColumnsPopupMenu() const { return FColumnsPopupMenu; }
+
+    // The handlers, callable as the user would reach them.
+    void LeftClickCell(int row, int tag, bool shift);
+    void ToggleFocusedRow();
+    void ColumnClick(int tag);
+    int SortDirection() const { return FSortDirection; }
+    void DeselectAll();
+
+Q_SIGNALS:
+    // Selected changed somewhere: the window recounts.
+    void SelectionChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool AskSelectMasterFile(const char* constant);
+    int CreationIndex(int tag) const;
+    int LeftmostShownTag() const;
+    void HeaderClicked(int section);
+    void UpdateCheckColumn();
+
+    ScanState& FState;
+    TResultModel* FModel;
+    QMenu* FColumnsPopupMenu;
+    TCompareMode FViewMode = TCompareMode::cmCRC32;
+    TCompareMode FSearchMode = TCompareMode::cmCRC32;
+    bool FMasterSelectMode = false;
+    bool FDisableMasterWarning = false;
+    TKSXColumnSet FCompareColumns = DefaultMusicCompareColumns;
+    int FSortSection = static_cast<int>(TKSXColumn::ecDupGroup);
+    int FSortDirection = 0;
+};
+
+} // namespace kestrix::gui

@@ -1,0 +1,255 @@
+#include "app/folderentries.h"
+#include "app/localtext.h"
+#include "app/searchsettings.h"
+#include "app/windowtexts.h"
+#include "gui/app/folderlistbox.h"
+#include "gui/app/mainform.h"
+#include "gui/app/messagedlgcheck.h"
+#include "gui/app/sizeedit.h"
+#include "gui/results/resultview.h"
+#include "gui/scan/searchrun.h"
+#include "gui/scan/summaryform.h"
+#include "gui/scan/waitanimation.h"
+#include "results/resultselection.h"
+#include "scan/sizetext.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+
+// A search from the Start button to the summary window. The checks and their message boxes run
+// here on the window's thread; walk, sort and comparison run on a worker (TSearchRun) while the
+// window stays idle but responsive; the result is published when the worker has finished.
+
+namespace kestrix::gui {
+
+using namespace Qt::StringLiterals;
+
+void TMainForm::StartButtonClick() {
+    if (FState.StopRequested) {
+        FState.StopRequested = false;
+        SearchStart();
+        return;
+    }
+    FState.StopRequested = true;
+    StartButton->setEnabled(false);
+}
+
+TSearchOptions TMainForm::SearchInputs() const {
+    TSearchOptions options = SearchOptionsFromSettings(FSettings);
+    options.Directories = DirectoriesListBox->Entries();
+    options.ExcludeDirectories = ExcludeDirectoriesListBox->Entries();
+    options.FileTypes = FileTypesEdit->text();
+    options.ExcludeTypes = ExcludeTypesEdit->text();
+    options.MinSize = {MinSizeCheck->isChecked(), MinSizeEdit->text(), MinSizeBox->currentIndex()};
+    options.MaxSize = {MaxSizeCheck->isChecked(), MaxSizeEdit->text(), MaxSizeBox->currentIndex()};
+    return options;
+}
+
+void TMainForm::OpenScanLog() {
+    if (FSettings.LoggingEnabled)
+        FLog.OpenLog(FSettings.LogDirectory, FSettings.LogEventMask);
+}
+
+void TMainForm::SearchStart() {
+    try {
+        OpenScanLog();
+    } catch (const ELogError& e) {
+        ShowMessage(this, QMessageBox::Critical, QString::fromUtf8(e.what()));
+        ReturnToWaiting();
+        return;
+    }
+    const QString listFile = std::exchange(FFileNameLoadFrom, QString());
+    TSearchOptions options = SearchInputs();
+    options.ListFile = listFile;
+    TSizeLimits limits{FState.MinFileSize, FState.MaxFileSize, FState.MaxFileSize != ScanState::NoUpperLimit};
+    if (listFile.isEmpty()) {
+        if (const auto tooBig = ReadSizeLimits(options, limits)) {
+            ShowMessage(this, QMessageBox::Critical, tooBig->Text);
+            ReturnToWaiting();
+            return;
+        }
+    }
+
+    PrepareToStart();
+    options.Directories = WithTrailingSlashes(options.Directories);
+    options.ExcludeDirectories = WithTrailingSlashes(options.ExcludeDirectories);
+    BeginSearch(FState);
+    Timer1.start();
+    AdvListView1->Model()->SetRowCount(0);
+    SetStatus(kestrix::StatusPanelText("StatusCleaning"));
+
+    if (listFile.isEmpty() && !AskSearchMessages(CheckSearchInputs(options, limits))) {
+        ReturnToWaiting();
+        return;
+    }
+    options.DisableWildcardWarning = FSettings.DisableWildcardWarning;
+    if (listFile.isEmpty()) {
+        ResultArea->setCurrentWidget(ImgWait);
+        ImgWait->SetAnimate(true);
+    }
+    FSearch =
+        std::make_unique<TSearchRun>(FState, std::move(options), limits, FLog.IsOpen() ? &FLog : nullptr);
+    if (FSearchProbe)
+        FSearch->SetFolderProbe(FSearchProbe);
+    connect(FSearch.get(), &TSearchRun::StatusChanged, this, &TMainForm::SetStatus);
+    connect(FSearch.get(), &TSearchRun::StatisticsChanged, this, &TMainForm::ShowStatistics);
+    connect(FSearch.get(), &TSearchRun::Finished, this, &TMainForm::SearchFinished);
+    FSearch->Start();
+}
+
+bool TMainForm::AskSearchMessages(const std::vector<TSearchMessage>& messages) {
+    for (const TSearchMessage& m : messages) {
+        switch (m.Type) {
+        case TSearchMessage::Kind::Error:
+            ShowMessage(this, QMessageBox::Critical, m.Text);
+            return false;
+        case TSearchMessage::Kind::Question:
+            if (ShowMessage(this, QMessageBox::Warning, m.Text, QMessageBox::Yes | QMessageBox::No) !=
+                QMessageBox::Yes)
+                return false;
+            break;
+        case TSearchMessage::Kind::FullScanNotice: {
+            bool dontShow = false;
+            if (MessageDlgCheck(this, m.Text, LocalText("DontShowThisMessage"), dontShow,
+                                QMessageBox::Information,
+                                QMessageBox::Ok | QMessageBox::Cancel) != QMessageBox::Ok)
+                return false;
+            FSettings.DisableWildcardWarning = dontShow;
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+void TMainForm::ReturnToWaiting() {
+    PrepareToStop();
+    AdvListView1->Model()->SetRowCount(FState.LastDupIndex() + 1);
+    Timer1.stop();
+    SetStatus(kestrix::StatusPanelText("StatusWaiting"));
+}
+
+void TMainForm::SetControlsEnabled(bool on) {
+    const QList<QWidget*> controls{btnWizard,
+                                   HTMLabel1,
+                                   edtFolder,
+                                   IncludeLabel,
+                                   ExcludeLabel,
+                                   DirectoriesListBox,
+                                   ExcludeDirectoriesListBox,
+                                   AddDirButton,
+                                   RemoveDirButton,
+                                   RemoveAllButton,
+                                   DeselectAllButton,
+                                   AutoSelectButton,
+                                   ClearResultsButton,
+                                   DeleteSelectedButton,
+                                   MoveSelectedButton,
+                                   RenameSelectedButton,
+                                   ExportListButton,
+                                   DefineMasksButton,
+                                   DefineExcludeMasksButton,
+                                   AboutButton,
+                                   SettingsButton,
+                                   FileTypesEdit,
+                                   ExcludeTypesEdit,
+                                   MinSizeCheck,
+                                   MaxSizeCheck};
+    for (QWidget* w : controls)
+        w->setEnabled(on && std::find(FUnavailable.begin(), FUnavailable.end(), w) == FUnavailable.end());
+    MinSizeCheckClick();
+    MaxSizeCheckClick();
+}
+
+void TMainForm::ResetStatistics() {
+    TotalFilesTextout->setText(u"0"_s);
+    DuplicateTextout->setText(u"0 + 0"_s);
+    DiskUsingTextout->setText(u"0 MB + 0 MB"_s);
+    SelectedTextout->setText(u"0 / 0 MB"_s);
+}
+
+void TMainForm::PrepareToStart() {
+    ProgressBar->setValue(0);
+    ResetStatistics();
+    SetControlsEnabled(false);
+    StartButton->setText(LocalText("Stop"));
+    for (TFolderListBox* list : {DirectoriesListBox, ExcludeDirectoriesListBox})
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setText(WithTrailingSlashes({list->item(i)->text()}).front());
+}
+
+void TMainForm::PrepareToStop() {
+    SetControlsEnabled(true);
+    AdvListView1->ResetMasterWarning();
+    EndSearch(FState, &FLog);
+    StartButton->setText(LocalText("Start"));
+    StartButton->setEnabled(true);
+}
+
+void TMainForm::Timer1Timer() {
+    const auto now = static_cast<std::uint32_t>(QDeadlineTimer::current().deadline());
+    StatusPanels[1]->setText(ElapsedTimeText(now - FState.ScanStartTick));
+    const TSearchProgress progress = FSearch ? FSearch->Progress() : TSearchProgress{};
+    if (FState.ComparePhase) {
+        if (FStatusComparingPattern.isEmpty())
+            FStatusComparingPattern = LocalText("StatusComparing");
+        SetStatus(CompareStatusText(FStatusComparingPattern, progress.CurrentFile));
+    } else {
+        if (FStatusScanPattern.isEmpty())
+            FStatusScanPattern = LocalText("StatusScan");
+        SetStatus(ScanStatusText(FStatusScanPattern, progress.Root, progress.FilesFound));
+    }
+}
+
+void TMainForm::ShowStatistics(const TScanStatistics& s) {
+    ProgressBar->setValue(s.ProgressPercent);
+    TotalFilesTextout->setText(CountToText(s.FilesScanned));
+    DuplicateTextout->setText(CountToText(s.Groups) + u" + "_s + CountToText(s.Duplicates));
+    DiskUsingTextout->setText(SizeToText(s.OrigSizeTotal) + u" + "_s + SizeToText(s.DupSizeTotal));
+}
+
+void TMainForm::SearchFinished(const TSearchOutcome& outcome, const QString& error) {
+    FSearch.release()->deleteLater(); // this call comes from the run itself
+    ResultArea->setCurrentWidget(AdvListView1);
+    ImgWait->SetAnimate(false);
+    if (!error.isEmpty()) {
+        Timer1.stop();
+        PrepareToStop();
+        ShowMessage(this, QMessageBox::Critical, error);
+        return;
+    }
+    ProgressBar->setValue(outcome.Statistics.ProgressPercent);
+    TotalFilesTextout->setText(outcome.TotalFilesText);
+    DuplicateTextout->setText(outcome.DuplicateText);
+    DiskUsingTextout->setText(outcome.DiskUsingText);
+    if (FSettings.SourceTarget)
+        SelectedTextout->setText(outcome.SelectedText);
+    AdvListView1->ShowResults(FState.LastDupIndex() + 1);
+    Timer1.stop();
+    SetStatus(outcome.StatusText);
+    PrepareToStop();
+    FSummaryForm = new TSummaryForm(outcome.Summary, this);
+    FSummaryForm->open();
+}
+
+void TMainForm::ClearResultsButtonClick() {
+    if (ShowMessage(this, QMessageBox::Question, LocalText("ConfirmClearResults"),
+                    QMessageBox::Yes | QMessageBox::No, LocalText("ClearResults")) != QMessageBox::Yes)
+        return;
+    AdvListView1->Model()->SetRowCount(0);
+    FState.ClearResults();
+    ProgressBar->setValue(0);
+    ResetStatistics();
+}
+
+void TMainForm::CountSelected() {
+    SelectedTextout->setText(SelectedPanelText(kestrix::CountSelected(FState)));
+}
+
+} // namespace kestrix::gui

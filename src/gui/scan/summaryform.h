@@ -1,0 +1,43 @@
+#pragma once
+
+#include "scan/summary.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace kestrix::gui {
+
+// The borderless window that ends every search: headline, body, a picture of how much of the
+// result is duplicates, and one button. The button, the close mark, Enter, Escape and Space close it.
+class TSummaryForm : public QDialog {
+    Q_OBJECT
+
+public:
+    TSummaryForm(const TSearchSummary& summary, QWidget* parent);
+
+    QString Headline() const { return FHeadline->text(); }
+    QString Body() const { return FBody->text(); }
+    int PictureIndex() const { return FPictureIndex; }
+    QPushButton* Button() const { return FButton; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int FPictureIndex;
+    QLabel* FHeadline;
+    QLabel* FBody;
+    QLabel* FPicture;
+    QPushButton* FButton;
+    QToolButton* FCloseMark;
+};
+
+// The picture of a level 0 .. SummaryPictureCount - 1: a gauge filled to the level, a check
+// mark at 0.
+QPixmap SummaryPicture(int index, int size);
+
+} // namespace kestrix::gui

@@ -1,0 +1,90 @@
+#include "guisupport.h"
+
+#include "app/settingsfile.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+namespace kestrix::test {
+
+using namespace Qt::StringLiterals;
+
+TestFolders::TestFolders() {
+    for (const QString& name : {u"user"_s, u"shared"_s, u"program"_s})
+        FTree.mkdir(name);
+    FFolders = {FTree.path(u"user"_s) + u'/', FTree.path(u"shared"_s) + u'/',
+                FTree.path(u"program"_s) + u'/'};
+}
+
+QString TestFolders::SettingsPath() const {
+    return FFolders.UserDataFolder + QString::fromUtf16(SettingsFileName);
+}
+
+void TestFolders::SaveSettings(const TKestrixSettings& settings) const {
+    if (!SaveSettingsFile(SettingsPath(), settings))
+        qFatal("cannot write the test settings");
+}
+
+TKestrixSettings TestFolders::LoadSettings() const {
+    TSettingsReadContext context;
+    context.UserDataFolder = FFolders.UserDataFolder;
+    return LoadSettingsFile(SettingsPath(), context);
+}
+
+TKestrixSettings FreshSettings() {
+    TKestrixSettings s;
+    s.MaximizeOnStartup = false;
+    s.CompareMode = TCompareMode::cmCRC32;
+    s.SkipTempFiles = false; // the test trees live in the temporary folder
+    return s;
+}
+
+std::unique_ptr<gui::TMainForm> MakeForm(const TestFolders& folders, const QStringList& arguments) {
+    return std::make_unique<gui::TMainForm>(gui::TMainFormOptions{folders.Folders(), arguments});
+}
+
+ModalAnswer::ModalAnswer(std::function<void(QWidget*)> act) : FAct(std::move(act)) {
+    FTimer.setInterval(20);
+    QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr || !modal->isVisible())
+            return;
+        FTimer.stop();
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            FText = box->text();
+        FAnswered = true;
+        FAct(modal);
+    });
+    FTimer.start();
+}
+
+void ClickButton(QWidget* box, int standardButton) {
+    auto* messageBox = qobject_cast<QMessageBox*>(box);
+    if (messageBox == nullptr)
+        qFatal("not a message box");
+    messageBox->button(static_cast<QMessageBox::StandardButton>(standardButton))->click();
+}
+
+bool ScanAndCloseSummary(gui::TMainForm& form) {
+    form.StartButtonClick();
+    if (!QTest::qWaitFor([&form] { return form.SummaryForm() != nullptr; }, 60000))
+        return false;
+    form.SummaryForm()->Button()->click();
+    return QTest::qWaitFor([&form] { return form.SummaryForm() == nullptr; }, 5000);
+}
+
+void MakeDuplicateTree(const TempTree& tree) {
+    tree.write(u"a/alpha.txt"_s, "alpha");
+    tree.write(u"b/alpha copy.txt"_s, "alpha");
+    tree.write(u"b/sub/alpha.txt"_s, "alpha");
+    tree.writeSized(u"a/big.bin"_s, 3000, 'z');
+    tree.writeSized(u"c/big.bin"_s, 3000, 'z');
+    tree.write(u"a/unique1.txt"_s, "one of a kind");
+    tree.write(u"c/unique2.txt"_s, "another one, longer");
+}
+
+} // namespace kestrix::test

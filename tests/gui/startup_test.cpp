@@ -1,0 +1,170 @@
+#include "app/languages.h"
+#include "app/localtext.h"
+#include "gui/app/folderlistbox.h"
+#include "gui/app/sizeedit.h"
+#include "gui/results/resultview.h"
+#include "guisupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace kestrix::test {
+
+using namespace Qt::StringLiterals;
+
+class StartUpTests : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsTheSettingsFile();
+    void readsTheListsOfMasterSelectMode();
+    void commandLineFoldersReplaceTheIncludeList();
+    void savesAtAConfirmedClose();
+    void followsALanguageChangeAtOnce();
+    void laterFeaturesAreDisabledNotSilent();
+};
+
+void StartUpTests::readsTheSettingsFile() {
+    TestFolders folders;
+    const TempTree& tree = folders.Tree();
+    TKestrixSettings s = FreshSettings();
+    s.Directories = {tree.mkdir(u"a"_s) + u'/', tree.mkdir(u"c"_s) + u'/'};
+    s.ExcludeDirectories = {tree.mkdir(u"b"_s) + u'/'};
+    s.FileTypes = u"*.TXT;*.RTF"_s;
+    s.ExcludeFileTypes = u"*.BAK"_s;
+    s.MinSize = {true, u"1.5"_s, 1};
+    s.MaxSize = {false, u"7"_s, 3};
+    s.ListColumns = u"3:120,0:90"_s;
+    folders.SaveSettings(s);
+
+    const auto form = MakeForm(folders);
+    QCOMPARE(form->DirectoriesListBox->Entries(), s.Directories);
+    QCOMPARE(form->ExcludeDirectoriesListBox->Entries(), s.ExcludeDirectories);
+    QCOMPARE(form->FileTypesEdit->text(), u"*.TXT;*.RTF"_s);
+    QCOMPARE(form->ExcludeTypesEdit->text(), u"*.BAK"_s);
+    QVERIFY(form->MinSizeCheck->isChecked());
+    QCOMPARE(form->MinSizeEdit->text(), u"1.5"_s);
+    QVERIFY(form->MinSizeEdit->isEnabled());
+    QCOMPARE(form->MinSizeBox->currentText(), u"KB"_s);
+    QVERIFY(!form->MaxSizeCheck->isChecked());
+    QVERIFY(!form->MaxSizeEdit->isEnabled());
+    QCOMPARE(form->MaxSizeBox->currentText(), u"GB"_s);
+
+    const TColumnLayout columns = form->AdvListView1->ShownColumns();
+    QCOMPARE(columns.size(), std::size_t{2});
+    QCOMPARE(columns[0].Tag, TKSXColumn::ecFileSize);
+    QCOMPARE(columns[0].Width, 120);
+    QCOMPARE(columns[1].Tag, TKSXColumn::ecFileName);
+    QCOMPARE(form->AdvListView1->Model()->CheckColumn(), 0); // the check box stays with the file name
+
+    QCOMPARE(form->StatusPanelText(2), u" Status: Waiting"_s);
+    QCOMPARE(form->StatusPanelText(3), u" Music Tag Mode: OFF  "_s);
+    QVERIFY(form->StatusPanelText(0).startsWith(u" Version: "_s));
+    QCOMPARE(form->AdvPageControl1->tabText(0), u"  Include to Scan  "_s);
+}
+
+void StartUpTests::readsTheListsOfMasterSelectMode() {
+    TestFolders folders;
+    TKestrixSettings s = FreshSettings();
+    s.SourceTarget = true;
+    s.Directories = {folders.Tree().mkdir(u"plain"_s) + u'/'};
+    s.SourceDirectories = {folders.Tree().mkdir(u"masters"_s) + u'/'};
+    s.TargetDirectories = {folders.Tree().mkdir(u"range"_s) + u'/'};
+    folders.SaveSettings(s);
+
+    const auto form = MakeForm(folders);
+    QVERIFY(form->SourceTargetMode());
+    QCOMPARE(form->AdvPageControl1->tabText(0), u"  Master  "_s);
+    QCOMPARE(form->AdvPageControl1->tabText(1), u"  Search Range  "_s);
+    QCOMPARE(form->DirectoriesListBox->Entries(), s.SourceDirectories);
+    QCOMPARE(form->ExcludeDirectoriesListBox->Entries(), s.TargetDirectories);
+
+    form->SetMasterSelectMode(false);
+    QCOMPARE(form->AdvPageControl1->tabText(0), u"  Include to Scan  "_s);
+    QCOMPARE(form->DirectoriesListBox->Entries(), s.Directories);
+}
+
+void StartUpTests::commandLineFoldersReplaceTheIncludeList() {
+    TestFolders folders;
+    const TempTree& tree = folders.Tree();
+    TKestrixSettings s = FreshSettings();
+    s.Directories = {tree.mkdir(u"saved"_s) + u'/'};
+    folders.SaveSettings(s);
+    const QString first = tree.mkdir(u"first"_s);
+    const QString second = tree.mkdir(u"second"_s);
+    const QString file = tree.write(u"first/file.txt"_s, "x");
+
+    const auto form = MakeForm(folders, {second, file, tree.path(u"missing"_s), first});
+    QCOMPARE(form->DirectoriesListBox->Entries(), (QStringList{first + u'/', second + u'/'}));
+
+    const auto unchanged = MakeForm(folders, {file});
+    QCOMPARE(unchanged->DirectoriesListBox->Entries(), s.Directories); // no folder among the arguments
+}
+
+void StartUpTests::savesAtAConfirmedClose() {
+    TestFolders folders;
+    folders.SaveSettings(FreshSettings());
+    const QString typed = folders.Tree().mkdir(u"typed"_s);
+    {
+        const auto form = MakeForm(folders);
+        form->edtFolder->setText(typed);
+        form->edtFolderKeyDown();
+        form->MaxSizeCheck->setChecked(true);
+        form->MaxSizeEdit->setText(u"2.5"_s);
+        form->MaxSizeBox->setCurrentIndex(2);
+        QVERIFY(form->close());
+    }
+    const TKestrixSettings saved = folders.LoadSettings();
+    QCOMPARE(saved.Directories, QStringList{typed + u'/'});
+    QCOMPARE(saved.MaxSize, (TSizeLimitSetting{true, u"2.5"_s, 2}));
+    QVERIFY(!saved.ListColumns.isEmpty());
+}
+
+void StartUpTests::followsALanguageChangeAtOnce() {
+    TLanguageManager& languages = LanguageManager();
+    languages.RegisterLanguageFiles(QStringLiteral(KESTRIX_LANG_DIR));
+    QVERIFY(languages.IsRegistered(0x0407));
+    TestFolders folders;
+    folders.SaveSettings(FreshSettings());
+    const auto form = MakeForm(folders);
+
+    languages.SetCurrentLanguageID(0x0407);
+    const QString german = LocalText("IncludeToScan");
+    QVERIFY(german != u"Include to Scan"_s);
+    QCOMPARE(form->AdvPageControl1->tabText(0), u"  "_s + german + u"  "_s);
+    QCOMPARE(form->StartButton->text(), LocalText("Start"));
+    QCOMPARE(form->StatusPanelText(2), u" "_s + LocalText("StatusWaiting"));
+    QCOMPARE(form->AdvListView1->model()->headerData(0, Qt::Horizontal).toString(), LocalText("ColFileName"));
+    QVERIFY(form->HTMLabel1->text().contains(LocalText("SelectFoldersOr").toHtmlEscaped()));
+
+    languages.SetCurrentLanguageID(EnglishLangID);
+    QCOMPARE(form->AdvPageControl1->tabText(0), u"  Include to Scan  "_s);
+    QCOMPARE(form->AdvListView1->model()->headerData(0, Qt::Horizontal).toString(), u"File Name"_s);
+}
+
+void StartUpTests::laterFeaturesAreDisabledNotSilent() {
+    TestFolders folders;
+    folders.SaveSettings(FreshSettings());
+    const auto form = MakeForm(folders);
+    for (QPushButton* b : {form->AutoSelectButton, form->RenameSelectedButton, form->MoveSelectedButton,
+                           form->DeleteSelectedButton, form->ExportListButton, form->SettingsButton,
+                           form->UpdateButton, form->AboutButton, form->btnWizard, form->HelpButton})
+        QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+    form->PrepareToStart();
+    form->PrepareToStop();
+    QVERIFY(!form->SettingsButton->isEnabled()); // the end of a search enables only what works
+    QVERIFY(form->DeselectAllButton->isEnabled());
+}
+
+std::unique_ptr<QObject> MakeStartUpTests() {
+    return std::make_unique<StartUpTests>();
+}
+
+} // namespace kestrix::test
+
+#include "startup_test.moc"
