@@ -50,13 +50,12 @@ bool TComparePool::TakeWork(std::unique_lock<std::mutex>&, TTask& task, std::siz
 
 void TComparePool::RunWork(TWorkerKit& kit, TTask& task, std::size_t item, bool isPrefetch) {
     std::exception_ptr error;
-    bool signal = false;
     if (!FStop.load(std::memory_order_relaxed)) {
         try {
             if (isPrefetch)
                 FPrefetch(item, kit);
             else
-                signal = task(kit);
+                task(kit);
         } catch (...) {
             error = std::current_exception();
         }
@@ -69,11 +68,9 @@ void TComparePool::RunWork(TWorkerKit& kit, TTask& task, std::size_t item, bool 
             while (FDonePrefix < FPrefetchCount && FPrefetchDone[FDonePrefix])
                 ++FDonePrefix;
         }
-        if (signal)
-            ++FSignals;
         if (error && !FError)
             FError = error;
-        wake = FWaiting && (FDonePrefix >= FNeedPrefix || FSignals != FSeenSignals || FError);
+        wake = FWaiting && WaitIsOver();
     }
     if (wake)
         FWorkDone.notify_one();
@@ -95,7 +92,12 @@ void TComparePool::WorkerLoop() {
     }
 }
 
-void TComparePool::WaitForProgress(std::size_t prefetchDone) {
+bool TComparePool::WaitIsOver() const {
+    return FDonePrefix >= FNeedPrefix || (FNeedZero != nullptr && FNeedZero->load() == 0) || FError ||
+           FStop.load();
+}
+
+void TComparePool::WaitForProgress(std::size_t prefetchDone, const std::atomic<int>* zero) {
     std::unique_lock lock(FMutex);
     if (FThreads.empty()) {
         TTask task;
@@ -108,13 +110,14 @@ void TComparePool::WaitForProgress(std::size_t prefetchDone) {
         lock.lock();
     } else {
         FNeedPrefix = prefetchDone;
+        FNeedZero = zero;
         FWaiting = true;
         // The timeout only bounds how late a stop request that ends no work is seen.
-        while (!(FDonePrefix >= FNeedPrefix || FSignals != FSeenSignals || FError || FStop.load()))
+        while (!WaitIsOver())
             FWorkDone.wait_for(lock, std::chrono::milliseconds(100));
         FWaiting = false;
+        FNeedZero = nullptr;
     }
-    FSeenSignals = FSignals;
     if (FError)
         std::rethrow_exception(std::exchange(FError, nullptr));
 }

@@ -29,8 +29,7 @@ struct TWorkerKit {
 // The waiting thread is woken only for what it waits for, not for every file read.
 class TComparePool {
 public:
-    // Returns true when the waiting thread may have waited for its end.
-    using TTask = std::function<bool(TWorkerKit&)>;
+    using TTask = std::function<void(TWorkerKit&)>;
     using TPrefetch = std::function<void(std::size_t item, TWorkerKit&)>;
 
     TComparePool(int workers, std::size_t prefetchCount, TPrefetch prefetch, const std::atomic<bool>& stop);
@@ -39,10 +38,9 @@ public:
     TComparePool& operator=(const TComparePool&) = delete;
 
     void Submit(TTask task);
-    // Returns once the first `prefetchDone` prefetch items have all finished, or an urgent task
-    // that returned true has finished since the last call, or stop is set. Rethrows what a task
-    // threw.
-    void WaitForProgress(std::size_t prefetchDone);
+    // Returns once the first `prefetchDone` prefetch items have all finished, or the counter
+    // `zero` (when given) has come down to 0, or stop is set. Rethrows what a task threw.
+    void WaitForProgress(std::size_t prefetchDone, const std::atomic<int>* zero);
     // The kit of the calling thread when it does the work itself.
     TWorkerKit& OwnKit() { return FOwnKit; }
 
@@ -51,6 +49,8 @@ private:
     bool TakeWork(std::unique_lock<std::mutex>& lock, TTask& task, std::size_t& item, bool& isPrefetch);
     void RunWork(TWorkerKit& kit, TTask& task, std::size_t item, bool isPrefetch);
     void WorkerLoop();
+    // Whether the waiting thread has what it waits for; under the lock.
+    bool WaitIsOver() const;
 
     const std::size_t FPrefetchCount;
     const TPrefetch FPrefetch;
@@ -63,8 +63,7 @@ private:
     std::vector<bool> FPrefetchDone;
     std::size_t FDonePrefix = 0; // prefetch items 0 … FDonePrefix - 1 have all finished
     std::size_t FNeedPrefix = 0;
-    std::uint64_t FSignals = 0;
-    std::uint64_t FSeenSignals = 0;
+    const std::atomic<int>* FNeedZero = nullptr;
     bool FWaiting = false;
     bool FShutdown = false;
     std::exception_ptr FError;

@@ -32,7 +32,7 @@ namespace {
 constexpr std::size_t InitialBufferSize = 33554432;
 constexpr int BufferAttempts = 5;
 constexpr std::size_t MaxSliceSize = 1 << 20;   // read per file and pass of a byte comparison
-constexpr std::size_t MaxWindowSize = 8u << 20; // of the buffer that one byte comparison uses
+constexpr std::size_t MaxWindowSize = 4u << 20; // of the buffer that one byte comparison uses
 constexpr std::size_t MaxPendingRuns = 64;
 constexpr std::size_t WakeBatch = 32; // first reads beyond the next run's that are waited for
 
@@ -206,7 +206,7 @@ void TContentComparison::StartRestReads(TPendingRun& p) {
     for (auto& [s, path] : reads) {
         FPool->Submit([this, s, path = std::move(path), &p](TWorkerKit& kit) {
             s->Whole = kit.Sum.RestOfFile(path, s->Ranges, *s->First, FState.StopRequested);
-            return p.Outstanding.fetch_sub(1, std::memory_order_release) == 1;
+            p.Outstanding.fetch_sub(1);
         });
     }
 }
@@ -226,8 +226,7 @@ void TContentComparison::StartByteComparison(TPendingRun& p) {
         const std::size_t window = PrepareBuffer(kit, p.Compare.size());
         CompareFilesByteByByte(p.Compare, kit.Buffer.get(), window, FState.StopRequested);
         p.Stopped.store(FState.StopRequested.load());
-        p.Outstanding.fetch_sub(1, std::memory_order_release);
-        return true;
+        p.Outstanding.fetch_sub(1);
     });
 }
 
@@ -322,7 +321,8 @@ void TContentComparison::Run() {
         }
         // Waking for a few runs at once rather than for each one saves most of the wake-ups.
         FPool->WaitForProgress(canStart ? std::min(SlotsUpTo(FRuns[nextStart]) + WakeBatch, FSlots.size())
-                                        : SIZE_MAX);
+                                        : SIZE_MAX,
+                               FPending.empty() ? nullptr : &FPending.front()->Outstanding);
     }
     FEmitter.ReportEnd();
 }
