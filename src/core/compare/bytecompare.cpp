@@ -28,8 +28,9 @@ struct TCheck {
     std::ptrdiff_t Count = 0; // bytes read in this pass
 };
 
-bool ReadSlice(TCheck& c, const TFileCompare& entry, char* slice, std::size_t size, bool keepOpen) {
-    if (!c.File.IsOpen() && (!c.File.Open(entry.FileName) || !c.File.Seek(c.Offset)))
+bool ReadSlice(TCheck& c, const TFileCompare& entry, const std::function<bool(TCheck&)>& open, char* slice,
+               std::size_t size, bool keepOpen) {
+    if (!c.File.IsOpen() && (!open(c) || !c.File.Seek(c.Offset)))
         return false;
     c.Count = c.File.Read(slice, size);
     if (c.Count < 0)
@@ -44,15 +45,20 @@ bool ReadSlice(TCheck& c, const TFileCompare& entry, char* slice, std::size_t si
 } // namespace
 
 void CompareFilesByteByByte(TFileCompareArr& files, char* buffer, std::size_t bufferSize,
-                            const std::atomic<bool>& stop, const std::function<void()>& afterPass) {
+                            const std::atomic<bool>& stop, const std::function<void()>& afterPass,
+                            const TOpenEntry& openEntry) {
     const std::size_t m = files.size();
     if (m == 0)
         return;
     const std::size_t s = bufferSize / m;
     const bool keepOpen = m <= MaxOpenFiles;
     std::vector<TCheck> check(m);
+    const std::function<bool(TCheck&)> open = [&](TCheck& c) {
+        const auto i = static_cast<std::size_t>(&c - check.data());
+        return openEntry ? openEntry(c.File, i) : c.File.Open(files[i].FileName);
+    };
     for (std::size_t i = 0; i < m; ++i) {
-        if (!check[i].File.Open(files[i].FileName))
+        if (!open(check[i]))
             check[i].Crc32 = check[i].PrevCrc32 = Dropped;
         else if (!keepOpen)
             check[i].File.Close();
@@ -69,7 +75,7 @@ void CompareFilesByteByByte(TFileCompareArr& files, char* buffer, std::size_t bu
             c.PrevCrc32 = c.Crc32;
             if (c.PrevCrc32 >= 0) {
                 c.Crc32 = 0;
-                if (ReadSlice(c, files[i], slice(i), s, keepOpen))
+                if (ReadSlice(c, files[i], open, slice(i), s, keepOpen))
                     r = std::max(r, c.Count);
                 else
                     c.Crc32 = Dropped; // a failed read ends this file's part

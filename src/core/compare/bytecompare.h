@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compare/contentfile.h"
 #include "scan/filerecords.h"
 
 #include <atomic>
@@ -13,8 +14,10 @@ namespace kestrix {
 // a file that matched no other or could not be read. buffer holds bufferSize bytes, at least one
 // per entry; each file reads through an equal slice of it, all in lock step. When stop becomes
 // set the comparison ends after the current pass and the numbers have no meaning. afterPass runs
-// after every pass, on the calling thread.
+// after every pass, on the calling thread. open, when given, opens entry i instead of its FileName.
+using TOpenEntry = std::function<bool(TContentFile&, std::size_t)>;
 void CompareFilesByteByByte(TFileCompareArr& files, char* buffer, std::size_t bufferSize,
-                            const std::atomic<bool>& stop, const std::function<void()>& afterPass = {});
+                            const std::atomic<bool>& stop, const std::function<void()>& afterPass = {},
+                            const TOpenEntry& open = {});
 
 } // namespace kestrix

@@ -4,6 +4,7 @@
 #include "compare/comparepool.h"
 #include "compare/contentplan.h"
 #include "compare/exiflocation.h"
+#include "compare/folderhandles.h"
 #include "compare/groupemitter.h"
 #include "compare/runsort.h"
 
@@ -65,7 +66,8 @@ std::size_t PrepareBuffer(TWorkerKit& kit, std::size_t entries) {
 struct TPendingRun {
     TSizeRun Run;
     std::atomic<int> Outstanding{0};
-    TFileCompareArr Compare; // byte mode
+    TFileCompareArr Compare;                             // byte mode
+    std::vector<std::pair<std::int32_t, QString>> Where; // folder and name of each Compare entry
     std::atomic<bool> Stopped{false};
 };
 
@@ -106,6 +108,7 @@ private:
     std::vector<TFileSlot> FSlots;
     std::size_t FReadyUpTo = 0;
     std::deque<std::unique_ptr<TPendingRun>> FPending;
+    std::unique_ptr<TFolderHandles> FFolders;
     std::unique_ptr<TComparePool> FPool; // last: its threads end before what they work on
 };
 
@@ -140,13 +143,15 @@ void TContentComparison::Prefetch(std::size_t item, TWorkerKit& kit) {
     if (s.Ready.load(std::memory_order_acquire))
         return;
     const TFileInfoType& file = FFiles[static_cast<std::size_t>(s.Position)];
-    const QString path = FState.FullPath(file);
     if (s.NeedsExif)
-        GetExifLocation(path, s.Ranges);
+        GetExifLocation(FState.FullPath(file), s.Ranges);
+    const TOpenFile open = [&](TContentFile& f) {
+        return FFolders->Open(f, file.PathInd, file.Name);
+    };
     if (s.Large)
-        s.First = kit.Sum.FirstBlock(path, s.Ranges);
+        s.First = kit.Sum.FirstBlock(open, s.Ranges);
     else if (s.NeedsWhole)
-        s.Whole = kit.Sum.WholeFile(path, s.Ranges, FState.StopRequested);
+        s.Whole = kit.Sum.WholeFile(open, s.Ranges, FState.StopRequested);
     s.Ready.store(true, std::memory_order_release);
 }
 
@@ -198,24 +203,30 @@ std::unique_ptr<TPendingRun> TContentComparison::StartRun(const TSizeRun& run) {
 void TContentComparison::StartRestReads(TPendingRun& p) {
     if (!p.Run.Large())
         return; // the first reads took the whole files
-    std::vector<std::pair<TFileSlot*, QString>> reads;
+    std::vector<int> reads;
     for (int i = p.Run.First; i <= p.Run.Last; ++i)
         if (At(i).PreChecked)
-            reads.emplace_back(&SlotOf(At(i)), FState.FullPath(At(i)));
+            reads.push_back(i);
     p.Outstanding.store(static_cast<int>(reads.size()));
-    for (auto& [s, path] : reads) {
-        FPool->Submit([this, s, path = std::move(path), &p](TWorkerKit& kit) {
-            s->Whole = kit.Sum.RestOfFile(path, s->Ranges, *s->First, FState.StopRequested);
-            p.Outstanding.fetch_sub(1);
-        });
+    for (const int i : reads) {
+        FPool->Submit(
+            [this, s = &SlotOf(At(i)), folder = At(i).PathInd, name = At(i).Name, &p](TWorkerKit& kit) {
+                const TOpenFile open = [&](TContentFile& f) {
+                    return FFolders->Open(f, folder, name);
+                };
+                s->Whole = kit.Sum.RestOfFile(open, s->Ranges, *s->First, FState.StopRequested);
+                p.Outstanding.fetch_sub(1);
+            });
     }
 }
 
 void TContentComparison::StartByteComparison(TPendingRun& p) {
     for (int i = p.Run.First; i <= p.Run.Last; ++i) {
         const TFileInfoType& f = At(i);
-        if (f.PreChecked)
+        if (f.PreChecked) {
             p.Compare.push_back({i, 0, FState.FullPath(f), f.EXIFInfo});
+            p.Where.emplace_back(f.PathInd, f.Name);
+        }
     }
     if (p.Compare.empty())
         return;
@@ -224,7 +235,10 @@ void TContentComparison::StartByteComparison(TPendingRun& p) {
     p.Outstanding.store(1);
     FPool->Submit([this, &p](TWorkerKit& kit) {
         const std::size_t window = PrepareBuffer(kit, p.Compare.size());
-        CompareFilesByteByByte(p.Compare, kit.Buffer.get(), window, FState.StopRequested);
+        CompareFilesByteByByte(p.Compare, kit.Buffer.get(), window, FState.StopRequested, {},
+                               [&p, this](TContentFile& f, std::size_t i) {
+                                   return FFolders->Open(f, p.Where[i].first, p.Where[i].second);
+                               });
         p.Stopped.store(FState.StopRequested.load());
         p.Outstanding.fetch_sub(1);
     });
@@ -298,6 +312,7 @@ void TContentComparison::EmitStretch(int first, int last) {
 
 void TContentComparison::Run() {
     Plan();
+    FFolders = std::make_unique<TFolderHandles>(FState.PathTable);
     const int threads = CompareThreadCount(FOptions.CompareThreads);
     FPool = std::make_unique<TComparePool>(
         threads == 1 ? 0 : threads, FSlots.size(),

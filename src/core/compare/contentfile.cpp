@@ -11,18 +11,20 @@
 namespace kestrix {
 
 bool TContentFile::Open(const QString& fullPath) {
+    return OpenAt(AT_FDCWD, EncodeFileName(fullPath));
+}
+
+// Non-blocking, so that opening a FIFO swapped in since the walk cannot hang; only a regular file
+// is kept. Reads of a regular file do not heed O_NONBLOCK, so it is cleared only in the unlikely
+// case that a read says it would block, which saves a system call per file.
+bool TContentFile::OpenAt(int folderFd, const QByteArray& name) {
     FFd.reset();
     FPosition = 0;
-    const QByteArray name = EncodeFileName(fullPath);
-    // Non-blocking, so that opening a FIFO swapped in since the walk cannot hang.
-    TUniqueFd fd(::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    TUniqueFd fd(::openat(folderFd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!fd.valid())
         return false;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    // F_SETFL changes only the status flags, of which O_NONBLOCK is the one set here.
-    if (::fcntl(fd.get(), F_SETFL, 0) != 0)
         return false;
     FFd = std::move(fd);
     FSize = st.st_size;
@@ -44,6 +46,9 @@ std::ptrdiff_t TContentFile::Read(void* buffer, std::size_t count) {
         const ssize_t n = ::read(FFd.get(), p + done, count - done);
         if (n < 0) {
             if (errno == EINTR)
+                continue;
+            // F_SETFL changes only the status flags, of which O_NONBLOCK is the one set.
+            if (errno == EAGAIN && ::fcntl(FFd.get(), F_SETFL, 0) == 0)
                 continue;
             return -1;
         }

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <QByteArray>
 #include <QString>
 
 namespace kestrix {
@@ -15,6 +17,8 @@ class TContentFile {
 public:
     // False when the file is missing, cannot be opened or is not a regular file.
     bool Open(const QString& fullPath);
+    // The same for a name (as bytes) in the folder of an O_PATH descriptor.
+    bool OpenAt(int folderFd, const QByteArray& name);
     bool IsOpen() const { return FFd.valid(); }
     void Close() { FFd.reset(); }
 
@@ -31,6 +35,9 @@ private:
     std::int64_t FPosition = 0;
     std::int64_t FSize = 0;
 };
+
+// How a reader opens the file it is to read.
+using TOpenFile = std::function<bool(TContentFile&)>;
 
 // Sets to zero every byte of block whose file position (blockStart + index) lies in one of the
 // ranges; bytes outside them, and ranges outside the block, are left alone.

@@ -46,9 +46,9 @@ bool TChecksummer::ReadToEnd(TContentFile& file, const TEXIFLocation& ranges, st
     }
 }
 
-std::optional<TFileDigest> TChecksummer::FirstBlock(const QString& fullPath, const TEXIFLocation& ranges) {
+std::optional<TFileDigest> TChecksummer::FirstBlock(const TOpenFile& open, const TEXIFLocation& ranges) {
     TContentFile file;
-    if (!file.Open(fullPath))
+    if (!open(file))
         return std::nullopt;
     char* data = FBuffer->Data.get();
     const std::ptrdiff_t n = file.Read(data, Crc32BlockSize);
@@ -60,10 +60,10 @@ std::optional<TFileDigest> TChecksummer::FirstBlock(const QString& fullPath, con
     return TFileDigest{~crc, ToStrong(XXH3_128bits(data, Crc32BlockSize))};
 }
 
-std::optional<TFileDigest> TChecksummer::WholeFile(const QString& fullPath, const TEXIFLocation& ranges,
+std::optional<TFileDigest> TChecksummer::WholeFile(const TOpenFile& open, const TEXIFLocation& ranges,
                                                    const std::atomic<bool>& stop) {
     TContentFile file;
-    if (!file.Open(fullPath))
+    if (!open(file))
         return std::nullopt;
     std::uint32_t crc = Crc32Preset;
     XXH3_128bits_reset(FBuffer->State);
@@ -72,11 +72,11 @@ std::optional<TFileDigest> TChecksummer::WholeFile(const QString& fullPath, cons
     return TFileDigest{~crc, ToStrong(XXH3_128bits_digest(FBuffer->State))};
 }
 
-std::optional<TFileDigest> TChecksummer::RestOfFile(const QString& fullPath, const TEXIFLocation& ranges,
+std::optional<TFileDigest> TChecksummer::RestOfFile(const TOpenFile& open, const TEXIFLocation& ranges,
                                                     const TFileDigest& firstBlock,
                                                     const std::atomic<bool>& stop) {
     TContentFile file;
-    if (!file.Open(fullPath) || !file.Seek(Crc32BlockSize))
+    if (!open(file) || !file.Seek(Crc32BlockSize))
         return std::nullopt;
     std::uint32_t crc = ~firstBlock.Crc32;
     XXH3_128bits_reset(FBuffer->State);

@@ -50,14 +50,21 @@ public:
 
     // The first block of a file larger than a block. A file that now holds less than a block has
     // changed since the walk and counts as unreadable.
-    std::optional<TFileDigest> FirstBlock(const QString& fullPath, const TEXIFLocation& ranges);
+    std::optional<TFileDigest> FirstBlock(const TOpenFile& open, const TEXIFLocation& ranges);
     // The whole file from its start. Nothing when the file cannot be read or stop became set.
-    std::optional<TFileDigest> WholeFile(const QString& fullPath, const TEXIFLocation& ranges,
+    std::optional<TFileDigest> WholeFile(const TOpenFile& open, const TEXIFLocation& ranges,
                                          const std::atomic<bool>& stop);
     // The whole file, going on after the first block whose digest FirstBlock gave: the CRC-32
     // equals WholeFile's, the strong hash covers both parts; no byte is read twice.
-    std::optional<TFileDigest> RestOfFile(const QString& fullPath, const TEXIFLocation& ranges,
+    std::optional<TFileDigest> RestOfFile(const TOpenFile& open, const TEXIFLocation& ranges,
                                           const TFileDigest& firstBlock, const std::atomic<bool>& stop);
+
+    // Opens a file by its full path.
+    static TOpenFile ByPath(const QString& fullPath) {
+        return [fullPath](TContentFile& file) {
+            return file.Open(fullPath);
+        };
+    }
 
 private:
     // Reads on to the end of the file into the CRC register and the strong-hash state; false on a

@@ -237,6 +237,26 @@ TEST_P(ContentModes, FilesGoneSinceTheWalkJoinNoGroup) {
     }
 }
 
+// A folder that became a link after the walk is not followed, also for small files.
+TEST_P(ContentModes, FolderTurnedLinkIsNotFollowed) {
+    for (const qsizetype size : {50, 100000}) {
+        TempTree t;
+        const QByteArray data = RandomBytes(size, 10);
+        for (const char16_t* name : {u"a/x", u"b/x", u"c/x"})
+            t.write(QString::fromUtf16(name), data);
+        ContentObserver observer;
+        observer.OnStatus = [&](const QString&) {
+            if (QFile::rename(t.path(u"b"_s), t.path(u"moved"_s)))
+                t.symlink(t.path(u"moved"_s), u"b"_s);
+        };
+        ContentRun run;
+        test::Search(run, ContentOptions({t.path()}, GetParam().Mode, GetParam().Threads), t.root(),
+                     &observer);
+        const std::vector<QStringList> expected{{u"a/x"_s, u"c/x"_s}};
+        EXPECT_EQ(FilesOf(run.Groups), expected) << size;
+    }
+}
+
 TEST_P(ContentModes, UnreadableFileJoinsNoGroup) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root reads files without read permission";

@@ -67,7 +67,7 @@ protected:
         const auto whole = GetFileCrc32(path, ranges, NoStop);
         const auto first = GetFirstBlockCrc32(path, ranges, NoStop);
         EXPECT_TRUE(whole && first);
-        const auto digest = sum.WholeFile(path, ranges, NoStop);
+        const auto digest = sum.WholeFile(TChecksummer::ByPath(path), ranges, NoStop);
         EXPECT_TRUE(digest);
         EXPECT_EQ(digest->Crc32, *whole);
         return {whole.value_or(0), first.value_or(0)};
@@ -122,12 +122,12 @@ TEST_F(FileChecksumTest, RangeStraddlingBlocksIsBlankedInBoth) {
     EXPECT_EQ(Crcs(a, ranges), Crcs(b, ranges));
     EXPECT_NE(GetFileCrc32(a, {}, NoStop), GetFileCrc32(b, {}, NoStop));
 
-    const auto firstA = sum.FirstBlock(a, ranges);
-    const auto firstB = sum.FirstBlock(b, ranges);
+    const auto firstA = sum.FirstBlock(TChecksummer::ByPath(a), ranges);
+    const auto firstB = sum.FirstBlock(TChecksummer::ByPath(b), ranges);
     ASSERT_TRUE(firstA && firstB);
     EXPECT_EQ(firstA->Crc32, *GetFirstBlockCrc32(a, ranges, NoStop));
-    const auto restA = sum.RestOfFile(a, ranges, *firstA, NoStop);
-    const auto restB = sum.RestOfFile(b, ranges, *firstB, NoStop);
+    const auto restA = sum.RestOfFile(TChecksummer::ByPath(a), ranges, *firstA, NoStop);
+    const auto restB = sum.RestOfFile(TChecksummer::ByPath(b), ranges, *firstB, NoStop);
     ASSERT_TRUE(restA && restB);
     EXPECT_EQ(restA->Crc32, *GetFileCrc32(a, ranges, NoStop));
     EXPECT_EQ(restA->Strong, restB->Strong);
@@ -138,7 +138,8 @@ TEST_F(FileChecksumTest, StrongHashTellsApartWhatItCovers) {
     QByteArray late = base;
     late[199999] = static_cast<char>(~late[199999]);
     const auto whole = [&](const QByteArray& data, const char16_t* name) {
-        const auto d = sum.WholeFile(tree.write(QString::fromUtf16(name), data), {}, NoStop);
+        const auto d =
+            sum.WholeFile(TChecksummer::ByPath(tree.write(QString::fromUtf16(name), data)), {}, NoStop);
         EXPECT_TRUE(d);
         return d.value_or(TFileDigest{});
     };
@@ -154,14 +155,14 @@ TEST_F(FileChecksumTest, WhatCannotBeReadHasNoChecksum) {
     for (const QString& p : paths) {
         EXPECT_FALSE(GetFileCrc32(p, {}, NoStop)) << p.toStdString();
         EXPECT_FALSE(GetFirstBlockCrc32(p, {}, NoStop)) << p.toStdString();
-        EXPECT_FALSE(sum.WholeFile(p, {}, NoStop)) << p.toStdString();
-        EXPECT_FALSE(sum.FirstBlock(p, {})) << p.toStdString();
+        EXPECT_FALSE(sum.WholeFile(TChecksummer::ByPath(p), {}, NoStop)) << p.toStdString();
+        EXPECT_FALSE(sum.FirstBlock(TChecksummer::ByPath(p), {})) << p.toStdString();
     }
 }
 
 TEST_F(FileChecksumTest, FirstBlockOfAFileThatShrankIsUnreadable) {
     const QString p = tree.write(u"short"_s, RandomBytes(1000, 1));
-    EXPECT_FALSE(sum.FirstBlock(p, {}));
+    EXPECT_FALSE(sum.FirstBlock(TChecksummer::ByPath(p), {}));
 }
 
 } // namespace
