@@ -3,6 +3,7 @@
 #include "gui/app/folderlistbox.h"
 #include "gui/app/sizeedit.h"
 #include "gui/results/resultview.h"
+#include "gui/scan/maskform.h"
 #include "guisupport.h"
 
 #include <QCheckBox>
@@ -141,10 +142,14 @@ void StartUpTests::followsALanguageChangeAtOnce() {
     QCOMPARE(form->StatusPanelText(2), u" "_s + LocalText("StatusWaiting"));
     QCOMPARE(form->AdvListView1->model()->headerData(0, Qt::Horizontal).toString(), LocalText("ColFileName"));
     QVERIFY(form->HTMLabel1->text().contains(LocalText("SelectFoldersOr").toHtmlEscaped()));
+    QCOMPARE(form->AddDirButton->text(), u"Hinzufügen"_s); // a window property of the language file
+    QCOMPARE(form->MaskForm->OKButton->text(), u"OK"_s);
+    QCOMPARE(form->MaskForm->AddMaskButton->text(), u"Maske hinzufügen"_s);
 
     languages.SetCurrentLanguageID(EnglishLangID);
     QCOMPARE(form->AdvPageControl1->tabText(0), u"  Include to Scan  "_s);
     QCOMPARE(form->AdvListView1->model()->headerData(0, Qt::Horizontal).toString(), u"File Name"_s);
+    QCOMPARE(form->AddDirButton->text(), u"Add"_s);
 }
 
 void StartUpTests::laterFeaturesAreDisabledNotSilent() {

@@ -201,10 +201,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             DefineMasksButtonClick(watched == ExcludeTypesEdit);
             return true;
         }
-        if (watched == statusBar() || watched == StatusPanels[3]) {
-            const QPoint at = static_cast<QWidget*>(watched)->mapTo(statusBar(), mouse->position().toPoint());
-            StatusBarClick(at.x());
-        }
+        if (watched == statusBar())
+            StatusBarClick(mouse->position().toPoint().x());
     }
     return QMainWindow::eventFilter(watched, event);
 }

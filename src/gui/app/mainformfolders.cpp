@@ -52,8 +52,10 @@ void TMainForm::AddDirButtonClick() {
 }
 
 void TMainForm::RemoveDirButtonClick() {
-    TFolderListBox* list = ActiveList();
-    delete list->currentItem();
+    const QList<QListWidgetItem*> selected = ActiveList()->selectedItems();
+    if (selected.isEmpty())
+        return;
+    delete selected.front();
     SyncFolderLists();
 }
 

@@ -293,8 +293,7 @@ void TMainForm::CreateStatusBar() {
     bar->addWidget(StatusPanels[1]);
     bar->addWidget(StatusPanels[2], 1);
     bar->addWidget(StatusPanels[3]);
-    bar->installEventFilter(this);
-    StatusPanels[3]->installEventFilter(this);
+    bar->installEventFilter(this); // clicks on the panels reach the bar
     setStatusBar(bar);
 }
 

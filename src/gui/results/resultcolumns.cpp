@@ -42,7 +42,13 @@ QString TResultView::ColumnLayoutText() const {
 }
 
 void TResultView::ApplyColumnLayout(const QString& text) {
-    const TColumnLayout layout = ColumnLayoutOrDefault(text, FViewMode);
+    if (const auto layout = ParseColumnLayout(text))
+        ApplyLayout(*layout);
+    else
+        RestoreDefaultColumns();
+}
+
+void TResultView::ApplyLayout(const TColumnLayout& layout) {
     QHeaderView* columns = header();
     const bool updates = columns->updatesEnabled();
     columns->setUpdatesEnabled(false);
@@ -68,7 +74,7 @@ void TResultView::RestoreDefaultColumns() {
         const QString caption = LocalText(KSXColumns[static_cast<std::size_t>(item.Tag)].DKLConst);
         item.Width = std::max(item.Width, metrics.horizontalAdvance(caption) + 28);
     }
-    ApplyColumnLayout(kestrix::ColumnLayoutText(layout));
+    ApplyLayout(layout);
 }
 
 void TResultView::BuildColumnsMenu(QMenu* menu, bool crcDisabled) {
@@ -114,7 +120,7 @@ void TResultView::ColumnMenuItemClick(int tag) {
             layout[i].Width = widths[i];
     }
     setUpdatesEnabled(false);
-    ApplyColumnLayout(kestrix::ColumnLayoutText(layout));
+    ApplyLayout(layout);
     setUpdatesEnabled(true);
 }
 

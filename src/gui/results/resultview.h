@@ -54,6 +54,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void ApplyLayout(const TColumnLayout& layout);
     bool AskSelectMasterFile(const char* constant);
     int CreationIndex(int tag) const;
     int LeftmostShownTag() const;

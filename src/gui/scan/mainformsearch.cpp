@@ -93,8 +93,9 @@ void TMainForm::SearchStart() {
         ResultArea->setCurrentWidget(ImgWait);
         ImgWait->SetAnimate(true);
     }
-    FSearch =
-        std::make_unique<TSearchRun>(FState, std::move(options), limits, FLog.IsOpen() ? &FLog : nullptr);
+    // The window is also the parent, so that a run handed to deleteLater never outlives it.
+    FSearch = std::make_unique<TSearchRun>(FState, std::move(options), limits,
+                                           FLog.IsOpen() ? &FLog : nullptr, this);
     if (FSearchProbe)
         FSearch->SetFolderProbe(FSearchProbe);
     connect(FSearch.get(), &TSearchRun::StatusChanged, this, &TMainForm::SetStatus);

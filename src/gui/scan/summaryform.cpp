@@ -32,12 +32,6 @@ QPixmap SummaryPicture(int index, int size) {
     const QColor colour = QColor::fromHsv(static_cast<int>(45 - 45 * level), 220, 230);
     p.setPen(QPen(colour, pen, Qt::SolidLine, Qt::FlatCap));
     p.drawArc(ring, 90 * 16, static_cast<int>(-360 * 16 * level));
-    p.setPen(colour.darker(130));
-    QFont font = p.font();
-    font.setPixelSize(static_cast<int>(size * 0.3));
-    font.setBold(true);
-    p.setFont(font);
-    p.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, QString::number(index));
     return pixmap;
 }
 

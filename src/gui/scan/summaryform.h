@@ -36,8 +36,8 @@ private:
     QToolButton* FCloseMark;
 };
 
-// The picture of a level 0 .. SummaryPictureCount - 1: a gauge filled to the level, a check
-// mark at 0.
+// The picture of a level 0 .. SummaryPictureCount - 1: a ring filled to the level, from amber
+// to red; a check mark at 0.
 QPixmap SummaryPicture(int index, int size);
 
 } // namespace kestrix::gui
