@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 namespace kestrix {
 namespace {
 
-const QString GermanFile = QStringLiteral(KESTRIX_TEST_DATA "/../../lang/German.lng");
+const QString GermanFile = QStringLiteral(KESTRIX_SOURCE_DIR "/lang/German.lng");
 
 QStringList Placeholders(const QString& text) {
     QStringList found;
