@@ -30,7 +30,7 @@ TMaskForm::TMaskForm(const TDataFolders& folders, QWidget* parent)
     FLanguage->AddText(DeleteMaskButton, u"Delete"_s);
     FLanguage->AddText(btnRestoreDefaults, u"Restore Defaults"_s);
     FLanguage->AddText(OKButton, u"OK"_s);
-    TntCheckListBox1->setMinimumSize(480, 300);
+    TntCheckListBox1->setMinimumSize(620, 300);
     OKButton->setDefault(true);
 
     auto* side = new QVBoxLayout;
@@ -74,6 +74,7 @@ void TMaskForm::Refill(int current) {
         auto* item = new QListWidgetItem(FChooser->Line(i), TntCheckListBox1);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(FChooser->IsTicked(i) ? Qt::Checked : Qt::Unchecked);
+        item->setToolTip(FChooser->Line(i)); // long mask parts do not fit the list
     }
     if (current >= 0)
         TntCheckListBox1->setCurrentRow(current);
