@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Duplicate search against fdupes, jdupes, rmlint and rdfind on one corpus, in one run.
 
-Builds the deterministic corpus of each scale (compare_corpus.py), warms the page cache, then runs
-every tool `--runs` times, interleaved so that all see the same machine load, and prints per tool
+Builds the deterministic corpus of each scale (compare_corpus.py), then runs every tool `--runs`
+times, interleaved so that all see the same machine load and each right after the whole corpus
+was read into the page cache, and prints per tool
 the median wall time, the median CPU time (user + system), the largest peak RSS, the groups and
 files it found, and its wall-time ratio to Kestrix's CRC32 mode.
 
@@ -63,6 +64,19 @@ def tools(cli, settings, scratch):
     ]
 
 
+def warm(root):
+    """Reads the whole corpus, so that every tool starts with it in the page cache. Done before each
+    run: a machine may page out file data that has not been used for a few seconds."""
+    buffer = bytearray(1 << 20)
+    for dirpath, _, names in os.walk(os.fsencode(root)):
+        for n in names:
+            p = os.path.join(dirpath, n)
+            if not os.path.islink(p):
+                with open(p, "rb", buffering=0) as f:
+                    while f.readinto(buffer):
+                        pass
+
+
 def run_once(argv, cwd):
     """Wall seconds, CPU seconds (user + system) and peak RSS in MB of one run, and its output."""
     timing = os.path.join(cwd, "time.txt")
@@ -100,18 +114,12 @@ def bench_scale(scale, root, cli, runs):
     print("\n== %s corpus: %s at %s" % (scale, compare_corpus.build(scale, root), root), flush=True)
     scratch = tempfile.mkdtemp(prefix="kestrix-compare-")
     settings = os.path.join(scratch, "Kestrix.ini")  # missing: defaults only
-    for dirpath, _, names in os.walk(os.fsencode(root)):  # warm the page cache
-        for n in names:
-            p = os.path.join(dirpath, n)
-            if os.path.isfile(p) and not os.path.islink(p):
-                with open(p, "rb") as f:
-                    while f.read(1 << 20):
-                        pass
     table = tools(cli, settings, scratch)
     results = {name: [] for name, _, _ in table}
     found = {}
     for r in range(runs + 1):
         for name, argv, parse in table:
+            warm(root)
             wall, cpu, rss, out = run_once(argv(root), scratch)
             if r == 0:  # warm-up run: only its result counts
                 found[name] = parse(out, scratch)

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
-#include <xxhash.h>
+#include <xxh_x86dispatch.h>
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "compare/crc32.h"
 
-#include <xxhash.h>
+#include <xxh_x86dispatch.h> // the same hash, by the widest vector unit the processor has
 
 namespace kestrix {
 
