@@ -7,6 +7,8 @@ namespace kestrix {
 
 // The numbers of the statistics band.
 struct TScanStatistics {
+    static constexpr int ProgressUnchanged = -1; // a stopped search leaves the bar where it was
+
     std::int64_t FilesScanned = 0;
     std::int64_t Groups = 0;
     std::int64_t Duplicates = 0;

@@ -92,7 +92,7 @@ void Publish(const ScanState& state, std::int64_t filesScanned, TSearchOutcome& 
     s.Duplicates = state.DuplicateCount();
     s.OrigSizeTotal = state.OrigSizeTotal;
     s.DupSizeTotal = state.DupSizeTotal;
-    s.ProgressPercent = 100;
+    s.ProgressPercent = state.StopRequested ? TScanStatistics::ProgressUnchanged : 100;
     outcome.TotalFilesText = CountToText(filesScanned);
     outcome.DuplicateText = state.LastDupIndex() + 1 < 2
                                 ? u"0 + 0"_s

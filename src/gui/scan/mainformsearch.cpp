@@ -209,7 +209,8 @@ void TMainForm::Timer1Timer() {
 }
 
 void TMainForm::ShowStatistics(const TScanStatistics& s) {
-    ProgressBar->setValue(s.ProgressPercent);
+    if (s.ProgressPercent != TScanStatistics::ProgressUnchanged)
+        ProgressBar->setValue(s.ProgressPercent);
     TotalFilesTextout->setText(CountToText(s.FilesScanned));
     DuplicateTextout->setText(CountToText(s.Groups) + u" + "_s + CountToText(s.Duplicates));
     DiskUsingTextout->setText(SizeToText(s.OrigSizeTotal) + u" + "_s + SizeToText(s.DupSizeTotal));
@@ -225,7 +226,8 @@ void TMainForm::SearchFinished(const TSearchOutcome& outcome, const QString& err
         ShowMessage(this, QMessageBox::Critical, error);
         return;
     }
-    ProgressBar->setValue(outcome.Statistics.ProgressPercent);
+    if (outcome.Statistics.ProgressPercent != TScanStatistics::ProgressUnchanged)
+        ProgressBar->setValue(outcome.Statistics.ProgressPercent);
     TotalFilesTextout->setText(outcome.TotalFilesText);
     DuplicateTextout->setText(outcome.DuplicateText);
     DiskUsingTextout->setText(outcome.DiskUsingText);

@@ -196,6 +196,7 @@ TEST_F(FolderWalkTest, StopDuringTheWalkEndsItAndSkipsTheComparison) {
     run.Outcome = RunSearch(run.State, o, limits, context);
     EXPECT_TRUE(run.Outcome.Interrupted);
     EXPECT_EQ(run.Outcome.StatusText, u" Status: Search interrupted."_s);
+    EXPECT_EQ(run.Outcome.Statistics.ProgressPercent, TScanStatistics::ProgressUnchanged);
     EXPECT_EQ(run.Outcome.Statistics.FilesScanned, 2);
     EXPECT_EQ(run.State.LastDupIndex(), -1);
     EXPECT_TRUE(run.State.FoundFiles.empty());
@@ -216,6 +217,7 @@ TEST_F(FolderWalkTest, AFullSearchOverAFifoEndsAndReportsItsStatistics) {
     run.Outcome = RunSearch(run.State, o, limits, context);
     EXPECT_FALSE(run.Outcome.Interrupted);
     EXPECT_EQ(run.Outcome.TotalFilesText, u"2"_s);
+    EXPECT_EQ(run.Outcome.Statistics.ProgressPercent, 100);
     EXPECT_EQ(run.Outcome.DuplicateText, u"0 + 0"_s);
     EXPECT_EQ(run.Outcome.Summary.ButtonText, u"OK"_s);
     EXPECT_EQ(run.State.SortColumn, 2);
