@@ -39,6 +39,10 @@ struct ModeCase {
     int Threads;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os) {
+    *os << (c.Mode == TCompareMode::cmCRC32 ? "crc32" : "bytes") << ", " << c.Threads << " thread(s)";
+}
+
 class ContentModes : public ::testing::TestWithParam<ModeCase> {
 protected:
     TempTree tree;
