@@ -40,6 +40,19 @@ bool PassesChecks(const TSearchOptions& options, TSizeLimits& limits) {
     return true;
 }
 
+// A root the walk passes over as a whole is easy to miss in the results: say so on stderr.
+void WarnAboutSkippedRoots(const TSearchOptions& options, const TSpecialFolders& special) {
+    if (!options.ListFile.isEmpty())
+        return;
+    QStringList exclusions;
+    for (const QString& e : options.ExcludeDirectories)
+        exclusions << WithTrailingSlash(e);
+    for (const QString& root : options.Directories)
+        if (const auto reason = FolderSkipReason(WithTrailingSlash(root), options, special, exclusions))
+            PrintError(
+                u"Note: \"%1\" is not searched (%2); see kestrix-cli scan --help."_s.arg(root, *reason));
+}
+
 int Scan(const TScanCommand& cmd) {
     ScanState state;
     TScanLog log;
@@ -58,6 +71,7 @@ int Scan(const TScanCommand& cmd) {
     std::signal(SIGINT, RequestStop);
     TProgressPrinter progress(StderrIsTerminal());
     const TSpecialFolders special = TSpecialFolders::Detect();
+    WarnAboutSkippedRoots(cmd.Options, special);
     TSearchContext context{openLog, progress, special, {}};
     const TSearchOutcome outcome = RunSearch(state, cmd.Options, limits, context);
     std::signal(SIGINT, SIG_DFL);

@@ -55,22 +55,23 @@ void TFolderWalker::WalkRoot(const QString& root) {
     WalkFolder(root, fd.get());
 }
 
-std::optional<QString> TFolderWalker::FolderSkipReason(const QString& folder) const {
-    if (FSpecial.IsPseudoFolder(folder) || (FOptions.SkipSysFolders && FSpecial.IsSystemFolder(folder)))
+std::optional<QString> FolderSkipReason(const QString& folder, const TSearchOptions& options,
+                                        const TSpecialFolders& special, const QStringList& exclusionList) {
+    if (special.IsPseudoFolder(folder) || (options.SkipSysFolders && special.IsSystemFolder(folder)))
         return u"System Folder"_s;
-    if (FOptions.SkipTempFiles && FSpecial.IsTempFolder(folder))
+    if (options.SkipTempFiles && special.IsTempFolder(folder))
         return u"Temporary Folder"_s;
-    if (FOptions.AvoidRecycleBin && FSpecial.IsRecycleBin(folder))
+    if (options.AvoidRecycleBin && special.IsRecycleBin(folder))
         return u"Recycle Bin"_s;
-    const bool nested = !FOptions.SourceTarget && FOptions.ScanSubdirectories;
-    for (const QString& excluded : FExclusionList)
+    const bool nested = !options.SourceTarget && options.ScanSubdirectories;
+    for (const QString& excluded : exclusionList)
         if ((nested && folder.startsWith(excluded)) || folder == excluded)
             return u"Excluded Folder"_s;
     return std::nullopt;
 }
 
 void TFolderWalker::WalkFolder(const QString& folder, int folderFd) {
-    if (const auto reason = FolderSkipReason(folder)) {
+    if (const auto reason = FolderSkipReason(folder, FOptions, FSpecial, FExclusionList)) {
         if (Logs(TLogEvent::leFolderSkipped))
             FLog->LogEvent(TLogEvent::leFolderSkipped, folder, *reason);
         return;

@@ -32,7 +32,6 @@ public:
 private:
     void WalkRoot(const QString& root);
     void WalkFolder(const QString& folder, int folderFd);
-    std::optional<QString> FolderSkipReason(const QString& folder) const;
     bool ListFiles(const QString& folder, int folderFd, std::vector<TDirEntry>& entries);
     void TakeFile(const QString& folder, int folderFd, TDirEntry& entry, bool& folderAppended,
                   std::int32_t& pathIndex);
@@ -53,5 +52,10 @@ private:
 
 // A folder path as the walk keeps it: with exactly one trailing "/".
 QString WithTrailingSlash(const QString& folder);
+
+// Why the walk passes over a folder (with trailing "/"), as the log writes it; nothing when it
+// walks it. The exclusion list holds folders with trailing "/".
+std::optional<QString> FolderSkipReason(const QString& folder, const TSearchOptions& options,
+                                        const TSpecialFolders& special, const QStringList& exclusionList);
 
 } // namespace kestrix

@@ -52,6 +52,17 @@ TEST_F(CliScanTest, ScansAFolderAndPrintsTheStatistics) {
     EXPECT_TRUE(withHidden.Out.contains(u"Files scanned: 3\n"_s)) << withHidden.Out.toStdString();
 }
 
+TEST_F(CliScanTest, ARootInATemporaryFolderIsNamedWhenItIsSkipped) {
+    tree.write(u"a.txt"_s, "x"); // the tree lies in the temporary folder
+    const CliResult skipped = Run({u"scan"_s, tree.path()});
+    EXPECT_EQ(skipped.ExitCode, 0);
+    EXPECT_TRUE(skipped.Err.contains(u"\"%1\" is not searched (Temporary Folder)"_s.arg(tree.path())))
+        << skipped.Err.toStdString();
+    EXPECT_TRUE(skipped.Out.contains(u"Files scanned: 0\n"_s));
+    const CliResult searched = Run({u"scan"_s, u"--no-skip-temp-files"_s, tree.path()});
+    EXPECT_FALSE(searched.Err.contains(u"is not searched"_s)) << searched.Err.toStdString();
+}
+
 TEST_F(CliScanTest, BadInputGetsAMessageAndExitOne) {
     tree.write(u"a.txt"_s, "x");
     tree.write(u"list.txt"_s, "x");
