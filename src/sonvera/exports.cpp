@@ -22,10 +22,18 @@ struct Outputs {
 
 // The pattern of the five tag functions: read (unless the path is null), check validity, size
 // every text, and copy only when every buffer given is large enough. An error ends the call
-// with the result reached so far.
+// with the result reached so far; no exception leaves it, which is what keeps the exports safe.
 template <typename Reader>
 std::int32_t TagFunction(SonveraTagEngine* engine, Reader SonveraTagEngine::*member, const char16_t* path,
-                         const Outputs& out) noexcept {
+                         double* duration, std::int32_t* track, std::int32_t* bitRate, char16_t* title,
+                         char16_t* album, char16_t* artist, char16_t* genre, char16_t* year,
+                         std::int32_t* titleCount, std::int32_t* albumCount, std::int32_t* artistCount,
+                         std::int32_t* genreCount, std::int32_t* yearCount) noexcept {
+    const Outputs out{duration,
+                      track,
+                      bitRate,
+                      {title, album, artist, year, genre},
+                      {titleCount, albumCount, artistCount, yearCount, genreCount}};
     std::int32_t result = 1;
     try {
         if (engine == nullptr || out.Duration == nullptr || out.Track == nullptr || out.BitRate == nullptr ||
@@ -83,32 +91,16 @@ std::int32_t MPEGTags(SonveraTagEngine* engine, const char16_t* path, double* du
                       std::int32_t* bitRate, char16_t* title, char16_t* album, char16_t* artist,
                       char16_t* genre, char16_t* year, std::int32_t* titleCount, std::int32_t* albumCount,
                       std::int32_t* artistCount, std::int32_t* genreCount, std::int32_t* yearCount) {
-    try {
-        return TagFunction(engine, &SonveraTagEngine::MPEG, path,
-                           {duration,
-                            track,
-                            bitRate,
-                            {title, album, artist, year, genre},
-                            {titleCount, albumCount, artistCount, yearCount, genreCount}});
-    } catch (...) {
-        return 1;
-    }
+    return TagFunction(engine, &SonveraTagEngine::MPEG, path, duration, track, bitRate, title, album, artist,
+                       genre, year, titleCount, albumCount, artistCount, genreCount, yearCount);
 }
 
 std::int32_t WMATags(SonveraTagEngine* engine, const char16_t* path, double* duration, std::int32_t* track,
                      std::int32_t* bitRate, char16_t* title, char16_t* album, char16_t* artist,
                      char16_t* genre, char16_t* year, std::int32_t* titleCount, std::int32_t* albumCount,
                      std::int32_t* artistCount, std::int32_t* genreCount, std::int32_t* yearCount) {
-    try {
-        return TagFunction(engine, &SonveraTagEngine::WMA, path,
-                           {duration,
-                            track,
-                            bitRate,
-                            {title, album, artist, year, genre},
-                            {titleCount, albumCount, artistCount, yearCount, genreCount}});
-    } catch (...) {
-        return 1;
-    }
+    return TagFunction(engine, &SonveraTagEngine::WMA, path, duration, track, bitRate, title, album, artist,
+                       genre, year, titleCount, albumCount, artistCount, genreCount, yearCount);
 }
 
 std::int32_t OggVorbisTags(SonveraTagEngine* engine, const char16_t* path, double* duration,
@@ -116,32 +108,16 @@ std::int32_t OggVorbisTags(SonveraTagEngine* engine, const char16_t* path, doubl
                            char16_t* artist, char16_t* genre, char16_t* year, std::int32_t* titleCount,
                            std::int32_t* albumCount, std::int32_t* artistCount, std::int32_t* genreCount,
                            std::int32_t* yearCount) {
-    try {
-        return TagFunction(engine, &SonveraTagEngine::OggVorbis, path,
-                           {duration,
-                            track,
-                            bitRate,
-                            {title, album, artist, year, genre},
-                            {titleCount, albumCount, artistCount, yearCount, genreCount}});
-    } catch (...) {
-        return 1;
-    }
+    return TagFunction(engine, &SonveraTagEngine::OggVorbis, path, duration, track, bitRate, title, album,
+                       artist, genre, year, titleCount, albumCount, artistCount, genreCount, yearCount);
 }
 
 std::int32_t FLACTags(SonveraTagEngine* engine, const char16_t* path, double* duration, std::int32_t* track,
                       std::int32_t* bitRate, char16_t* title, char16_t* album, char16_t* artist,
                       char16_t* genre, char16_t* year, std::int32_t* titleCount, std::int32_t* albumCount,
                       std::int32_t* artistCount, std::int32_t* genreCount, std::int32_t* yearCount) {
-    try {
-        return TagFunction(engine, &SonveraTagEngine::FLAC, path,
-                           {duration,
-                            track,
-                            bitRate,
-                            {title, album, artist, year, genre},
-                            {titleCount, albumCount, artistCount, yearCount, genreCount}});
-    } catch (...) {
-        return 1;
-    }
+    return TagFunction(engine, &SonveraTagEngine::FLAC, path, duration, track, bitRate, title, album, artist,
+                       genre, year, titleCount, albumCount, artistCount, genreCount, yearCount);
 }
 
 std::int32_t RealMediaTags(SonveraTagEngine* engine, const char16_t* path, double* duration,
@@ -149,16 +125,8 @@ std::int32_t RealMediaTags(SonveraTagEngine* engine, const char16_t* path, doubl
                            char16_t* artist, char16_t* genre, char16_t* year, std::int32_t* titleCount,
                            std::int32_t* albumCount, std::int32_t* artistCount, std::int32_t* genreCount,
                            std::int32_t* yearCount) {
-    try {
-        return TagFunction(engine, &SonveraTagEngine::RealMedia, path,
-                           {duration,
-                            track,
-                            bitRate,
-                            {title, album, artist, year, genre},
-                            {titleCount, albumCount, artistCount, yearCount, genreCount}});
-    } catch (...) {
-        return 1;
-    }
+    return TagFunction(engine, &SonveraTagEngine::RealMedia, path, duration, track, bitRate, title, album,
+                       artist, genre, year, titleCount, albumCount, artistCount, genreCount, yearCount);
 }
 
 bool GetGenreName(std::int32_t number, char16_t* buffer, std::int32_t* byteCount) {

@@ -31,7 +31,10 @@ bool IsSystemCriticalName(const QString& name) {
 
 TFileFilter::TFileFilter(const TSearchOptions& options, std::uint64_t minSize, std::uint64_t maxSize,
                          const std::vector<QString>& excludeMasks)
-    : FOptions(options), FMinSize(minSize), FMaxSize(maxSize) {
+    : FOptions(options), FMinSize(minSize), FMaxSize(maxSize),
+      FLessThanMinText(LocalText("FileSizeIsLessThanMin")),
+      FGreaterThanMaxText(LocalText("FileSizeIsGreaterThanMax")),
+      FExcludedMaskPattern(LocalText("FileMaskIsExclded")) {
     for (const QString& mask : excludeMasks)
         FExclude.emplace_back(mask);
     for (const char16_t* ext : SystemExtensions)
@@ -54,9 +57,9 @@ std::optional<TSkipReason> TFileFilter::SkipReason(const TDirEntry& entry, const
     if (size == 0 && FOptions.SkipZero)
         return Reason(u"Zero-Size File"_s);
     if (size < FMinSize)
-        return Reason(LocalText("FileSizeIsLessThanMin"));
+        return Reason(FLessThanMinText);
     if (size > FMaxSize)
-        return Reason(LocalText("FileSizeIsGreaterThanMax"));
+        return Reason(FGreaterThanMaxText);
     if (FOptions.SkipSysFiles)
         for (const TWildcard& ext : FSystemExtensions)
             if (ext.Matches(name))
@@ -67,7 +70,7 @@ std::optional<TSkipReason> TFileFilter::SkipReason(const TDirEntry& entry, const
         const QString fullPath = folder + name;
         for (const TWildcard& mask : FExclude)
             if (mask.Matches(fullPath))
-                return TSkipReason{FormatText(LocalText("FileMaskIsExclded"), {mask.Mask()}), true};
+                return TSkipReason{FormatText(FExcludedMaskPattern, {mask.Mask()}), true};
     }
     return std::nullopt;
 }

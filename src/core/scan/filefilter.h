@@ -33,6 +33,10 @@ private:
     std::uint64_t FMaxSize;
     std::vector<TWildcard> FExclude;
     std::vector<TWildcard> FSystemExtensions;
+    // Looked up once per search, not once per skipped file.
+    QString FLessThanMinText;
+    QString FGreaterThanMaxText;
+    QString FExcludedMaskPattern;
 };
 
 } // namespace kestrix

@@ -20,7 +20,8 @@ TFolderWalker::TFolderWalker(ScanState& state, const TSearchOptions& options, co
                              TScanLog* log, TScanObserver& observer, TTagReader tagReader)
     : FState(state), FOptions(options), FSpecial(special), FLog(log), FObserver(observer),
       FTagReader(std::move(tagReader)),
-      FFilter(options, state.MinFileSize, state.MaxFileSize, state.ExcludeMaskArr) {
+      FFilter(options, state.MinFileSize, state.MaxFileSize, state.ExcludeMaskArr),
+      FSizeAndAttrPattern(LocalText("SizeAndAttr")) {
     for (const QString& mask : state.IncludeMaskArr)
         FIncludeMasks.emplace_back(mask);
 }
@@ -115,10 +116,10 @@ bool TFolderWalker::ListFiles(const QString& folder, int folderFd, std::vector<T
                 continue;
             }
             if (Logs(TLogEvent::leFileFound))
-                FLog->LogFileEvent(TLogEvent::leFileFound, folder, name,
-                                   FormatText(LocalText("SizeAndAttr"),
-                                              {SizeToText(entry.Size),
-                                               u"%1"_s.arg(entry.Attr, 8, 16, QChar(u'0')).toUpper()}));
+                FLog->LogFileEvent(
+                    TLogEvent::leFileFound, folder, name,
+                    FormatText(FSizeAndAttrPattern, {SizeToText(entry.Size),
+                                                     u"%1"_s.arg(entry.Attr, 8, 16, QChar(u'0')).toUpper()}));
             if (taken[i])
                 continue; // found again by a later mask
             taken[i] = true;

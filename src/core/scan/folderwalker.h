@@ -48,6 +48,7 @@ private:
     TFileFilter FFilter;
     std::vector<TWildcard> FIncludeMasks;
     QStringList FExclusionList;
+    QString FSizeAndAttrPattern; // looked up once per search, not once per logged file
 };
 
 // A folder path as the walk keeps it: with exactly one trailing "/".

@@ -15,7 +15,7 @@ namespace kestrix {
 namespace {
 
 // The embedded block, built independently of the program's own builder.
-struct BlobSpec {
+struct BlobFields {
     std::uint32_t VersionMS = (3u << 16) | 6u;
     std::uint32_t VersionLS = (0u << 16) | 12u;
     std::uint32_t FlagsMask = 0x3F;
@@ -33,28 +33,38 @@ void AppendWord(QByteArray& out, std::uint32_t value) {
     out.append(bytes, 4);
 }
 
-QByteArray Blob(const BlobSpec& spec) {
-    const std::uint32_t fixed[13] = {
-        0xFEEF04BD, 0x00010000, spec.VersionMS, spec.VersionLS, 0, 0, spec.FlagsMask, spec.Flags, 0, 1, 0,
-        0,          0};
+QByteArray Blob(const BlobFields& fields) {
+    const std::uint32_t fixed[13] = {0xFEEF04BD,
+                                     0x00010000,
+                                     fields.VersionMS,
+                                     fields.VersionLS,
+                                     0,
+                                     0,
+                                     fields.FlagsMask,
+                                     fields.Flags,
+                                     0,
+                                     1,
+                                     0,
+                                     0,
+                                     0};
     QByteArray resource;
-    AppendWord(resource, static_cast<std::uint32_t>(spec.FixedLength));
-    resource.append(QByteArray(reinterpret_cast<const char*>(fixed), sizeof fixed).left(spec.FixedLength));
-    AppendWord(resource, spec.Translation ? 4 : 0);
-    if (spec.Translation)
+    AppendWord(resource, static_cast<std::uint32_t>(fields.FixedLength));
+    resource.append(QByteArray(reinterpret_cast<const char*>(fixed), sizeof fixed).left(fields.FixedLength));
+    AppendWord(resource, fields.Translation ? 4 : 0);
+    if (fields.Translation)
         AppendWord(resource, (1200u << 16) | 0x0409u);
-    for (const auto& [key, value] : spec.Strings)
+    for (const auto& [key, value] : fields.Strings)
         resource.append(key).append('\0').append(value).append('\0');
     resource.append('\0');
 
     QByteArray blob = VerInfoMagic();
-    AppendWord(blob, static_cast<std::uint32_t>(resource.size() + spec.SizeAdjust));
+    AppendWord(blob, static_cast<std::uint32_t>(resource.size() + fields.SizeAdjust));
     return blob + resource;
 }
 
 // The block between other bytes, as in a real program file.
-QByteArray FileWith(const BlobSpec& spec) {
-    return QByteArray(300, 'x') + Blob(spec) + QByteArray(200, '\0');
+QByteArray FileWith(const BlobFields& fields) {
+    return QByteArray(300, 'x') + Blob(fields) + QByteArray(200, '\0');
 }
 
 TEST(AppVerInfo, ComesFromTheBuild) {
@@ -78,9 +88,9 @@ TEST(AppVerInfo, IsInTheCommandLineProgramToo) {
 
 TEST(TVerInfoRes, ReadsVersionAndKeys) {
     test::TempTree tree;
-    BlobSpec spec;
-    spec.Strings.push_back({"Comments", "Grüße"});
-    const TVerInfoRes info(tree.write(u"prog"_s, FileWith(spec)));
+    BlobFields fields;
+    fields.Strings.push_back({"Comments", "Grüße"});
+    const TVerInfoRes info(tree.write(u"prog"_s, FileWith(fields)));
     EXPECT_EQ(info.FileVersion(), u"3.6.0.12");
     EXPECT_EQ(info.GetPreDefKeyString(TVerInfoType::viCompanyName), u"Test Company");
     EXPECT_EQ(info.GetPreDefKeyString(TVerInfoType::viProductName), u"Tester");
@@ -93,10 +103,10 @@ TEST(TVerInfoRes, ReadsVersionAndKeys) {
 
 TEST(TVerInfoRes, FindsABlockAcrossTheReadChunks) {
     test::TempTree tree;
-    BlobSpec spec;
-    spec.VersionMS = (65535u << 16) | 1u;
-    spec.VersionLS = (2u << 16) | 65535u;
-    const QByteArray file = QByteArray((1 << 20) - 7, 'x') + Blob(spec);
+    BlobFields fields;
+    fields.VersionMS = (65535u << 16) | 1u;
+    fields.VersionLS = (2u << 16) | 65535u;
+    const QByteArray file = QByteArray((1 << 20) - 7, 'x') + Blob(fields);
     EXPECT_EQ(TVerInfoRes(tree.write(u"big"_s, file)).FileVersion(), u"65535.1.2.65535");
 }
 
@@ -113,10 +123,10 @@ TEST(TVerInfoRes, FlagsSetInBothFlagsAndMask) {
     };
     test::TempTree tree;
     for (const auto& c : cases) {
-        BlobSpec spec;
-        spec.Flags = c.Flags;
-        spec.FlagsMask = c.Mask;
-        EXPECT_EQ(TVerInfoRes(tree.write(u"prog"_s, FileWith(spec))).FileFlags(), c.Texts)
+        BlobFields fields;
+        fields.Flags = c.Flags;
+        fields.FlagsMask = c.Mask;
+        EXPECT_EQ(TVerInfoRes(tree.write(u"prog"_s, FileWith(fields))).FileFlags(), c.Texts)
             << c.Flags << " " << c.Mask;
     }
 }
@@ -134,8 +144,8 @@ template <class E> std::string Raised(const QString& fileName) {
 
 TEST(TVerInfoRes, FailuresRaiseTheirExceptions) {
     test::TempTree tree;
-    const auto file = [&](const BlobSpec& spec) {
-        return tree.write(u"prog"_s, FileWith(spec));
+    const auto file = [&](const BlobFields& fields) {
+        return tree.write(u"prog"_s, FileWith(fields));
     };
     const std::string none = "No Version Info Available.";
 
@@ -145,19 +155,19 @@ TEST(TVerInfoRes, FailuresRaiseTheirExceptions) {
     EXPECT_EQ(Raised<ENoVerInfoError>(tree.fifo(u"fifo"_s)), none);
     EXPECT_EQ(Raised<ENoVerInfoError>(tree.write(u"cut"_s, VerInfoMagic() + "\x10")), none);
 
-    BlobSpec empty;
+    BlobFields empty;
     empty.SizeAdjust = -static_cast<int>(Blob(empty).size() - VerInfoMagic().size() - 4);
     EXPECT_EQ(Raised<ENoVerInfoError>(file(empty)), none);
 
-    BlobSpec beyondFile;
+    BlobFields beyondFile;
     beyondFile.SizeAdjust = 1000;
     EXPECT_EQ(Raised<EVerInfoError>(file(beyondFile)), "Cannot obtain version info.");
 
-    BlobSpec noTranslation;
+    BlobFields noTranslation;
     noTranslation.Translation = false;
     EXPECT_EQ(Raised<EVerInfoError>(file(noTranslation)), "No language info.");
 
-    BlobSpec shortFixed;
+    BlobFields shortFixed;
     shortFixed.FixedLength = 48;
     EXPECT_EQ(Raised<eNoFixeVerInfo>(file(shortFixed)), "No fixed file info");
 
