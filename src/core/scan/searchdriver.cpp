@@ -30,17 +30,6 @@ void LogSearchStart(TScanLog* log, const TSearchOptions& options, const TSizeLim
                   options.ExcludeTypes.isEmpty() ? LocalText("NotSpecified") : options.ExcludeTypes);
 }
 
-void Walk(ScanState& state, const TSearchOptions& options, TSearchContext& context) {
-    state.IncludeMaskArr = ParseIncludeMasks(options.FileTypes);
-    state.ExcludeMaskArr = ParseExcludeMasks(options.ExcludeTypes);
-    TFolderWalker walker(state, options, context.Special, context.Log, context.Observer, context.TagReader);
-    walker.WalkRootList(options.Directories, options.ExcludeDirectories);
-    if (options.SourceTarget && !state.StopRequested) {
-        state.FirstTargetPathIndex = state.LastPathIndex() + 1;
-        walker.WalkRootList(options.ExcludeDirectories, options.Directories);
-    }
-}
-
 TComparator FoundFilesOrder(const TSearchOptions& options, bool& descending) {
     switch (options.CompareMode) {
     case TCompareMode::cmFileName:
@@ -102,6 +91,17 @@ void Publish(const ScanState& state, std::int64_t filesScanned, TSearchOutcome& 
 
 } // namespace
 
+void WalkSearchFolders(ScanState& state, const TSearchOptions& options, TSearchContext& context) {
+    state.IncludeMaskArr = ParseIncludeMasks(options.FileTypes);
+    state.ExcludeMaskArr = ParseExcludeMasks(options.ExcludeTypes);
+    TFolderWalker walker(state, options, context.Special, context.Log, context.Observer, context.TagReader);
+    walker.WalkRootList(options.Directories, options.ExcludeDirectories);
+    if (options.SourceTarget && !state.StopRequested) {
+        state.FirstTargetPathIndex = state.LastPathIndex() + 1;
+        walker.WalkRootList(options.ExcludeDirectories, options.Directories);
+    }
+}
+
 void BeginSearch(ScanState& state) {
     state.StopRequested = false;
     state.ComparePhase = false;
@@ -120,7 +120,7 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
         LoadListFile(state, options.ListFile, options.CompareMode, context.TagReader);
     } else {
         LogSearchStart(context.Log, options, limits);
-        Walk(state, options, context);
+        WalkSearchFolders(state, options, context);
     }
     state.Trim();
     const std::int64_t filesScanned = state.LastFoundIndex() + 1;

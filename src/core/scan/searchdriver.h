@@ -34,6 +34,10 @@ struct TSearchOutcome {
 // Clears the previous results and marks a search as running.
 void BeginSearch(ScanState& state);
 
+// Parses the masks and walks the folders into FoundFiles, with the second pass of master select
+// mode; the tables must be reserved.
+void WalkSearchFolders(ScanState& state, const TSearchOptions& options, TSearchContext& context);
+
 // Runs a search whose inputs passed the checks: walk (or list file), sort, compare, publish the
 // tables, statistics and pre-selection. Runs on any one thread; stops early on StopRequested.
 TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const TSizeLimits& limits,

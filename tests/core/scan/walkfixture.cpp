@@ -1,7 +1,5 @@
 #include "walkfixture.h"
 
-#include "scan/maskparse.h"
-
 #include <QDir>
 
 namespace kestrix::test {
@@ -28,14 +26,8 @@ void Walk(WalkRun& run, const TSearchOptions& options, const TSpecialFolders& sp
     run.State.MinFileSize = limits.MinFileSize;
     run.State.MaxFileSize = limits.MaxFileSize;
     run.State.ReserveForWalk();
-    run.State.IncludeMaskArr = ParseIncludeMasks(options.FileTypes);
-    run.State.ExcludeMaskArr = ParseExcludeMasks(options.ExcludeTypes);
-    TFolderWalker walker(run.State, options, special, &log, observer ? *observer : quiet);
-    walker.WalkRootList(options.Directories, options.ExcludeDirectories);
-    if (options.SourceTarget && !run.State.StopRequested) {
-        run.State.FirstTargetPathIndex = run.State.LastPathIndex() + 1;
-        walker.WalkRootList(options.ExcludeDirectories, options.Directories);
-    }
+    TSearchContext context{&log, observer ? *observer : quiet, special, {}};
+    WalkSearchFolders(run.State, options, context);
     for (const TFileInfoType& f : run.State.FoundFiles)
         run.Found << run.State.FullPath(f);
     EndSearch(run.State, &log);
