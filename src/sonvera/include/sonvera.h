@@ -6,7 +6,13 @@
  * written), 1 (unreadable or not a file of the family, nothing written) or -1 (valid, but a
  * buffer that is not null is too small: only the five counts are written). A null path reuses
  * the file read by the previous call of the same function on the same engine. Calls on one
- * engine must not overlap. */
+ * engine must not overlap.
+ *
+ * Paths are UTF-16 and are turned into the bytes of a Linux file name as UTF-8, except that a
+ * lone surrogate from U+DC80 to U+DCFF stands for the single raw byte 0x80 to 0xFF (so a name
+ * that is not valid UTF-8, such as "bad-\xff.mp3" carried as "bad-\uDCFF.mp3", can be read).
+ * Any other lone surrogate makes the path invalid: the call returns 1 and the reader forgets
+ * its previous file. */
 #ifndef SONVERA_H
 #define SONVERA_H
 
