@@ -81,8 +81,8 @@ bool TOggVorbis::ReadFromFile(const std::string& fileName) {
 
 // The comment packet is read as consecutive bytes, even where it spans pages.
 void TOggVorbis::ReadComments(FileReader& file, std::uint64_t offset, Comments& comments) {
-    static const std::array<std::string, 9> Kept = {"TITLE", "ARTIST",  "ALBUM",     "TRACKNUMBER", "DATE",
-                                                    "GENRE", "COMMENT", "PERFORMER", "DESCRIPTION"};
+    constexpr std::array<std::string_view, 9> Kept = {"TITLE", "ARTIST",  "ALBUM",     "TRACKNUMBER", "DATE",
+                                                      "GENRE", "COMMENT", "PERFORMER", "DESCRIPTION"};
     std::array<std::uint8_t, 4> number{};
     // The vendor string is read like a field: a string without "=" becomes the vendor.
     std::uint64_t strings = 1;

@@ -5,8 +5,14 @@
  * text needs (length + 1) on output. The tag functions return 0 (read and valid, everything
  * written), 1 (unreadable or not a file of the family, nothing written) or -1 (valid, but a
  * buffer that is not null is too small: only the five counts are written). A null path reuses
- * the file read by the previous call of the same function on the same engine. Calls on one
- * engine must not overlap.
+ * the file read by the previous call of the same function on the same engine.
+ *
+ * Threads: the library has no shared state. Separate engines may be used from separate threads
+ * at the same time, one engine per thread; that is safe. One engine is not: calls on the same
+ * engine must never overlap (it holds the last file of each reader), UninitializeTagEngine
+ * included; a caller that shares an engine between threads must serialise the calls and keep
+ * the null-path call right after the call with the path it reuses. GetGenreName may be called
+ * from any thread at any time.
  *
  * Paths are UTF-16 and are turned into the bytes of a Linux file name as UTF-8, except that a
  * lone surrogate from U+DC80 to U+DCFF stands for the single raw byte 0x80 to 0xFF (so a name
