@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filereader.h"
+#include "filecursor.h"
 #include "id3v2.h"
 
 #include <array>
@@ -40,7 +40,7 @@ public:
 
 private:
     void WalkMetadata(FileReader& file, std::uint64_t position);
-    void ReadComments(Bytes block);
+    void ReadComments(FileCursor cursor);
 
     TFlacHeader FHeader;
     std::uint8_t FChannels = 0;
