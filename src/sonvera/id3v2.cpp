@@ -2,8 +2,11 @@
 
 #include "textcodec.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace sonvera {
 namespace {
@@ -85,6 +88,148 @@ std::u16string FrameText(Bytes data) {
     return Trimmed(text);
 }
 
+// Undoes unsynchronisation: a zero byte that follows 0xFF was inserted by the writer.
+std::vector<std::uint8_t> Resynchronised(Bytes raw) {
+    std::vector<std::uint8_t> out;
+    out.reserve(raw.size());
+    std::uint8_t previous = 0;
+    for (const std::uint8_t byte : raw) {
+        if (!(previous == 0xFF && byte == 0))
+            out.push_back(byte);
+        previous = byte;
+    }
+    return out;
+}
+
+std::uint32_t Syncsafe(const std::uint8_t* p) {
+    return (p[0] & 0x7Fu) << 21 | (p[1] & 0x7Fu) << 14 | (p[2] & 0x7Fu) << 7 | (p[3] & 0x7Fu);
+}
+
+// The bytes of the tag after its header, front to back, with the unsynchronisation of the
+// whole tag (versions 2.2 and 2.3) undone on the way. Nothing larger than a window is held,
+// whatever the tag declares.
+class TagStream {
+public:
+    TagStream(FileReader& file, std::uint64_t begin, std::uint64_t end, bool unsynchronised)
+        : FFile(file), FRaw(begin), FEnd(std::min(end, file.Size())), FUnsync(unsynchronised) {}
+
+    bool AtEnd() const { return FRaw >= FEnd; }
+
+    // Up to out.size() bytes; the count read.
+    std::size_t Read(std::span<std::uint8_t> out) {
+        if (!FUnsync) {
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), Left()));
+            const std::size_t read = FFile.ReadAt(FRaw, out.first(count));
+            FRaw += read;
+            return read;
+        }
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const int byte = Next();
+            if (byte < 0)
+                break;
+            out[done++] = static_cast<std::uint8_t>(byte);
+        }
+        return done;
+    }
+    void Skip(std::uint64_t count) {
+        if (!FUnsync) {
+            FRaw += std::min(count, Left());
+            return;
+        }
+        while (count > 0 && Load()) {
+            const auto start = static_cast<std::size_t>(FRaw - FWindowStart);
+            std::size_t i = start;
+            for (; i < FWindowLength && count > 0; ++i) {
+                const std::uint8_t byte = FWindow[i];
+                if (!(FPrevious == 0xFF && byte == 0))
+                    --count;
+                FPrevious = byte;
+            }
+            FRaw += i - start;
+        }
+    }
+
+private:
+    std::uint64_t Left() const { return FEnd > FRaw ? FEnd - FRaw : 0; }
+    // Whether the window holds the byte at the raw position; false at the end of the tag.
+    bool Load() {
+        if (AtEnd())
+            return false;
+        if (FRaw >= FWindowStart && FRaw < FWindowStart + FWindowLength)
+            return true;
+        FWindowStart = FRaw;
+        FWindowLength = FFile.ReadAt(FRaw, std::span(FWindow).first(static_cast<std::size_t>(
+                                               std::min<std::uint64_t>(FWindow.size(), Left()))));
+        return FWindowLength > 0;
+    }
+    // The next byte of the resynchronised tag, -1 at its end.
+    int Next() {
+        for (;;) {
+            if (!Load())
+                return -1;
+            const std::uint8_t byte = FWindow[static_cast<std::size_t>(FRaw - FWindowStart)];
+            ++FRaw;
+            const bool inserted = FPrevious == 0xFF && byte == 0;
+            FPrevious = byte;
+            if (!inserted)
+                return byte;
+        }
+    }
+
+    FileReader& FFile;
+    std::uint64_t FRaw;
+    std::uint64_t FEnd;
+    bool FUnsync;
+    std::uint8_t FPrevious = 0;
+    std::array<std::uint8_t, 8192> FWindow{};
+    std::uint64_t FWindowStart = 0;
+    std::size_t FWindowLength = 0;
+};
+
+// Frame header flags (second byte) of versions 2.3 and 2.4.
+constexpr std::uint8_t v3Compressed = 0x80, v3Encrypted = 0x40, v3Grouped = 0x20;
+constexpr std::uint8_t v4Grouped = 0x40, v4Compressed = 0x08, v4Encrypted = 0x04, v4Unsynchronised = 0x02,
+                       v4DataLength = 0x01;
+// Tag header flags.
+constexpr std::uint8_t tagUnsynchronised = 0x80, tagExtendedHeader = 0x40;
+
+// The data of a frame that is kept, with what its format flags add before it taken off and its
+// unsynchronisation undone; nothing for a compressed or encrypted frame.
+std::optional<std::vector<std::uint8_t>> FrameData(Bytes raw, int version, std::uint8_t flags,
+                                                   bool tagUnsync) {
+    ByteCursor cursor(raw);
+    std::optional<std::uint32_t> dataLength;
+    bool unsync = false;
+    if (version == 3) {
+        if ((flags & (v3Compressed | v3Encrypted)) != 0)
+            return std::nullopt;
+        if ((flags & v3Grouped) != 0 && !cursor.Skip(1))
+            return std::nullopt;
+    } else if (version == 4) {
+        if ((flags & (v4Compressed | v4Encrypted)) != 0)
+            return std::nullopt;
+        if ((flags & v4Grouped) != 0 && !cursor.Skip(1))
+            return std::nullopt;
+        Bytes indicator;
+        if ((flags & v4DataLength) != 0) {
+            if (!cursor.Take(4, indicator))
+                return std::nullopt;
+            dataLength = Syncsafe(indicator.data());
+        }
+        unsync = (flags & v4Unsynchronised) != 0 || tagUnsync;
+    }
+    Bytes rest;
+    cursor.Take(cursor.Remaining(), rest);
+    std::vector<std::uint8_t> data =
+        unsync ? Resynchronised(rest) : std::vector<std::uint8_t>(rest.begin(), rest.end());
+    if (dataLength && *dataLength < data.size())
+        data.resize(*dataLength);
+    if (data.size() > MaxFrameData)
+        data.resize(MaxFrameData);
+    return data;
+}
+
 } // namespace
 
 std::uint64_t ID3v2TagSize(const std::uint8_t* header, std::uint64_t fileSize) {
@@ -118,13 +263,31 @@ bool TID3v2::ReadFromFile(FileReader& file) {
         return true;
 
     const bool version22 = FVersionID == 2;
+    const std::uint8_t flags = header[5];
+    // Version 2.2 used this flag for a compression that was never defined.
+    if (version22 && (flags & tagExtendedHeader) != 0)
+        return true;
+    const bool tagUnsync = (flags & tagUnsynchronised) != 0;
+    // In versions 2.2 and 2.3 the whole tag is unsynchronised, in 2.4 each frame.
+    TagStream stream(file, 10, FSize, tagUnsync && FVersionID < 4);
+    if (!version22 && (flags & tagExtendedHeader) != 0) {
+        std::array<std::uint8_t, 4> size{};
+        if (stream.Read(size) != size.size())
+            return true;
+        // Version 2.3 gives the size after the size field, 2.4 the whole header as a syncsafe number.
+        if (FVersionID == 3)
+            stream.Skip(Be32(size.data()));
+        else
+            stream.Skip(std::max<std::uint32_t>(Syncsafe(size.data()), 4) - 4);
+    }
+
     const std::size_t headerLength = version22 ? 6 : 10;
     std::array<std::u16string, slCount> slots;
     std::array<bool, slCount> filled{};
-    std::uint64_t position = 10;
-    while (position < FSize && position < file.Size()) {
+    std::vector<std::uint8_t> raw;
+    while (!stream.AtEnd()) {
         std::array<std::uint8_t, 10> frame{};
-        if (!file.ReadExact(position, std::span(frame).first(headerLength)))
+        if (stream.Read(std::span(frame).first(headerLength)) != headerLength)
             break;
         if (frame[0] < 'A' || frame[0] > 'Z')
             break;
@@ -132,23 +295,26 @@ bool TID3v2::ReadFromFile(FileReader& file) {
         if (version22)
             frameSize = Be24(&frame[3]);
         else if (FVersionID == 4)
-            frameSize = (frame[4] & 0x7Fu) << 21 | (frame[5] & 0x7Fu) << 14 | (frame[6] & 0x7Fu) << 7 |
-                        (frame[7] & 0x7Fu);
+            frameSize = Syncsafe(&frame[4]);
         else
             frameSize = Be32(&frame[4]);
-        const std::uint64_t dataPosition = position + headerLength;
-        const bool skipped = !version22 && (frame[9] & 0x80) != 0;
         const int slot = SlotOf(
             std::string_view(reinterpret_cast<const char*>(frame.data()), version22 ? 3 : 4), version22);
-        if (!skipped && slot >= 0 && !filled[static_cast<std::size_t>(slot)]) {
-            const auto data = file.ReadBlock(
-                dataPosition, static_cast<std::size_t>(std::min<std::uint64_t>(frameSize, MaxFrameData)));
-            if (!data.empty() && data[0] <= 3) {
-                slots[static_cast<std::size_t>(slot)] = FrameText(data);
+        std::uint64_t taken = 0;
+        if (slot >= 0 && !filled[static_cast<std::size_t>(slot)]) {
+            // Enough for 500 bytes of data behind the added bytes, twice that when the frame
+            // may be unsynchronised.
+            const std::uint64_t wanted = (FVersionID == 4 ? 2 : 1) * MaxFrameData + 6;
+            raw.resize(static_cast<std::size_t>(std::min(frameSize, wanted)));
+            raw.resize(stream.Read(raw));
+            taken = raw.size();
+            const auto data = FrameData(raw, FVersionID, frame[9], tagUnsync);
+            if (data && !data->empty() && (*data)[0] <= 3) {
+                slots[static_cast<std::size_t>(slot)] = FrameText(*data);
                 filled[static_cast<std::size_t>(slot)] = true;
             }
         }
-        position = dataPosition + frameSize;
+        stream.Skip(frameSize - taken);
     }
 
     const auto either = [&](Slot first, Slot second) {

@@ -25,6 +25,7 @@ struct Hostile {
     QByteArray head;   // the bytes at the start of the file
     qint64 sparseSize; // the file is extended to this size with a hole
     QString title;     // what must still be read
+    QByteArray tail{}; // written after the hole
 };
 
 long PeakKiB() {
@@ -92,6 +93,16 @@ std::vector<Hostile> HostileFiles() {
         files.push_back({"flac comment block", Family::FLAC, FlacStart(44100, 2, 16, 441000, false) + block,
                          64ll << 20, QStringLiteral("Kept")});
     }
+    {
+        // An unsynchronised version 2.3 tag of 96 MiB with a frame of 64 MiB after the title.
+        QByteArray tag = Id3v2WithHeaderFeatures(
+            Id3v2Tag(3, {TextFrame("TIT2", QStringLiteral("Kept")), {"PRIV", QByteArray(8, '\xFF')}}), {},
+            true);
+        qToBigEndian<std::uint32_t>(64u << 20, tag.data() + tag.indexOf("PRIV") + 4);
+        tag.replace(6, 4, Syncsafe32(96u << 20));
+        files.push_back({"id3v2 unsynchronised tag", Family::MPEG, tag, 96ll << 20, QStringLiteral("Kept"),
+                         MpegFrames(0xFFFB9000, 20000)});
+    }
     return files;
 }
 
@@ -101,6 +112,9 @@ TEST(Memory, HostileDeclaredSizesInSparseFilesStayWithinABound) {
         const QString path = tree.write(QString::fromUtf8(file.name), file.head);
         QFile resized(path);
         ASSERT_TRUE(resized.resize(file.sparseSize)) << file.name;
+        ASSERT_TRUE(resized.open(QIODevice::Append)) << file.name;
+        ASSERT_EQ(resized.write(file.tail), file.tail.size()) << file.name;
+        resized.close();
         const long growth = PeakGrowthKiB(file.family, path, file.title);
         EXPECT_GE(growth, 0) << file.name << ": not read, or read wrong";
         EXPECT_LT(growth, BoundKiB) << file.name;

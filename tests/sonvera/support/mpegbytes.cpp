@@ -68,6 +68,36 @@ QByteArray Id3v2Tag(int version, const std::vector<Id3Frame>& frames, int paddin
            body;
 }
 
+QByteArray Unsynchronised(const QByteArray& bytes) {
+    QByteArray out;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        out += bytes[i];
+        if (std::uint8_t(bytes[i]) == 0xFF &&
+            (i + 1 == bytes.size() || std::uint8_t(bytes[i + 1]) >= 0xE0 || bytes[i + 1] == 0))
+            out += char(0);
+    }
+    return out;
+}
+
+QByteArray Syncsafe32(std::uint32_t value) {
+    return Syncsafe(value);
+}
+
+QByteArray Id3v2WithHeaderFeatures(const QByteArray& tag, const QByteArray& extendedHeader,
+                                   bool unsynchroniseWholeTag) {
+    QByteArray body = extendedHeader + tag.mid(10);
+    if (unsynchroniseWholeTag)
+        body = Unsynchronised(body);
+    QByteArray header = tag.left(10);
+    header[5] = char(std::uint8_t(header[5]) | (unsynchroniseWholeTag ? 0x80 : 0) |
+                     (extendedHeader.isEmpty() ? 0 : 0x40));
+    return header.left(6) + Syncsafe(std::uint32_t(body.size())) + body;
+}
+
+QByteArray Id3v24FrameData(const QByteArray& data, bool unsynchronise) {
+    return Syncsafe(std::uint32_t(data.size())) + (unsynchronise ? Unsynchronised(data) : data);
+}
+
 QByteArray Id3v1Tag(const QByteArray& title, const QByteArray& artist, const QByteArray& album,
                     const QByteArray& year, const QByteArray& comment, int track, std::uint8_t genre) {
     QByteArray tag = "TAG" + Field(title, 30) + Field(artist, 30) + Field(album, 30) + Field(year, 4);
