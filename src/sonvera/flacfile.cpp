@@ -81,14 +81,14 @@ void TFLACfile::ReadComments(FileCursor cursor) {
     if (!cursor.Le32(vendorLength) || !cursor.Skip(vendorLength) || !cursor.Le32(count))
         return;
     FExists = count > 0;
-    // The first field of a name wins.
-    struct Target {
+    // The first field of a name in the file wins, whichever comment block holds it.
+    const struct Target {
         std::string_view Name;
         std::u16string* Field;
-        bool Set;
-    } targets[] = {{"TITLE", &FTitle, false}, {"ARTIST", &FArtist, false},
-                   {"ALBUM", &FAlbum, false}, {"DATE", &FYear, false},
-                   {"GENRE", &FGenre, false}, {"TRACKNUMBER", &FTrackString, false}};
+        bool* Set;
+    } targets[] = {{"TITLE", &FTitle, &FFieldSet[0]}, {"ARTIST", &FArtist, &FFieldSet[1]},
+                   {"ALBUM", &FAlbum, &FFieldSet[2]}, {"DATE", &FYear, &FFieldSet[3]},
+                   {"GENRE", &FGenre, &FFieldSet[4]}, {"TRACKNUMBER", &FTrackString, &FFieldSet[5]}};
     std::vector<std::uint8_t> bytes;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t length = 0;
@@ -100,11 +100,11 @@ void TFLACfile::ReadComments(FileCursor cursor) {
             continue;
         const auto nameLength = static_cast<std::size_t>(equals - field.begin());
         const std::string name = AsciiUpper(field.first(nameLength));
-        for (Target& target : targets) {
-            if (target.Set || target.Name != name)
+        for (const Target& target : targets) {
+            if (*target.Set || target.Name != name)
                 continue;
             *target.Field = Utf8ToUtf16(field.subspan(nameLength + 1));
-            target.Set = true;
+            *target.Set = true;
         }
     }
 }

@@ -53,6 +53,8 @@ private:
     bool FExists = false;
     TID3v2 FID3v2;
     std::u16string FTitle, FArtist, FAlbum, FYear, FGenre, FTrackString;
+    // Per file, not per block: title, artist, album, date, genre, track number.
+    std::array<bool, 6> FFieldSet{};
 };
 
 } // namespace sonvera
