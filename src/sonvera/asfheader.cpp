@@ -113,9 +113,14 @@ void ReadASFHeader(FileReader& file, FileData& data) {
         const Bytes id(objectHeader);
         const std::uint64_t end = position + size;
         if (IsGuid(id, FilePropertiesObject)) {
-            std::array<std::uint8_t, 4> maxBitRate{};
-            if (size >= 104 && file.ReadExact(position + 100, maxBitRate))
-                data.MaxBitRate = Le32(maxBitRate.data());
+            // Play duration, send duration, preroll, flags, packet sizes, maximum bit rate.
+            std::array<std::uint8_t, 40> fields{};
+            if (size >= 104 && file.ReadExact(position + 64, fields)) {
+                data.PlayDuration = Le64(&fields[0]);
+                data.Preroll = Le64(&fields[16]);
+                data.Broadcast = (Le32(&fields[24]) & 1) != 0;
+                data.MaxBitRate = Le32(&fields[36]);
+            }
         } else if (IsGuid(id, StreamPropertiesObject)) {
             std::array<std::uint8_t, 10> format{};
             if (size >= 90 && file.ReadExact(position + 80, format)) {

@@ -32,12 +32,27 @@ std::size_t SideInfoOffset(const FrameData& frame) {
     return mono ? 13 : 21;
 }
 
+constexpr std::uint32_t XingFrames = 0x1, XingBytes = 0x2;
+
 void ReadVBR(Bytes block, std::size_t at, VBRData& vbr) {
     const Bytes rest = block.subspan(std::min(at, block.size()));
     const std::uint8_t* p = rest.data();
-    if (StartsWith(rest, "Xing") && rest.size() >= 16) {
-        vbr.Frames = Be32(p + 8);
-        vbr.Bytes = Be32(p + 12);
+    if (StartsWith(rest, "Xing") && rest.size() >= 8) {
+        // The flags tell which of the frame count and the byte count follow; without a frame
+        // count the header gives no duration (Frames stays 0).
+        const std::uint32_t flags = Be32(p + 4);
+        std::size_t at = 8;
+        if ((flags & XingFrames) != 0) {
+            if (rest.size() < at + 4)
+                return;
+            vbr.Frames = Be32(p + at);
+            at += 4;
+        }
+        if ((flags & XingBytes) != 0) {
+            if (rest.size() < at + 4)
+                return;
+            vbr.Bytes = Be32(p + at);
+        }
     } else if (StartsWith(rest, "VBRI") && rest.size() >= 18) {
         vbr.Bytes = Be32(p + 10);
         vbr.Frames = Be32(p + 14);
@@ -82,8 +97,9 @@ int FrameSampleRate(const FrameData& frame) {
 }
 
 int FrameCoefficient(const FrameData& frame) {
+    // 384 samples a Layer I frame in every version.
     if (frame.LayerID == mlLayer1)
-        return frame.VersionID == mvMPEG1 ? 48 : 24;
+        return 48;
     if (frame.LayerID == mlLayer2 || frame.VersionID == mvMPEG1)
         return 144;
     return 72;
@@ -99,6 +115,10 @@ int FrameLength(const FrameData& frame) {
     const int sampleRate = FrameSampleRate(frame);
     if (sampleRate == 0)
         return 0;
+    // Layer I counts in slots of 4 bytes: the slot count is cut to a whole number first.
+    if (frame.LayerID == mlLayer1)
+        return static_cast<int>(std::int64_t{12} * FrameBitRate(frame) * 1000 / sampleRate) * 4 +
+               FramePadding(frame);
     return static_cast<int>(std::int64_t{FrameCoefficient(frame)} * FrameBitRate(frame) * 1000 / sampleRate) +
            FramePadding(frame);
 }

@@ -116,17 +116,26 @@ QByteArray Lyrics3Block(const std::vector<std::pair<QByteArray, QByteArray>>& fi
 }
 
 int FrameLength(std::uint32_t header) {
-    static const int MPEG1Layer3[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-    static const int MPEG2Layer3[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+    // Kilobits per second by MPEG-1 / MPEG-2 and 2.5, then layer III, II, I.
+    static const int BitRates[2][3][16] = {
+        {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+         {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0}},
+        {{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0}}};
     static const int Rates[4][3] = {
         {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
     const int version = (header >> 19) & 3, layer = (header >> 17) & 3;
     const int bitRateIndex = (header >> 12) & 15, rateIndex = (header >> 10) & 3, padding = (header >> 9) & 1;
-    if (layer != 1)
-        throw std::logic_error("the fixtures build Layer III frames only");
+    if (layer == 0 || version == 1)
+        throw std::logic_error("reserved layer or version");
     const bool mpeg1 = version == 3;
-    const int bitRate = (mpeg1 ? MPEG1Layer3 : MPEG2Layer3)[bitRateIndex];
-    return (mpeg1 ? 144 : 72) * bitRate * 1000 / Rates[version][rateIndex] + padding;
+    const int bitRate = BitRates[mpeg1 ? 0 : 1][layer - 1][bitRateIndex] * 1000;
+    const int rate = Rates[version][rateIndex];
+    if (layer == 3)
+        return (12 * bitRate / rate + padding) * 4;
+    return (layer == 2 || mpeg1 ? 144 : 72) * bitRate / rate + padding;
 }
 
 QByteArray MpegFrames(std::uint32_t header, std::int64_t bytes) {
