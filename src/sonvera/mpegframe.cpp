@@ -33,34 +33,40 @@ std::size_t SideInfoOffset(const FrameData& frame) {
 }
 
 constexpr std::uint32_t XingFrames = 0x1, XingBytes = 0x2;
+constexpr std::size_t VbriOffset = 36;
 
-void ReadVBR(Bytes block, std::size_t at, VBRData& vbr) {
+void ReadXing(Bytes block, std::size_t at, VBRData& vbr) {
     const Bytes rest = block.subspan(std::min(at, block.size()));
-    const std::uint8_t* p = rest.data();
-    if (StartsWith(rest, "Xing") && rest.size() >= 8) {
-        // The flags tell which of the frame count and the byte count follow; without a frame
-        // count the header gives no duration (Frames stays 0).
-        const std::uint32_t flags = Be32(p + 4);
-        std::size_t at = 8;
-        if ((flags & XingFrames) != 0) {
-            if (rest.size() < at + 4)
-                return;
-            vbr.Frames = Be32(p + at);
-            at += 4;
-        }
-        if ((flags & XingBytes) != 0) {
-            if (rest.size() < at + 4)
-                return;
-            vbr.Bytes = Be32(p + at);
-        }
-    } else if (StartsWith(rest, "VBRI") && rest.size() >= 18) {
-        vbr.Bytes = Be32(p + 10);
-        vbr.Frames = Be32(p + 14);
-    } else {
+    if (!StartsWith(rest, "Xing") || rest.size() < 8)
         return;
+    // The flags tell which of the frame count and the byte count follow; without a frame count
+    // the header gives no duration (Frames stays 0).
+    const std::uint8_t* p = rest.data();
+    const std::uint32_t flags = Be32(p + 4);
+    std::size_t field = 8;
+    if ((flags & XingFrames) != 0) {
+        if (rest.size() < field + 4)
+            return;
+        vbr.Frames = Be32(p + field);
+        field += 4;
+    }
+    if ((flags & XingBytes) != 0) {
+        if (rest.size() < field + 4)
+            return;
+        vbr.Bytes = Be32(p + field);
     }
     vbr.Found = true;
     std::memcpy(vbr.ID.data(), p, 4);
+}
+
+void ReadVbri(Bytes block, std::size_t at, VBRData& vbr) {
+    const Bytes rest = block.subspan(std::min(at, block.size()));
+    if (!StartsWith(rest, "VBRI") || rest.size() < 18)
+        return;
+    vbr.Bytes = Be32(rest.data() + 10);
+    vbr.Frames = Be32(rest.data() + 14);
+    vbr.Found = true;
+    std::memcpy(vbr.ID.data(), rest.data(), 4);
 }
 
 } // namespace
@@ -136,7 +142,11 @@ FrameData FindFrame(Bytes block, VBRData& vbr) {
         frame.Size = static_cast<std::uint16_t>(length);
         frame.Xing = p + 10 <= block.size() &&
                      std::all_of(&block[p + 4], &block[p + 10], [](std::uint8_t b) { return b == 0; });
-        ReadVBR(block, p + SideInfoOffset(frame), vbr);
+        ReadXing(block, p + SideInfoOffset(frame), vbr);
+        // The VBRI header always lies 32 bytes after the frame header, whatever the version
+        // and channel mode.
+        if (!vbr.Found)
+            ReadVbri(block, p + VbriOffset, vbr);
         return frame;
     }
     return {};

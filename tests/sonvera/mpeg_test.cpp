@@ -58,6 +58,13 @@ TEST(MPEGAudio, VbrHeaderGivesDurationAndAverageBitRate) {
         {"MPEG-1 stereo Xing", Mpeg1At128, "Xing", 36, 1000, 417960, 128, 1000 * 144 * 8 / 44100.0},
         {"MPEG-1 stereo VBRI", Mpeg1At128, "VBRI", 36, 1000, 417960, 128, 1000 * 144 * 8 / 44100.0},
         {"MPEG-1 mono Xing", 0xFFFB90C0, "Xing", 21, 500, 208980, 128, 500 * 144 * 8 / 44100.0},
+        // VBRI lies 32 bytes after the frame header in every version and channel mode.
+        {"MPEG-1 mono VBRI", 0xFFFB90C0, "VBRI", 36, 500, 208980, 128, 500 * 144 * 8 / 44100.0},
+        {"MPEG-2 stereo VBRI", 0xFFF34000, "VBRI", 36, 400, 41796, 32, 400 * 72 * 8 / 22050.0},
+        {"MPEG-2 mono VBRI", 0xFFF340C0, "VBRI", 36, 400, 41796, 32, 400 * 72 * 8 / 22050.0},
+        {"MPEG-2.5 VBRI", 0xFFE32000, "VBRI", 36, 300, 31347, 16, 300 * 72 * 8 / 11025.0},
+        // At the Xing offset it is not a VBRI header: the constant-bit-rate figures stand.
+        {"VBRI at the mono Xing offset", 0xFFFB90C0, "VBRI", 21, 500, 100000, 128, 5 * 417 * 8 / 128000.0},
         {"MPEG-2 stereo Xing", 0xFFF34000, "Xing", 21, 400, 41796, 32, 400 * 72 * 8 / 22050.0},
         {"MPEG-2 mono Xing", 0xFFF340C0, "Xing", 13, 400, 41796, 32, 400 * 72 * 8 / 22050.0},
         {"MPEG-2.5 Xing", 0xFFE32000, "Xing", 21, 300, 31347, 16, 300 * 72 * 8 / 11025.0},
