@@ -35,14 +35,19 @@ bool IsGuid(Bytes object, const Guid& guid) {
     return std::equal(guid.begin(), guid.end(), object.begin());
 }
 
-// A text of byte length bytes; only its first 250 units are read and kept.
+// A text of byte length bytes; only its first 250 units are read, and kept up to the first
+// null (the terminator of ASF strings, or one inside).
 bool ReadText(FileCursor& cursor, std::uint32_t bytes, std::u16string& text) {
     std::vector<std::uint8_t> raw;
     if (!cursor.Field(bytes, MaxTextUnits * 2, raw))
         return false;
     text.clear();
-    for (std::size_t i = 0; i + 1 < raw.size(); i += 2)
-        text.push_back(static_cast<char16_t>(Le16(&raw[i])));
+    for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
+        const auto unit = static_cast<char16_t>(Le16(&raw[i]));
+        if (unit == 0)
+            break;
+        text.push_back(unit);
+    }
     return true;
 }
 

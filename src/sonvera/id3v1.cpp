@@ -72,7 +72,7 @@ void TID3v1::ReadLyrics3(FileReader& file, std::uint64_t end) {
         const auto length = DecimalField(digits);
         if (!length || *length < 0 || !fields.Take(static_cast<std::size_t>(*length), value))
             break;
-        const std::u16string text = EightBitToUtf16(TrimBytes(value));
+        const std::u16string text = Trimmed(EightBitToUtf16(value));
         if (StartsWith(id, "INF"))
             FComment = text;
         else if (StartsWith(id, "EAL"))

@@ -111,7 +111,7 @@ void TOggVorbis::ReadComments(OggPacketReader& packet, Comments& comments) {
         const auto nameLength = static_cast<std::size_t>(equals - text.begin());
         const std::string name = AsciiUpper(text.first(nameLength));
         if (std::find(Kept.begin(), Kept.end(), name) != Kept.end())
-            comments.Fields[name] = Utf8ToUtf16(TrimBytes(text.subspan(nameLength + 1)));
+            comments.Fields[name] = Trimmed(Utf8ToUtf16(text.subspan(nameLength + 1)));
     }
 }
 

@@ -61,14 +61,17 @@ bool IsBlankOrControl(std::uint32_t code) {
 } // namespace
 
 std::u16string Latin1ToUtf16(Bytes text) {
+    text = UpToNull(text);
     return std::u16string(text.begin(), text.end());
 }
 
 std::u16string EightBitToUtf16(Bytes text) {
+    text = UpToNull(text);
     return IsValidUtf8(text) ? Utf8ToUtf16(text) : Latin1ToUtf16(text);
 }
 
 std::u16string Utf8ToUtf16(Bytes text) {
+    text = UpToNull(text);
     std::u16string out;
     out.reserve(text.size());
     std::size_t i = 0;

@@ -9,6 +9,8 @@
 
 namespace sonvera {
 
+// Every text ends at its first null, in every format: the decoders below stop there.
+
 // 8-bit text of unknown encoding (ID3v1, Lyrics3, RealMedia): UTF-8 when it is valid UTF-8,
 // otherwise Latin-1.
 std::u16string EightBitToUtf16(Bytes text);

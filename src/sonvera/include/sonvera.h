@@ -7,6 +7,11 @@
  * buffer that is not null is too small: only the five counts are written). A null path reuses
  * the file read by the previous call of the same function on the same engine.
  *
+ * Embedded nulls: in every format a text ends at its first null character, so the count always
+ * matches what a reader of the null-terminated buffer sees. What follows a null (the further
+ * values of an ID3v2.4 frame, the rest of a Vorbis comment, an ASF or RealMedia string) is not
+ * returned; trimming of blanks, where a format has it, applies to what precedes the null.
+ *
  * Threads: the library has no shared state. Separate engines may be used from separate threads
  * at the same time, one engine per thread; that is safe. One engine is not: calls on the same
  * engine must never overlap (it holds the last file of each reader), UninitializeTagEngine
