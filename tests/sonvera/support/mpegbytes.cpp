@@ -155,7 +155,8 @@ QByteArray VbrStream(std::uint32_t header, const char* id, int offset, std::uint
     if (vbr == "Xing")
         vbr += BigEndian32(3) + BigEndian32(frames) + BigEndian32(bytes);
     else
-        vbr += QByteArray(6, '\0') + BigEndian32(bytes) + BigEndian32(frames);
+        // Version 1, no delay, quality 75; readers check the version.
+        vbr += QByteArray("\x00\x01\x00\x00\x00\x4B", 6) + BigEndian32(bytes) + BigEndian32(frames);
     first.replace(offset, vbr.size(), vbr);
     return first + MpegFrames(header, std::int64_t(FrameLength(header)) * framesAfter);
 }
