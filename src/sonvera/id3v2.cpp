@@ -1,5 +1,6 @@
 #include "id3v2.h"
 
+#include "id3v2stream.h"
 #include "textcodec.h"
 
 #include <algorithm>
@@ -87,105 +88,6 @@ std::u16string FrameText(Bytes data) {
     }
     return Trimmed(text);
 }
-
-// Undoes unsynchronisation: a zero byte that follows 0xFF was inserted by the writer.
-std::vector<std::uint8_t> Resynchronised(Bytes raw) {
-    std::vector<std::uint8_t> out;
-    out.reserve(raw.size());
-    std::uint8_t previous = 0;
-    for (const std::uint8_t byte : raw) {
-        if (!(previous == 0xFF && byte == 0))
-            out.push_back(byte);
-        previous = byte;
-    }
-    return out;
-}
-
-std::uint32_t Syncsafe(const std::uint8_t* p) {
-    return (p[0] & 0x7Fu) << 21 | (p[1] & 0x7Fu) << 14 | (p[2] & 0x7Fu) << 7 | (p[3] & 0x7Fu);
-}
-
-// The bytes of the tag after its header, front to back, with the unsynchronisation of the
-// whole tag (versions 2.2 and 2.3) undone on the way. Nothing larger than a window is held,
-// whatever the tag declares.
-class TagStream {
-public:
-    TagStream(FileReader& file, std::uint64_t begin, std::uint64_t end, bool unsynchronised)
-        : FFile(file), FRaw(begin), FEnd(std::min(end, file.Size())), FUnsync(unsynchronised) {}
-
-    bool AtEnd() const { return FRaw >= FEnd; }
-
-    // Up to out.size() bytes; the count read.
-    std::size_t Read(std::span<std::uint8_t> out) {
-        if (!FUnsync) {
-            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), Left()));
-            const std::size_t read = FFile.ReadAt(FRaw, out.first(count));
-            FRaw += read;
-            return read;
-        }
-        std::size_t done = 0;
-        while (done < out.size()) {
-            const int byte = Next();
-            if (byte < 0)
-                break;
-            out[done++] = static_cast<std::uint8_t>(byte);
-        }
-        return done;
-    }
-    void Skip(std::uint64_t count) {
-        if (!FUnsync) {
-            FRaw += std::min(count, Left());
-            return;
-        }
-        while (count > 0 && Load()) {
-            const auto start = static_cast<std::size_t>(FRaw - FWindowStart);
-            std::size_t i = start;
-            for (; i < FWindowLength && count > 0; ++i) {
-                const std::uint8_t byte = FWindow[i];
-                if (!(FPrevious == 0xFF && byte == 0))
-                    --count;
-                FPrevious = byte;
-            }
-            FRaw += i - start;
-        }
-    }
-
-private:
-    std::uint64_t Left() const { return FEnd > FRaw ? FEnd - FRaw : 0; }
-    // Whether the window holds the byte at the raw position; false at the end of the tag.
-    bool Load() {
-        if (AtEnd())
-            return false;
-        if (FRaw >= FWindowStart && FRaw < FWindowStart + FWindowLength)
-            return true;
-        FWindowStart = FRaw;
-        FWindowLength = FFile.ReadAt(FRaw, std::span(FWindow).first(static_cast<std::size_t>(
-                                               std::min<std::uint64_t>(FWindow.size(), Left()))));
-        return FWindowLength > 0;
-    }
-    // The next byte of the resynchronised tag, -1 at its end.
-    int Next() {
-        for (;;) {
-            if (!Load())
-                return -1;
-            const std::uint8_t byte = FWindow[static_cast<std::size_t>(FRaw - FWindowStart)];
-            ++FRaw;
-            const bool inserted = FPrevious == 0xFF && byte == 0;
-            FPrevious = byte;
-            if (!inserted)
-                return byte;
-        }
-    }
-
-    FileReader& FFile;
-    std::uint64_t FRaw;
-    std::uint64_t FEnd;
-    bool FUnsync;
-    std::uint8_t FPrevious = 0;
-    std::array<std::uint8_t, 8192> FWindow{};
-    std::uint64_t FWindowStart = 0;
-    std::size_t FWindowLength = 0;
-};
 
 // Frame header flags (second byte) of versions 2.3 and 2.4.
 constexpr std::uint8_t v3Compressed = 0x80, v3Encrypted = 0x40, v3Grouped = 0x20;

@@ -12,12 +12,12 @@
  * values of an ID3v2.4 frame, the rest of a Vorbis comment, an ASF or RealMedia string) is not
  * returned; trimming of blanks, where a format has it, applies to what precedes the null.
  *
- * Threads: the library has no shared state. Separate engines may be used from separate threads
- * at the same time, one engine per thread; that is safe. One engine is not: calls on the same
- * engine must never overlap (it holds the last file of each reader), UninitializeTagEngine
- * included; a caller that shares an engine between threads must serialise the calls and keep
- * the null-path call right after the call with the path it reuses. GetGenreName may be called
- * from any thread at any time.
+ * Threads: the library has no shared state. Separate engines used from separate threads at the
+ * same time (one engine per thread) are safe. One engine used from several threads is not:
+ * calls on the same engine must never overlap (it holds the last file of each reader),
+ * UninitializeTagEngine included; a caller that shares an engine between threads must
+ * serialise the calls and keep the null-path call right after the call with the path it
+ * reuses. GetGenreName may be called from any thread at any time.
  *
  * Paths are UTF-16 and are turned into the bytes of a Linux file name as UTF-8, except that a
  * lone surrogate from U+DC80 to U+DCFF stands for the single raw byte 0x80 to 0xFF (so a name
