@@ -138,14 +138,13 @@ TEST(CrossCheck, TextsTrackDurationAndBitRateAgreeWithMutagen) {
         // the FLAC one the audio's after the metadata, as mutagen gives it.
         {QStringLiteral("tone.ogg"), Family::OggVorbis, QStringLiteral("oggenc"), oggArguments, 1e-6, -1},
         {QStringLiteral("tone.flac"), Family::FLAC, QStringLiteral("flac"), flacArguments, 1e-6, 1},
-        // WMA: the whole file over the maximum bit rate counts the header, the packet padding
-        // and the index as audio, about a tenth of a file this short.
+        // WMA: both take the play duration less the preroll.
         {QStringLiteral("tone.wma"), Family::WMA, QStringLiteral("ffmpeg"),
          ffmpeg +
              QStringList{QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-b:a"),
                          QStringLiteral("128k")} +
              wmaTags,
-         0.6, 0.5},
+         1e-6, 0.5},
     };
     QStringList paths;
     for (const Sample& sample : samples) {
