@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     std::printf("Sonvera %.3f s (%.1f us/file), TagLib %.3f s (%.1f us/file)\n", bestSonvera,
                 bestSonvera * 1e6 / double(files.size()), bestTagLib,
                 bestTagLib * 1e6 / double(files.size()));
-    std::printf("ratio Sonvera/TagLib %.2f (goal: at most 1.00)  [checksum %zu]\n", bestSonvera / bestTagLib,
+    std::printf("ratio Sonvera/TagLib %.2f (goal: at most 0.50)  [checksum %zu]\n", bestSonvera / bestTagLib,
                 checksum);
     return 0;
 }

@@ -11,7 +11,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRIX_BUILD_TESTS
   -DKESTRIX_BENCH_TAGLIB=ON >/dev/null
 cmake --build "$build" -j2 --target sonvera_bench >/dev/null
 
-if [ ! -f "$corpus/.complete-$files" ]; then
+if [ ! -f "$corpus/.complete-v2-$files" ]; then
   echo "building $files audio files under $corpus ..."
   rm -rf "$corpus" && mkdir -p "$corpus/templates"
   t="$corpus/templates"
@@ -28,6 +28,12 @@ if [ ! -f "$corpus/.complete-$files" ]; then
     -o "$t/tone.flac" "$t/tone.wav" 2>/dev/null
   ffmpeg -loglevel error -i "$t/tone.wav" -c:a wmav2 -b:a 128k -metadata title=Title -metadata artist=Artist \
     -metadata album=Album "$t/tone.wma"
+  # A comment packet that spans pages: a cover picture of about 100 kB before the texts.
+  oggenc -Q -q 3 -o "$t/cover.ogg" "$t/tone.wav"
+  { printf 'METADATA_BLOCK_PICTURE='; head -c 75000 /dev/zero | base64 -w0; printf '\nTITLE=Title\nARTIST=Artist\n'; } \
+    > "$t/comments.txt"
+  vorbiscomment -w -c "$t/comments.txt" "$t/cover.ogg"
+  rm -f "$t/comments.txt"
   python3 - "$corpus" "$files" <<'PY'
 import os, shutil, sys
 root, total = sys.argv[1], int(sys.argv[2])
@@ -38,7 +44,7 @@ for i in range(total):
     folder = os.path.join(root, "d%02d" % (i // 1000))
     os.makedirs(folder, exist_ok=True)
     shutil.copyfile(source, os.path.join(folder, "f%05d%s" % (i, os.path.splitext(source)[1])))
-open(os.path.join(root, ".complete-%d" % total), "w").close()
+open(os.path.join(root, ".complete-v2-%d" % total), "w").close()
 PY
   rm -f "$t"/*.mp3 "$t"/*.ogg "$t"/*.flac "$t"/*.wma
 fi

@@ -1,8 +1,10 @@
+#include "filecursor.h"
 #include "textcodec.h"
 #include "wmafile.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace sonvera {
 namespace {
@@ -33,24 +35,28 @@ bool IsGuid(Bytes object, const Guid& guid) {
     return std::equal(guid.begin(), guid.end(), object.begin());
 }
 
-// A text of byte length bytes; only its first 250 units are kept.
-bool ReadText(ByteCursor& cursor, std::uint32_t bytes, std::u16string& text) {
-    Bytes raw;
-    if (!cursor.Take(bytes, raw))
+// A text of byte length bytes; only its first 250 units are read, and kept up to the first
+// null (the terminator of ASF strings, or one inside).
+bool ReadText(FileCursor& cursor, std::uint32_t bytes, std::u16string& text) {
+    std::vector<std::uint8_t> raw;
+    if (!cursor.Field(bytes, MaxTextUnits * 2, raw))
         return false;
-    const std::size_t units = std::min<std::size_t>(bytes / 2, MaxTextUnits);
     text.clear();
-    for (std::size_t i = 0; i < units; ++i)
-        text.push_back(static_cast<char16_t>(Le16(&raw[i * 2])));
+    for (std::size_t i = 0; i + 1 < raw.size(); i += 2) {
+        const auto unit = static_cast<char16_t>(Le16(&raw[i]));
+        if (unit == 0)
+            break;
+        text.push_back(unit);
+    }
     return true;
 }
 
-bool ReadCountedText(ByteCursor& cursor, std::u16string& text) {
+bool ReadCountedText(FileCursor& cursor, std::u16string& text) {
     std::uint32_t bytes = 0;
     return cursor.Le16(bytes) && ReadText(cursor, bytes, text);
 }
 
-void ReadContentDescription(ByteCursor cursor, FileData& data) {
+void ReadContentDescription(FileCursor cursor, FileData& data) {
     std::array<std::uint32_t, 5> lengths{};
     for (std::uint32_t& length : lengths)
         if (!cursor.Le16(length))
@@ -68,7 +74,7 @@ void ReadContentDescription(ByteCursor cursor, FileData& data) {
     }
 }
 
-void ReadExtendedContentDescription(ByteCursor cursor, FileData& data) {
+void ReadExtendedContentDescription(FileCursor cursor, FileData& data) {
     std::uint32_t count = 0;
     if (!cursor.Le16(count))
         return;
@@ -93,6 +99,8 @@ void ReadExtendedContentDescription(ByteCursor cursor, FileData& data) {
 
 } // namespace
 
+// Each object is read field by field from the file: its declared size moves the walk on but
+// sizes no buffer.
 void ReadASFHeader(FileReader& file, FileData& data) {
     std::array<std::uint8_t, 30> header{};
     if (!file.ReadExact(0, header) || !IsGuid(header, HeaderObject))
@@ -108,25 +116,29 @@ void ReadASFHeader(FileReader& file, FileData& data) {
         if (size < ObjectHeaderLength)
             return;
         const Bytes id(objectHeader);
-        const bool interesting = IsGuid(id, FilePropertiesObject) || IsGuid(id, StreamPropertiesObject) ||
-                                 IsGuid(id, ContentDescriptionObject) ||
-                                 IsGuid(id, ExtendedContentDescriptionObject);
-        if (interesting) {
-            const auto object = file.ReadBlock(position, size);
-            const Bytes body = Bytes(object).subspan(ObjectHeaderLength);
-            if (IsGuid(id, FilePropertiesObject) && object.size() >= 104) {
-                data.MaxBitRate = Le32(&object[100]);
-            } else if (IsGuid(id, StreamPropertiesObject) && object.size() >= 90) {
-                data.Channels = static_cast<std::uint16_t>(Le16(&object[80]));
-                data.SampleRate = Le32(&object[82]);
-                data.ByteRate = Le32(&object[86]);
-            } else if (IsGuid(id, ContentDescriptionObject)) {
-                ReadContentDescription(ByteCursor(body), data);
-            } else if (IsGuid(id, ExtendedContentDescriptionObject)) {
-                ReadExtendedContentDescription(ByteCursor(body), data);
+        const std::uint64_t end = position + size;
+        if (IsGuid(id, FilePropertiesObject)) {
+            // Play duration, send duration, preroll, flags, packet sizes, maximum bit rate.
+            std::array<std::uint8_t, 40> fields{};
+            if (size >= 104 && file.ReadExact(position + 64, fields)) {
+                data.PlayDuration = Le64(&fields[0]);
+                data.Preroll = Le64(&fields[16]);
+                data.Broadcast = (Le32(&fields[24]) & 1) != 0;
+                data.MaxBitRate = Le32(&fields[36]);
             }
+        } else if (IsGuid(id, StreamPropertiesObject)) {
+            std::array<std::uint8_t, 10> format{};
+            if (size >= 90 && file.ReadExact(position + 80, format)) {
+                data.Channels = static_cast<std::uint16_t>(Le16(&format[0]));
+                data.SampleRate = Le32(&format[2]);
+                data.ByteRate = Le32(&format[6]);
+            }
+        } else if (IsGuid(id, ContentDescriptionObject)) {
+            ReadContentDescription(FileCursor(file, position + ObjectHeaderLength, end), data);
+        } else if (IsGuid(id, ExtendedContentDescriptionObject)) {
+            ReadExtendedContentDescription(FileCursor(file, position + ObjectHeaderLength, end), data);
         }
-        position += size;
+        position = end;
     }
 }
 

@@ -40,8 +40,16 @@ std::int32_t TagFunction(SonveraTagEngine* engine, Reader SonveraTagEngine::*mem
             std::find(out.Counts.begin(), out.Counts.end(), nullptr) != out.Counts.end())
             return result;
         Reader& reader = engine->*member;
-        if (path != nullptr && !reader.ReadFromFile(PathFromUtf16(path)))
-            return result;
+        if (path != nullptr) {
+            const std::optional<std::string> name = PathFromUtf16(path);
+            if (!name) {
+                // No file has that name; the reader forgets the previous one all the same.
+                reader.ResetData();
+                return result;
+            }
+            if (!reader.ReadFromFile(*name))
+                return result;
+        }
         const std::optional<TagValues> values = ValidValues(reader);
         if (!values)
             return result;

@@ -1,8 +1,10 @@
 #include "flacfile.h"
 
+#include "filecursor.h"
 #include "textcodec.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace sonvera {
 namespace {
@@ -10,6 +12,9 @@ namespace {
 constexpr std::uint8_t mbVorbisComment = 4;
 constexpr std::uint8_t mbInvalid = 127;
 constexpr std::uint8_t LastBlockFlag = 0x80;
+// Of a comment field only this much is read (name, "=" and value): a length field can then not
+// make the reader hold a 16 MiB block or field, and no real tag text comes near it.
+constexpr std::size_t MaxFieldBytes = 65536;
 
 } // namespace
 
@@ -63,7 +68,7 @@ void TFLACfile::WalkMetadata(FileReader& file, std::uint64_t position) {
             break;
         }
         if (type == mbVorbisComment)
-            ReadComments(file.ReadBlock(position, length));
+            ReadComments(FileCursor(file, position, position + length));
         position += length;
         if ((block[0] & LastBlockFlag) != 0)
             break;
@@ -71,35 +76,35 @@ void TFLACfile::WalkMetadata(FileReader& file, std::uint64_t position) {
     FAudioOffset = position;
 }
 
-void TFLACfile::ReadComments(Bytes block) {
-    ByteCursor cursor(block);
+void TFLACfile::ReadComments(FileCursor cursor) {
     std::uint32_t vendorLength = 0, count = 0;
     if (!cursor.Le32(vendorLength) || !cursor.Skip(vendorLength) || !cursor.Le32(count))
         return;
     FExists = count > 0;
-    // The first field of a name wins.
-    struct Target {
+    // The first field of a name in the file wins, whichever comment block holds it.
+    const struct Target {
         std::string_view Name;
         std::u16string* Field;
-        bool Set;
-    } targets[] = {{"TITLE", &FTitle, false}, {"ARTIST", &FArtist, false},
-                   {"ALBUM", &FAlbum, false}, {"DATE", &FYear, false},
-                   {"GENRE", &FGenre, false}, {"TRACKNUMBER", &FTrackString, false}};
+        bool* Set;
+    } targets[] = {{"TITLE", &FTitle, &FFieldSet[0]}, {"ARTIST", &FArtist, &FFieldSet[1]},
+                   {"ALBUM", &FAlbum, &FFieldSet[2]}, {"DATE", &FYear, &FFieldSet[3]},
+                   {"GENRE", &FGenre, &FFieldSet[4]}, {"TRACKNUMBER", &FTrackString, &FFieldSet[5]}};
+    std::vector<std::uint8_t> bytes;
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint32_t length = 0;
-        Bytes field;
-        if (!cursor.Le32(length) || !cursor.Take(length, field))
+        if (!cursor.Le32(length) || !cursor.Field(length, MaxFieldBytes, bytes))
             return;
+        const Bytes field(bytes);
         const auto equals = std::find(field.begin(), field.end(), std::uint8_t{'='});
         if (equals == field.end())
             continue;
         const auto nameLength = static_cast<std::size_t>(equals - field.begin());
         const std::string name = AsciiUpper(field.first(nameLength));
-        for (Target& target : targets) {
-            if (target.Set || target.Name != name)
+        for (const Target& target : targets) {
+            if (*target.Set || target.Name != name)
                 continue;
             *target.Field = Utf8ToUtf16(field.subspan(nameLength + 1));
-            target.Set = true;
+            *target.Set = true;
         }
     }
 }

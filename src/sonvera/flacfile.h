@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filereader.h"
+#include "filecursor.h"
 #include "id3v2.h"
 
 #include <array>
@@ -40,7 +40,7 @@ public:
 
 private:
     void WalkMetadata(FileReader& file, std::uint64_t position);
-    void ReadComments(Bytes block);
+    void ReadComments(FileCursor cursor);
 
     TFlacHeader FHeader;
     std::uint8_t FChannels = 0;
@@ -53,6 +53,8 @@ private:
     bool FExists = false;
     TID3v2 FID3v2;
     std::u16string FTitle, FArtist, FAlbum, FYear, FGenre, FTrackString;
+    // Per file, not per block: title, artist, album, date, genre, track number.
+    std::array<bool, 6> FFieldSet{};
 };
 
 } // namespace sonvera

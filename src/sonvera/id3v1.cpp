@@ -1,15 +1,19 @@
 #include "id3v1.h"
 
+#include "filecursor.h"
 #include "genres.h"
 #include "textcodec.h"
 
 #include <array>
+#include <vector>
 
 namespace sonvera {
 namespace {
 
 constexpr std::uint64_t TagLength = 128;
 constexpr std::uint64_t LyricsFooterLength = 15; // six digits of size and "LYRICS200"
+// A field's size has five digits.
+constexpr std::size_t MaxFieldBytes = 99999;
 
 std::u16string FieldText(Bytes field) {
     return EightBitToUtf16(TrimRightBytes(UpToNull(field)));
@@ -60,19 +64,25 @@ void TID3v1::ReadLyrics3(FileReader& file, std::uint64_t end) {
     if (stated <= 0 || std::uint64_t(stated) + LyricsFooterLength > end)
         return;
     const std::uint64_t size = static_cast<std::uint64_t>(stated);
-    const auto block = file.ReadBlock(end - LyricsFooterLength - size, static_cast<std::size_t>(size));
-    if (block.size() != size || !StartsWith(block, "LYRICSBEGIN"))
+    // Field by field from the file: the block may be close to a megabyte of lyrics.
+    FileCursor fields(file, end - LyricsFooterLength - size, end - LyricsFooterLength);
+    std::array<std::uint8_t, 11> begin{};
+    if (!fields.Read(begin) || !StartsWith(begin, "LYRICSBEGIN"))
         return;
     FExists2 = true;
     FLyrics2Size = size;
 
-    ByteCursor fields(Bytes(block).subspan(11));
-    Bytes id, digits, value;
-    while (fields.Take(3, id) && fields.Take(5, digits)) {
-        const auto length = DecimalField(digits);
-        if (!length || *length < 0 || !fields.Take(static_cast<std::size_t>(*length), value))
+    std::array<std::uint8_t, 8> head{};
+    std::vector<std::uint8_t> value;
+    while (fields.Read(head)) {
+        const Bytes id = Bytes(head).first(3);
+        const auto length = DecimalField(Bytes(head).subspan(3));
+        const bool wanted =
+            StartsWith(id, "INF") || StartsWith(id, "EAL") || StartsWith(id, "EAR") || StartsWith(id, "ETT");
+        if (!length || *length < 0 ||
+            !fields.Field(std::uint64_t(*length), wanted ? MaxFieldBytes : 0, value))
             break;
-        const std::u16string text = EightBitToUtf16(TrimBytes(value));
+        const std::u16string text = Trimmed(EightBitToUtf16(value));
         if (StartsWith(id, "INF"))
             FComment = text;
         else if (StartsWith(id, "EAL"))

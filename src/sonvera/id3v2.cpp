@@ -1,9 +1,13 @@
 #include "id3v2.h"
 
+#include "id3v2stream.h"
 #include "textcodec.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 namespace sonvera {
 namespace {
@@ -85,6 +89,49 @@ std::u16string FrameText(Bytes data) {
     return Trimmed(text);
 }
 
+// Frame header flags (second byte) of versions 2.3 and 2.4.
+constexpr std::uint8_t v3Compressed = 0x80, v3Encrypted = 0x40, v3Grouped = 0x20;
+constexpr std::uint8_t v4Grouped = 0x40, v4Compressed = 0x08, v4Encrypted = 0x04, v4Unsynchronised = 0x02,
+                       v4DataLength = 0x01;
+// Tag header flags.
+constexpr std::uint8_t tagUnsynchronised = 0x80, tagExtendedHeader = 0x40;
+
+// The data of a frame that is kept, with what its format flags add before it taken off and its
+// unsynchronisation undone; nothing for a compressed or encrypted frame.
+std::optional<std::vector<std::uint8_t>> FrameData(Bytes raw, int version, std::uint8_t flags,
+                                                   bool tagUnsync) {
+    ByteCursor cursor(raw);
+    std::optional<std::uint32_t> dataLength;
+    bool unsync = false;
+    if (version == 3) {
+        if ((flags & (v3Compressed | v3Encrypted)) != 0)
+            return std::nullopt;
+        if ((flags & v3Grouped) != 0 && !cursor.Skip(1))
+            return std::nullopt;
+    } else if (version == 4) {
+        if ((flags & (v4Compressed | v4Encrypted)) != 0)
+            return std::nullopt;
+        if ((flags & v4Grouped) != 0 && !cursor.Skip(1))
+            return std::nullopt;
+        Bytes indicator;
+        if ((flags & v4DataLength) != 0) {
+            if (!cursor.Take(4, indicator))
+                return std::nullopt;
+            dataLength = Syncsafe(indicator.data());
+        }
+        unsync = (flags & v4Unsynchronised) != 0 || tagUnsync;
+    }
+    Bytes rest;
+    cursor.Take(cursor.Remaining(), rest);
+    std::vector<std::uint8_t> data =
+        unsync ? Resynchronised(rest) : std::vector<std::uint8_t>(rest.begin(), rest.end());
+    if (dataLength && *dataLength < data.size())
+        data.resize(*dataLength);
+    if (data.size() > MaxFrameData)
+        data.resize(MaxFrameData);
+    return data;
+}
+
 } // namespace
 
 std::uint64_t ID3v2TagSize(const std::uint8_t* header, std::uint64_t fileSize) {
@@ -118,13 +165,31 @@ bool TID3v2::ReadFromFile(FileReader& file) {
         return true;
 
     const bool version22 = FVersionID == 2;
+    const std::uint8_t flags = header[5];
+    // Version 2.2 used this flag for a compression that was never defined.
+    if (version22 && (flags & tagExtendedHeader) != 0)
+        return true;
+    const bool tagUnsync = (flags & tagUnsynchronised) != 0;
+    // In versions 2.2 and 2.3 the whole tag is unsynchronised, in 2.4 each frame.
+    TagStream stream(file, 10, FSize, tagUnsync && FVersionID < 4);
+    if (!version22 && (flags & tagExtendedHeader) != 0) {
+        std::array<std::uint8_t, 4> size{};
+        if (stream.Read(size) != size.size())
+            return true;
+        // Version 2.3 gives the size after the size field, 2.4 the whole header as a syncsafe number.
+        if (FVersionID == 3)
+            stream.Skip(Be32(size.data()));
+        else
+            stream.Skip(std::max<std::uint32_t>(Syncsafe(size.data()), 4) - 4);
+    }
+
     const std::size_t headerLength = version22 ? 6 : 10;
     std::array<std::u16string, slCount> slots;
     std::array<bool, slCount> filled{};
-    std::uint64_t position = 10;
-    while (position < FSize && position < file.Size()) {
+    std::vector<std::uint8_t> raw;
+    while (!stream.AtEnd()) {
         std::array<std::uint8_t, 10> frame{};
-        if (!file.ReadExact(position, std::span(frame).first(headerLength)))
+        if (stream.Read(std::span(frame).first(headerLength)) != headerLength)
             break;
         if (frame[0] < 'A' || frame[0] > 'Z')
             break;
@@ -132,23 +197,26 @@ bool TID3v2::ReadFromFile(FileReader& file) {
         if (version22)
             frameSize = Be24(&frame[3]);
         else if (FVersionID == 4)
-            frameSize = (frame[4] & 0x7Fu) << 21 | (frame[5] & 0x7Fu) << 14 | (frame[6] & 0x7Fu) << 7 |
-                        (frame[7] & 0x7Fu);
+            frameSize = Syncsafe(&frame[4]);
         else
             frameSize = Be32(&frame[4]);
-        const std::uint64_t dataPosition = position + headerLength;
-        const bool skipped = !version22 && (frame[9] & 0x80) != 0;
         const int slot = SlotOf(
             std::string_view(reinterpret_cast<const char*>(frame.data()), version22 ? 3 : 4), version22);
-        if (!skipped && slot >= 0 && !filled[static_cast<std::size_t>(slot)]) {
-            const auto data = file.ReadBlock(
-                dataPosition, static_cast<std::size_t>(std::min<std::uint64_t>(frameSize, MaxFrameData)));
-            if (!data.empty() && data[0] <= 3) {
-                slots[static_cast<std::size_t>(slot)] = FrameText(data);
+        std::uint64_t taken = 0;
+        if (slot >= 0 && !filled[static_cast<std::size_t>(slot)]) {
+            // Enough for 500 bytes of data behind the added bytes, twice that when the frame
+            // may be unsynchronised.
+            const std::uint64_t wanted = (FVersionID == 4 ? 2 : 1) * MaxFrameData + 6;
+            raw.resize(static_cast<std::size_t>(std::min(frameSize, wanted)));
+            raw.resize(stream.Read(raw));
+            taken = raw.size();
+            const auto data = FrameData(raw, FVersionID, frame[9], tagUnsync);
+            if (data && !data->empty() && (*data)[0] <= 3) {
+                slots[static_cast<std::size_t>(slot)] = FrameText(*data);
                 filled[static_cast<std::size_t>(slot)] = true;
             }
         }
-        position = dataPosition + frameSize;
+        stream.Skip(frameSize - taken);
     }
 
     const auto either = [&](Slot first, Slot second) {

@@ -32,20 +32,41 @@ std::size_t SideInfoOffset(const FrameData& frame) {
     return mono ? 13 : 21;
 }
 
-void ReadVBR(Bytes block, std::size_t at, VBRData& vbr) {
+constexpr std::uint32_t XingFrames = 0x1, XingBytes = 0x2;
+constexpr std::size_t VbriOffset = 36;
+
+void ReadXing(Bytes block, std::size_t at, VBRData& vbr) {
     const Bytes rest = block.subspan(std::min(at, block.size()));
-    const std::uint8_t* p = rest.data();
-    if (StartsWith(rest, "Xing") && rest.size() >= 16) {
-        vbr.Frames = Be32(p + 8);
-        vbr.Bytes = Be32(p + 12);
-    } else if (StartsWith(rest, "VBRI") && rest.size() >= 18) {
-        vbr.Bytes = Be32(p + 10);
-        vbr.Frames = Be32(p + 14);
-    } else {
+    if (!StartsWith(rest, "Xing") || rest.size() < 8)
         return;
+    // The flags tell which of the frame count and the byte count follow; without a frame count
+    // the header gives no duration (Frames stays 0).
+    const std::uint8_t* p = rest.data();
+    const std::uint32_t flags = Be32(p + 4);
+    std::size_t field = 8;
+    if ((flags & XingFrames) != 0) {
+        if (rest.size() < field + 4)
+            return;
+        vbr.Frames = Be32(p + field);
+        field += 4;
+    }
+    if ((flags & XingBytes) != 0) {
+        if (rest.size() < field + 4)
+            return;
+        vbr.Bytes = Be32(p + field);
     }
     vbr.Found = true;
     std::memcpy(vbr.ID.data(), p, 4);
+}
+
+void ReadVbri(Bytes block, std::size_t at, VBRData& vbr) {
+    const Bytes rest = block.subspan(std::min(at, block.size()));
+    if (!StartsWith(rest, "VBRI") || rest.size() < 18)
+        return;
+    vbr.Bytes = Be32(rest.data() + 10);
+    vbr.Frames = Be32(rest.data() + 14);
+    vbr.Found = true;
+    std::memcpy(vbr.ID.data(), rest.data(), 4);
 }
 
 } // namespace
@@ -82,8 +103,9 @@ int FrameSampleRate(const FrameData& frame) {
 }
 
 int FrameCoefficient(const FrameData& frame) {
+    // 384 samples a Layer I frame in every version.
     if (frame.LayerID == mlLayer1)
-        return frame.VersionID == mvMPEG1 ? 48 : 24;
+        return 48;
     if (frame.LayerID == mlLayer2 || frame.VersionID == mvMPEG1)
         return 144;
     return 72;
@@ -99,6 +121,10 @@ int FrameLength(const FrameData& frame) {
     const int sampleRate = FrameSampleRate(frame);
     if (sampleRate == 0)
         return 0;
+    // Layer I counts in slots of 4 bytes: the slot count is cut to a whole number first.
+    if (frame.LayerID == mlLayer1)
+        return static_cast<int>(std::int64_t{12} * FrameBitRate(frame) * 1000 / sampleRate) * 4 +
+               FramePadding(frame);
     return static_cast<int>(std::int64_t{FrameCoefficient(frame)} * FrameBitRate(frame) * 1000 / sampleRate) +
            FramePadding(frame);
 }
@@ -116,7 +142,11 @@ FrameData FindFrame(Bytes block, VBRData& vbr) {
         frame.Size = static_cast<std::uint16_t>(length);
         frame.Xing = p + 10 <= block.size() &&
                      std::all_of(&block[p + 4], &block[p + 10], [](std::uint8_t b) { return b == 0; });
-        ReadVBR(block, p + SideInfoOffset(frame), vbr);
+        ReadXing(block, p + SideInfoOffset(frame), vbr);
+        // The VBRI header always lies 32 bytes after the frame header, whatever the version
+        // and channel mode.
+        if (!vbr.Found)
+            ReadVbri(block, p + VbriOffset, vbr);
         return frame;
     }
     return {};

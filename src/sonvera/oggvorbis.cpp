@@ -1,12 +1,14 @@
 #include "oggvorbis.h"
 
 #include "id3v2.h"
+#include "oggpacket.h"
 #include "textcodec.h"
 
 #include <algorithm>
 #include <array>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace sonvera {
 namespace {
@@ -59,11 +61,12 @@ bool TOggVorbis::ReadFromFile(const std::string& fileName) {
     FBitRateNominal = static_cast<std::uint16_t>(static_cast<std::int32_t>(Le32(&identification[20])) / 1000);
 
     Comments comments;
-    const auto second = FirstPacket(file, *first + IdentificationLength, false);
+    OggPacketReader packet;
     std::array<std::uint8_t, 7> commentHeader{};
-    if (second && file.ReadExact(*second, commentHeader) && commentHeader[0] == 3 &&
+    if (packet.Open(file, *first + IdentificationLength) &&
+        packet.Read(commentHeader) == commentHeader.size() && commentHeader[0] == 3 &&
         StartsWith(Bytes(commentHeader).subspan(1), "vorbis"))
-        ReadComments(file, *second + commentHeader.size(), comments);
+        ReadComments(packet, comments);
     FSamples = LastGranule(file);
 
     FVendor = comments.Vendor;
@@ -79,27 +82,22 @@ bool TOggVorbis::ReadFromFile(const std::string& fileName) {
     return true;
 }
 
-// The comment packet is read as consecutive bytes, even where it spans pages.
-void TOggVorbis::ReadComments(FileReader& file, std::uint64_t offset, Comments& comments) {
-    static const std::array<std::string, 9> Kept = {"TITLE", "ARTIST",  "ALBUM",     "TRACKNUMBER", "DATE",
-                                                    "GENRE", "COMMENT", "PERFORMER", "DESCRIPTION"};
-    std::array<std::uint8_t, 4> number{};
+// The comment packet is read across the pages it spans.
+void TOggVorbis::ReadComments(OggPacketReader& packet, Comments& comments) {
+    constexpr std::array<std::string_view, 9> Kept = {"TITLE", "ARTIST",  "ALBUM",     "TRACKNUMBER", "DATE",
+                                                      "GENRE", "COMMENT", "PERFORMER", "DESCRIPTION"};
+    std::vector<std::uint8_t> bytes;
     // The vendor string is read like a field: a string without "=" becomes the vendor.
     std::uint64_t strings = 1;
     for (std::uint64_t index = 0; index < strings; ++index) {
-        if (!file.ReadExact(offset, number))
+        std::uint32_t length = 0;
+        if (!packet.Le32(length) || !packet.Field(length, MaxCommentBytes, bytes))
             return;
-        const std::uint64_t length = Le32(number.data());
-        if (length > file.Size() - offset - 4)
-            return;
-        const auto bytes = file.ReadBlock(
-            offset + 4, static_cast<std::size_t>(std::min<std::uint64_t>(length, MaxCommentBytes)));
-        offset += 4 + length;
         if (index == 0) {
-            if (!file.ReadExact(offset, number))
+            std::uint32_t count = 0;
+            if (!packet.Le32(count))
                 return;
-            strings += Le32(number.data());
-            offset += 4;
+            strings += count;
         }
         const Bytes text = TrimBytes(bytes);
         const auto equals = std::find(text.begin(), text.end(), std::uint8_t{'='});
@@ -113,7 +111,7 @@ void TOggVorbis::ReadComments(FileReader& file, std::uint64_t offset, Comments& 
         const auto nameLength = static_cast<std::size_t>(equals - text.begin());
         const std::string name = AsciiUpper(text.first(nameLength));
         if (std::find(Kept.begin(), Kept.end(), name) != Kept.end())
-            comments.Fields[name] = Utf8ToUtf16(TrimBytes(text.subspan(nameLength + 1)));
+            comments.Fields[name] = Trimmed(Utf8ToUtf16(text.subspan(nameLength + 1)));
     }
 }
 

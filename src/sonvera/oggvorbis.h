@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filereader.h"
+#include "oggpacket.h"
 
 #include <cstdint>
 #include <string>
@@ -31,7 +31,7 @@ public:
 
 private:
     struct Comments;
-    void ReadComments(FileReader& file, std::uint64_t offset, Comments& comments);
+    void ReadComments(OggPacketReader& packet, Comments& comments);
     std::int32_t LastGranule(FileReader& file) const;
 
     std::uint64_t FFileSize = 0;

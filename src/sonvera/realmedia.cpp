@@ -49,6 +49,7 @@ bool TRealMediaFile::ReadContent(FileReader& file, std::uint64_t position) {
         std::array<std::uint8_t, 2> length{};
         if (!file.ReadExact(position, length))
             return false;
+        // A 16-bit length: no string can ask for more than 64 KiB.
         const auto bytes = file.ReadBlock(position + 2, Be16(length.data()));
         if (bytes.size() != Be16(length.data()))
             return false;

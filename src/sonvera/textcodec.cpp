@@ -61,14 +61,17 @@ bool IsBlankOrControl(std::uint32_t code) {
 } // namespace
 
 std::u16string Latin1ToUtf16(Bytes text) {
+    text = UpToNull(text);
     return std::u16string(text.begin(), text.end());
 }
 
 std::u16string EightBitToUtf16(Bytes text) {
+    text = UpToNull(text);
     return IsValidUtf8(text) ? Utf8ToUtf16(text) : Latin1ToUtf16(text);
 }
 
 std::u16string Utf8ToUtf16(Bytes text) {
+    text = UpToNull(text);
     std::u16string out;
     out.reserve(text.size());
     std::size_t i = 0;
@@ -172,15 +175,19 @@ std::u16string AsciiUpper(std::u16string_view text) {
     return out;
 }
 
-std::string PathFromUtf16(const char16_t* path) {
+std::optional<std::string> PathFromUtf16(const char16_t* path) {
     std::string out;
     for (const char16_t* p = path; *p != 0; ++p) {
         std::uint32_t code = *p;
         if (code >= 0xD800 && code <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
             code = 0x10000 + ((code - 0xD800) << 10) + (p[1] - 0xDC00);
             ++p;
+        } else if (code >= 0xDC80 && code <= 0xDCFF) {
+            // A byte of the name that is not UTF-8, as the program carries it.
+            out.push_back(static_cast<char>(code - 0xDC00));
+            continue;
         } else if (code >= 0xD800 && code <= 0xDFFF) {
-            code = 0xFFFD;
+            return std::nullopt;
         }
         if (code < 0x80) {
             out.push_back(static_cast<char>(code));

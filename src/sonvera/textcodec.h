@@ -9,6 +9,8 @@
 
 namespace sonvera {
 
+// Every text ends at its first null, in every format: the decoders below stop there.
+
 // 8-bit text of unknown encoding (ID3v1, Lyrics3, RealMedia): UTF-8 when it is valid UTF-8,
 // otherwise Latin-1.
 std::u16string EightBitToUtf16(Bytes text);
@@ -35,8 +37,10 @@ std::optional<std::int32_t> WholeNumber(std::u16string_view text);
 std::string AsciiUpper(Bytes text);
 std::u16string AsciiUpper(std::u16string_view text);
 
-// A null-terminated UTF-16 path in the file system's encoding (UTF-8).
-std::string PathFromUtf16(const char16_t* path);
+// A null-terminated UTF-16 path in the file system's encoding (UTF-8). A lone U+DC80 to U+DCFF
+// stands for the byte 0x80 to 0xFF of a name that is not UTF-8; any other lone surrogate gives
+// nothing.
+std::optional<std::string> PathFromUtf16(const char16_t* path);
 
 // To the nearest integer, halves to the even neighbour.
 double RoundHalfEven(double value);

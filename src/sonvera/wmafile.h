@@ -13,6 +13,11 @@ namespace sonvera {
 struct FileData {
     std::uint64_t FileSize = 0;
     std::uint32_t MaxBitRate = 0;
+    // Of the File Properties Object: 100-nanosecond units, milliseconds, and whether the two
+    // are unknown (a live stream).
+    std::uint64_t PlayDuration = 0;
+    std::uint64_t Preroll = 0;
+    bool Broadcast = false;
     std::uint16_t Channels = 0;
     std::uint32_t SampleRate = 0;
     std::uint32_t ByteRate = 0;

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Prints what mutagen reads from audio files, as JSON, for the cross-check test."""
 import json
+import os
 import sys
 
 import mutagen
@@ -16,9 +17,16 @@ def first(tags, *names):
     return ""
 
 
-def describe(path):
-    audio = mutagen.File(path)
-    info = {"path": path, "length": audio.info.length, "bitrate": audio.info.bitrate / 1000.0}
+def describe(argument):
+    # "hex:" and the bytes of the name, for names that are not UTF-8.
+    path = os.fsdecode(bytes.fromhex(argument[4:])) if argument.startswith("hex:") else argument
+    try:
+        audio = mutagen.File(path)
+        if audio is None:
+            return {"error": "not recognised"}
+    except Exception as error:  # a file mutagen cannot read is reported, not fatal
+        return {"error": str(error)}
+    info = {"length": audio.info.length, "bitrate": audio.info.bitrate / 1000.0}
     if isinstance(audio, ASF):
         tags = audio.tags
         info.update(title=first(tags, "Title"), artist=first(tags, "Author"),

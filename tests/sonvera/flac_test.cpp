@@ -103,6 +103,21 @@ TEST(FLAC, CommentRules) {
     EXPECT_EQ(tags.Track, 0);
 }
 
+TEST(FLAC, FirstFieldOfANameWinsAcrossCommentBlocks) {
+    TempTree tree;
+    const QString path = tree.write(
+        QStringLiteral("a.flac"),
+        FlacStart(44100, 2, 16, 441000, false) + Comments({"TITLE=First", "GENRE="}) +
+            FlacBlock(1, QByteArray(10, 0), false) +
+            FlacBlock(4, VorbisComments("ref", {"TITLE=Second", "ARTIST=Only", "GENRE=Late"}), true) +
+            QByteArray(1000, 0));
+    const Tags tags = Engine().Read(Family::FLAC, path);
+    ASSERT_EQ(tags.Result, 0);
+    EXPECT_EQ(tags.Title, u"First");
+    EXPECT_EQ(tags.Artist, u"Only");
+    EXPECT_EQ(tags.Genre, u"") << "an empty first field is still the first";
+}
+
 TEST(FLAC, CommentBlockCutShortKeepsTheFieldsBeforeTheCut) {
     TempTree tree;
     QByteArray block = FlacBlock(4, VorbisComments("ref", {"TITLE=Kept", "ARTIST=Lost"}), true);

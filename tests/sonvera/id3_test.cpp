@@ -121,6 +121,88 @@ TEST(ID3v2, FieldRules) {
     }
 }
 
+// What encoders and taggers write: extended headers, unsynchronisation (of the whole tag in
+// 2.3, of each frame in 2.4), data-length indicators and grouping bytes.
+TEST(ID3v2, HeaderFeaturesRealWritersUse) {
+    // U+00FF and U+FFxx put 0xFF bytes into UTF-16 text, the byte-order mark too.
+    const QString wide = QStringLiteral("\u00FF\uFF21 \u00E9t\u00E9");
+    const std::vector<Id3Frame> frames = {
+        TextFrame("TIT2", wide, TextEncoding::Utf16Bom),
+        TextFrame("TPE1", QStringLiteral("Band \u00FF"), TextEncoding::Utf16Bom),
+        TextFrame("TRCK", QStringLiteral("4"))};
+    const QByteArray v3Extended = QByteArray("\x00\x00\x00\x0A\x80\x00\x00\x00\x00\x00\xAB\xCD\xEF\x01", 14);
+    const QByteArray v4Extended = Syncsafe32(6) + QByteArray("\x01\x00", 2);
+    const auto v4Frame = [](const char* id, const QString& text, std::uint8_t flags, bool unsync) {
+        const Id3Frame frame = TextFrame(id, text, TextEncoding::Utf16Bom);
+        return Id3Frame{frame.Id, Id3v24FrameData(frame.Data, unsync), flags};
+    };
+    const struct {
+        const char* name;
+        QByteArray tag;
+        QString title, artist;
+        std::int32_t track;
+    } cases[] = {
+        {"2.3 extended header", Id3v2WithHeaderFeatures(Id3v2Tag(3, frames), v3Extended, false), wide,
+         QStringLiteral("Band \u00FF"), 4},
+        {"2.4 extended header", Id3v2WithHeaderFeatures(Id3v2Tag(4, frames), v4Extended, false), wide,
+         QStringLiteral("Band \u00FF"), 4},
+        {"2.3 unsynchronised tag", Id3v2WithHeaderFeatures(Id3v2Tag(3, frames, 20), {}, true), wide,
+         QStringLiteral("Band \u00FF"), 4},
+        {"2.3 unsynchronised tag with extended header",
+         Id3v2WithHeaderFeatures(Id3v2Tag(3, frames), v3Extended, true), wide, QStringLiteral("Band \u00FF"),
+         4},
+        {"2.2 unsynchronised tag",
+         Id3v2WithHeaderFeatures(Id3v2Tag(2, {TextFrame("TT2", wide, TextEncoding::Utf16Bom),
+                                              TextFrame("TRK", QStringLiteral("4"))}),
+                                 {}, true),
+         wide,
+         {},
+         4},
+        {"2.4 unsynchronised frames with data-length indicators",
+         Id3v2Tag(4, {v4Frame("TIT2", wide, 0x03, true),
+                      v4Frame("TPE1", QStringLiteral("Band \u00FF"), 0x03, true),
+                      TextFrame("TRCK", QStringLiteral("4"))}),
+         wide, QStringLiteral("Band \u00FF"), 4},
+        {"2.4 data-length indicator alone",
+         Id3v2Tag(4, {v4Frame("TIT2", wide, 0x01, false), TextFrame("TRCK", QStringLiteral("4"))}),
+         wide,
+         {},
+         4},
+        {"2.4 tag flag unsynchronises every frame",
+         Id3v2Tag(4, {{"TIT2", Unsynchronised(TextFrame("TIT2", wide, TextEncoding::Utf16Bom).Data)},
+                      TextFrame("TRCK", QStringLiteral("4"))})
+             .replace(5, 1, "\x80"),
+         wide,
+         {},
+         4},
+        {"grouping bytes",
+         Id3v2Tag(3, {{"TIT2", "\x07" + TextFrame("TIT2", wide, TextEncoding::Utf16Bom).Data, 0x20}}),
+         wide,
+         {},
+         0},
+        {"2.4 grouping byte before the data-length indicator",
+         Id3v2Tag(
+             4, {{"TIT2", "\x07" + Id3v24FrameData(TextFrame("TIT2", QStringLiteral("Grouped")).Data, false),
+                  0x41}}),
+         QStringLiteral("Grouped"),
+         {},
+         0},
+        {"compressed and encrypted frames passed over",
+         Id3v2Tag(4, {{"TIT2", QByteArray("\x00\x00\x00\x05x\x9C\x03\x00\x00", 9), 0x09},
+                      {"TPE1", QByteArray("\x01\x00Secret", 8), 0x04},
+                      TextFrame("TIT2", QStringLiteral("Clear")),
+                      TextFrame("TPE1", QStringLiteral("Open"))}),
+         QStringLiteral("Clear"), QStringLiteral("Open"), 0},
+    };
+    for (const auto& c : cases) {
+        const Tags tags = ReadMp3(c.tag + Audio);
+        ASSERT_EQ(tags.Result, 0) << c.name;
+        EXPECT_EQ(tags.Title, c.title) << c.name;
+        EXPECT_EQ(tags.Artist, c.artist) << c.name;
+        EXPECT_EQ(tags.Track, c.track) << c.name;
+    }
+}
+
 TEST(ID3v2, Version22FrameNamesAndFallbacks) {
     const Tags tags = ReadMp3(
         Id3v2Tag(2, {TextFrame("TT1", QStringLiteral("Group")), TextFrame("TOA", QStringLiteral("Orig")),

@@ -2,7 +2,10 @@
 #include "support/tagcalls.h"
 #include "support/tempdir.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <QFile>
+#include <unistd.h>
 #include <vector>
 
 namespace sonvera::test {
@@ -134,6 +137,52 @@ TEST(TagInterface, NonAsciiPathIsFound) {
     const QString path = tree.write(QStringLiteral("Mus\u00EFk \U0001F3B5/\u00E9t\u00E9.mp3"), TaggedMp3());
     Engine engine;
     EXPECT_EQ(engine.Read(Family::MPEG, path).Title, u"Song");
+}
+
+// Names that are not UTF-8 arrive with each stray byte as U+DC80 to U+DCFF.
+TEST(TagInterface, NameBytesThatAreNotUtf8AreReachable) {
+    TempTree tree;
+    tree.write(QStringLiteral("a.mp3"), TaggedMp3());
+    const std::string folder = QFile::encodeName(tree.path()).toStdString();
+    const std::string rawName = folder + "/bad-\xff\x80.mp3";
+    ASSERT_EQ(::rename((folder + "/a.mp3").c_str(), rawName.c_str()), 0);
+    // Another name whose bytes a lone U+DC41 would reach if the low surrogates were mapped too.
+    ASSERT_EQ(::link(rawName.c_str(), (folder + "/bad-A.mp3").c_str()), 0);
+
+    const std::u16string base = tree.path().toStdU16String() + u"/bad-";
+    const struct {
+        std::u16string tail;
+        std::int32_t result;
+    } cases[] = {
+        {u"\xDCFF\xDC80.mp3", 0},
+        {u"\xDCFF\xDC81.mp3", 1},       // a different name
+        {u"\xDC41.mp3", 1},             // below U+DC80: not a byte the program escapes
+        {u"\xD800.mp3", 1},             // a lone high surrogate
+        {u"\xDCFF\xDC80.mp3\xDBFF", 1}, // a high surrogate cut off at the end
+    };
+    Engine engine;
+    for (const auto& c : cases) {
+        const std::u16string path = base + c.tail;
+        Counts counts;
+        double duration = 0;
+        std::int32_t track = 0, bitRate = 0;
+        EXPECT_EQ(MPEGTags(engine.Handle(), path.c_str(), &duration, &track, &bitRate, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, &counts.Title, &counts.Album, &counts.Artist,
+                           &counts.Genre, &counts.Year),
+                  c.result)
+            << QString::fromStdU16String(c.tail).toStdString();
+        if (c.result == 0) {
+            EXPECT_EQ(track, 3);
+        }
+        // A path that names no file leaves nothing for a following null path.
+        EXPECT_EQ(MPEGTags(engine.Handle(), nullptr, &duration, &track, &bitRate, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, &counts.Title, &counts.Album, &counts.Artist, &counts.Genre,
+                           &counts.Year),
+                  c.result);
+    }
+    // Qt cannot name these files to remove them with the folder.
+    ::unlink(rawName.c_str());
+    ::unlink((folder + "/bad-A.mp3").c_str());
 }
 
 TEST(GetGenreName, NumbersOutOfRangeAndByteCounts) {

@@ -4,6 +4,9 @@
 #include "support/tools.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QtEndian>
+#include <stdexcept>
 
 namespace sonvera::test {
 namespace {
@@ -55,6 +58,13 @@ TEST(MPEGAudio, VbrHeaderGivesDurationAndAverageBitRate) {
         {"MPEG-1 stereo Xing", Mpeg1At128, "Xing", 36, 1000, 417960, 128, 1000 * 144 * 8 / 44100.0},
         {"MPEG-1 stereo VBRI", Mpeg1At128, "VBRI", 36, 1000, 417960, 128, 1000 * 144 * 8 / 44100.0},
         {"MPEG-1 mono Xing", 0xFFFB90C0, "Xing", 21, 500, 208980, 128, 500 * 144 * 8 / 44100.0},
+        // VBRI lies 32 bytes after the frame header in every version and channel mode.
+        {"MPEG-1 mono VBRI", 0xFFFB90C0, "VBRI", 36, 500, 208980, 128, 500 * 144 * 8 / 44100.0},
+        {"MPEG-2 stereo VBRI", 0xFFF34000, "VBRI", 36, 400, 41796, 32, 400 * 72 * 8 / 22050.0},
+        {"MPEG-2 mono VBRI", 0xFFF340C0, "VBRI", 36, 400, 41796, 32, 400 * 72 * 8 / 22050.0},
+        {"MPEG-2.5 VBRI", 0xFFE32000, "VBRI", 36, 300, 31347, 16, 300 * 72 * 8 / 11025.0},
+        // At the Xing offset it is not a VBRI header: the constant-bit-rate figures stand.
+        {"VBRI at the mono Xing offset", 0xFFFB90C0, "VBRI", 21, 500, 100000, 128, 5 * 417 * 8 / 128000.0},
         {"MPEG-2 stereo Xing", 0xFFF34000, "Xing", 21, 400, 41796, 32, 400 * 72 * 8 / 22050.0},
         {"MPEG-2 mono Xing", 0xFFF340C0, "Xing", 13, 400, 41796, 32, 400 * 72 * 8 / 22050.0},
         {"MPEG-2.5 Xing", 0xFFE32000, "Xing", 21, 300, 31347, 16, 300 * 72 * 8 / 11025.0},
@@ -73,6 +83,84 @@ TEST(MPEGAudio, VbrHeaderGivesDurationAndAverageBitRate) {
         EXPECT_EQ(tags.Result, 0) << c.name;
         EXPECT_EQ(tags.BitRate, c.bitRate) << c.name;
         EXPECT_DOUBLE_EQ(tags.Duration, c.duration) << c.name;
+    }
+}
+
+TEST(MPEGAudio, LayerIVbrHeaderCounts384SamplesAFrame) {
+    // MPEG-2 Layer I, 128 kbit/s at 22,050 Hz: frames of 69 slots of 4 bytes.
+    TempTree tree;
+    const Tags tags = Engine().Read(
+        Family::MPEG, tree.write(QStringLiteral("a.mp1"), VbrStream(0xFFF78000, "Xing", 21, 500, 500 * 276)));
+    ASSERT_EQ(tags.Result, 0);
+    EXPECT_DOUBLE_EQ(tags.Duration, 500 * 384 / 22050.0);
+    EXPECT_EQ(tags.BitRate, 127); // 276 bytes a frame of 384 samples
+}
+
+// A Xing header of lame's CBR file ("Info") turned into one without the frame count: the
+// flags say which fields follow.
+QByteArray WithoutXingFrameCount(QByteArray mp3) {
+    const qsizetype at = mp3.indexOf("Info");
+    if (at < 0 || at > 200)
+        throw std::runtime_error("no Info header");
+    const std::uint32_t flags = qFromBigEndian<std::uint32_t>(mp3.constData() + at + 4);
+    if ((flags & 1) == 0)
+        throw std::runtime_error("no frame count to take out");
+    const QByteArray rest = mp3.mid(at + 12, 4 + 100 + 4);
+    mp3.replace(at, 4, "Xing");
+    qToBigEndian<std::uint32_t>(flags & ~1u, mp3.data() + at + 4);
+    mp3.replace(at + 8, rest.size(), rest);
+    return mp3;
+}
+
+// Checked against ffprobe's duration on files made here: Layer I frames (no encoder makes
+// them, so they are built of silent frames) and Xing headers without a frame count.
+TEST(MPEGAudio, LayerIAndXingWithoutFrameCountAgreeWithFfprobe) {
+    SONVERA_REQUIRE_TOOL("ffmpeg");
+    SONVERA_REQUIRE_TOOL("ffprobe");
+    SONVERA_REQUIRE_TOOL("lame");
+    TempTree tree;
+    const QString wav = SineWav(tree, QStringLiteral("tone.wav"), 6.0);
+    const QString mono = SineWav(tree, QStringLiteral("mono.wav"), 6.0, 44100, 1);
+    const auto lame = [&](const QString& name, const QStringList& arguments) {
+        const QString out = tree.path(name);
+        RunTool(QStringLiteral("lame"), QStringList{QStringLiteral("--quiet")} + arguments << out);
+        QFile file(out);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("lame wrote nothing");
+        return WithoutXingFrameCount(file.readAll());
+    };
+    const struct {
+        const char* name;
+        QByteArray content;
+        int bitRate;
+    } cases[] = {
+        {"layer1-44100.mp1", MpegFrames(0xFFFFC000, 416 * 1000), 384},
+        {"layer1-44100-padded.mp1", MpegFrames(0xFFFFA200, 420 * 800), 320},
+        {"layer1-32000.mp1", MpegFrames(0xFFFF2800, 96 * 2000), 64},
+        {"layer1-mpeg2.mp1", MpegFrames(0xFFF78000, 276 * 500), 128},
+        {"xing-stereo.mp3", lame(QStringLiteral("s.mp3"), {QStringLiteral("-b"), QStringLiteral("128"), wav}),
+         128},
+        {"xing-mono.mp3", lame(QStringLiteral("m.mp3"), {QStringLiteral("-b"), QStringLiteral("64"), mono}),
+         64},
+        {"xing-mpeg2.mp3",
+         lame(QStringLiteral("l.mp3"), {QStringLiteral("-b"), QStringLiteral("64"),
+                                        QStringLiteral("--resample"), QStringLiteral("22.05"), wav}),
+         64},
+    };
+    Engine engine;
+    for (const auto& c : cases) {
+        const QString path = tree.write(QString::fromUtf8(c.name), c.content);
+        const double probed = RunTool(QStringLiteral("ffprobe"),
+                                      {QStringLiteral("-v"), QStringLiteral("error"),
+                                       QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
+                                       QStringLiteral("-of"), QStringLiteral("csv=p=0"), path})
+                                  .trimmed()
+                                  .toDouble();
+        const Tags tags = engine.Read(Family::MPEG, path);
+        ASSERT_EQ(tags.Result, 0) << c.name;
+        EXPECT_EQ(tags.BitRate, c.bitRate) << c.name;
+        EXPECT_GT(probed, 1.0) << c.name;
+        EXPECT_NEAR(tags.Duration, probed, probed * 0.02) << c.name;
     }
 }
 

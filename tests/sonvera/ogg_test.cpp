@@ -112,6 +112,101 @@ TEST(OggVorbis, CommentRules) {
     }
 }
 
+// A packet spread over pages of at most segmentsPerPage segments, as encoders spread a large
+// comment packet; pages after the first carry the continuation flag.
+std::vector<QByteArray> PacketPages(const QByteArray& packet, int segmentsPerPage, std::uint32_t sequence) {
+    std::vector<QByteArray> pages;
+    qsizetype at = 0;
+    bool ended = false;
+    while (!ended) {
+        QByteArray lacing, body;
+        while (lacing.size() < segmentsPerPage) {
+            const auto lace = std::min<qsizetype>(packet.size() - at, 255);
+            lacing += char(lace);
+            body += packet.mid(at, lace);
+            at += lace;
+            if (lace < 255) {
+                ended = true;
+                break;
+            }
+        }
+        QByteArray page = OggPage({}, 0, sequence++, pages.empty() ? 0 : 0x01);
+        page.chop(2); // its segment count and lacing
+        pages.push_back(page + char(lacing.size()) + lacing + body);
+    }
+    return pages;
+}
+
+TEST(OggVorbis, CommentPacketAcrossPages) {
+    const QByteArray picture = "METADATA_BLOCK_PICTURE=" + QByteArray(200000, 'Q');
+    const QByteArray packet = VorbisCommentPacket("vendor", {picture, "TITLE=After", "ARTIST=Break"});
+    const QByteArray identification = OggPage(VorbisIdentification(2, 44100, 128000), 0, 0, 0x02);
+    const QByteArray last = OggPage(QByteArray(100, 'z'), 441000, 90, 0x04);
+    const auto join = [](const std::vector<QByteArray>& pages) {
+        QByteArray all;
+        for (const QByteArray& page : pages)
+            all += page;
+        return all;
+    };
+    std::vector<QByteArray> pages = PacketPages(packet, 255, 1);
+    ASSERT_GT(pages.size(), 3u);
+    // A page of another stream between two pages of the packet.
+    std::vector<QByteArray> interleaved = pages;
+    QByteArray other = OggPage(QByteArray(300, 'o'), 0, 0, 0x02);
+    other.replace(14, 4, "\x01\x02\x03\x04");
+    interleaved.insert(interleaved.begin() + 2, other);
+    // The packet's last page lost: what follows the cut is not read, nothing else breaks.
+    std::vector<QByteArray> cut(pages.begin(), pages.end() - 1);
+    const struct {
+        const char* name;
+        QByteArray content;
+        QString title, artist;
+    } cases[] = {
+        {"200 kB picture before the fields", identification + join(pages) + last, QStringLiteral("After"),
+         QStringLiteral("Break")},
+        {"small pages",
+         identification + join(PacketPages(VorbisCommentPacket("v", {"TITLE=After", "ARTIST=Break"}), 1, 1)) +
+             QByteArray(60000, 'a') + last,
+         QStringLiteral("After"), QStringLiteral("Break")},
+        {"page of another stream in between", identification + join(interleaved) + last,
+         QStringLiteral("After"), QStringLiteral("Break")},
+        {"last page of the packet missing",
+         identification + join(cut) + QByteArray(1000, 'a') + last,
+         {},
+         {}},
+    };
+    TempTree tree;
+    Engine engine;
+    for (const auto& c : cases) {
+        const Tags tags =
+            engine.Read(Family::OggVorbis, tree.write(QString::fromUtf8(c.name) + u".ogg", c.content));
+        ASSERT_EQ(tags.Result, 0) << c.name;
+        EXPECT_EQ(tags.Title, c.title) << c.name;
+        EXPECT_EQ(tags.Artist, c.artist) << c.name;
+    }
+}
+
+// vorbiscomment spreads a large comment packet over pages as every encoder does.
+TEST(OggVorbis, CoverPictureBeforeTitleWrittenByVorbiscomment) {
+    SONVERA_REQUIRE_TOOL("ffmpeg");
+    SONVERA_REQUIRE_TOOL("oggenc");
+    SONVERA_REQUIRE_TOOL("vorbiscomment");
+    TempTree tree;
+    const QString wav = SineWav(tree, QStringLiteral("tone.wav"), 2.0);
+    const QString out = tree.path(QStringLiteral("tone.ogg"));
+    RunTool(QStringLiteral("oggenc"), {QStringLiteral("-Q"), QStringLiteral("-o"), out, wav});
+    const QString comments =
+        tree.write(QStringLiteral("comments.txt"), "METADATA_BLOCK_PICTURE=" + QByteArray(200000, 'Q') +
+                                                       "\nTITLE=Tr\xC3\xA4ume\nARTIST=Band\nDATE=2020\n");
+    RunTool(QStringLiteral("vorbiscomment"), {QStringLiteral("-w"), QStringLiteral("-c"), comments, out});
+    const Tags tags = Engine().Read(Family::OggVorbis, out);
+    ASSERT_EQ(tags.Result, 0);
+    EXPECT_EQ(tags.Title, u"Tr\u00E4ume");
+    EXPECT_EQ(tags.Artist, u"Band");
+    EXPECT_EQ(tags.Year, u"2020");
+    EXPECT_DOUBLE_EQ(tags.Duration, 2.0);
+}
+
 TEST(OggVorbis, EncodedByOggenc) {
     SONVERA_REQUIRE_TOOL("ffmpeg");
     SONVERA_REQUIRE_TOOL("oggenc");

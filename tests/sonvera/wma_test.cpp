@@ -103,13 +103,15 @@ TEST(WMA, Validity) {
         std::int32_t result;
     } cases[] = {
         {"lowest values", header(1, 1, 8000, 1), 0},
-        {"highest values", header(319999, 2, 96000, 39999), 0},
+        {"highest values", header(6144000, 2, 96000, 768000), 0},
+        {"320 kbit/s", header(320000, 2, 44100, 40000), 0},
         {"maximum bit rate 0", header(0, 2, 44100, 16000), 1},
-        {"maximum bit rate 320,000", header(320000, 2, 44100, 16000), 1},
+        {"maximum bit rate above two uncompressed 96 kHz channels", header(6144001, 2, 44100, 16000), 1},
         {"six channels", header(128000, 6, 44100, 16000), 1},
         {"sample rate 7,999", header(128000, 2, 7999, 16000), 1},
         {"sample rate 96,001", header(128000, 2, 96001, 16000), 1},
-        {"byte rate 40,000", header(128000, 2, 44100, 40000), 1},
+        {"byte rate above two uncompressed 96 kHz channels", header(128000, 2, 44100, 768001), 1},
+        {"byte rate 0", header(128000, 2, 44100, 0), 1},
         {"no stream properties",
          AsfHeader({AsfFileProperties(128000), AsfContentDescription(QStringLiteral("Tagged"), {})}) +
              QByteArray(1000, 0),
@@ -159,7 +161,35 @@ TEST(WMA, EncodedByFfmpeg) {
     EXPECT_EQ(tags.Year, u"2005");
     EXPECT_EQ(tags.Track, 4);
     EXPECT_EQ(tags.BitRate, 128);
-    EXPECT_DOUBLE_EQ(tags.Duration, double(QFileInfo(out).size()) * 8 / 128000);
+    // The play duration less the preroll.
+    EXPECT_NEAR(tags.Duration, 3.0, 0.03);
+}
+
+// The stated duration where the file size over the maximum bit rate is far off: the encoder
+// pads its packets, at 320 kbit/s to almost twice the audio.
+TEST(WMA, RatesUpTo320AgreeWithFfprobe) {
+    SONVERA_REQUIRE_TOOL("ffmpeg");
+    SONVERA_REQUIRE_TOOL("ffprobe");
+    TempTree tree;
+    const QString wav = SineWav(tree, QStringLiteral("tone.wav"), 10.0);
+    Engine engine;
+    for (const int rate : {64, 128, 320}) {
+        const QString out = tree.path(QStringLiteral("tone%1.wma").arg(rate));
+        RunTool(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"), wav,
+                 QStringLiteral("-c:a"), QStringLiteral("wmav2"), QStringLiteral("-b:a"),
+                 QStringLiteral("%1k").arg(rate), out});
+        const double probed = RunTool(QStringLiteral("ffprobe"),
+                                      {QStringLiteral("-v"), QStringLiteral("error"),
+                                       QStringLiteral("-show_entries"), QStringLiteral("format=duration"),
+                                       QStringLiteral("-of"), QStringLiteral("csv=p=0"), out})
+                                  .trimmed()
+                                  .toDouble();
+        const Tags tags = engine.Read(Family::WMA, out);
+        ASSERT_EQ(tags.Result, 0) << rate;
+        EXPECT_EQ(tags.BitRate, rate);
+        EXPECT_NEAR(tags.Duration, probed, probed * 0.02) << rate;
+    }
 }
 
 } // namespace

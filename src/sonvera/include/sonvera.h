@@ -5,8 +5,25 @@
  * text needs (length + 1) on output. The tag functions return 0 (read and valid, everything
  * written), 1 (unreadable or not a file of the family, nothing written) or -1 (valid, but a
  * buffer that is not null is too small: only the five counts are written). A null path reuses
- * the file read by the previous call of the same function on the same engine. Calls on one
- * engine must not overlap. */
+ * the file read by the previous call of the same function on the same engine.
+ *
+ * Embedded nulls: in every format a text ends at its first null character, so the count always
+ * matches what a reader of the null-terminated buffer sees. What follows a null (the further
+ * values of an ID3v2.4 frame, the rest of a Vorbis comment, an ASF or RealMedia string) is not
+ * returned; trimming of blanks, where a format has it, applies to what precedes the null.
+ *
+ * Threads: the library has no shared state. Separate engines used from separate threads at the
+ * same time (one engine per thread) are safe. One engine used from several threads is not:
+ * calls on the same engine must never overlap (it holds the last file of each reader),
+ * UninitializeTagEngine included; a caller that shares an engine between threads must
+ * serialise the calls and keep the null-path call right after the call with the path it
+ * reuses. GetGenreName may be called from any thread at any time.
+ *
+ * Paths are UTF-16 and are turned into the bytes of a Linux file name as UTF-8, except that a
+ * lone surrogate from U+DC80 to U+DCFF stands for the single raw byte 0x80 to 0xFF (so a name
+ * that is not valid UTF-8, such as "bad-\xff.mp3" carried as "bad-\uDCFF.mp3", can be read).
+ * Any other lone surrogate makes the path invalid: the call returns 1 and the reader forgets
+ * its previous file. */
 #ifndef SONVERA_H
 #define SONVERA_H
 

@@ -68,6 +68,36 @@ QByteArray Id3v2Tag(int version, const std::vector<Id3Frame>& frames, int paddin
            body;
 }
 
+QByteArray Unsynchronised(const QByteArray& bytes) {
+    QByteArray out;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        out += bytes[i];
+        if (std::uint8_t(bytes[i]) == 0xFF &&
+            (i + 1 == bytes.size() || std::uint8_t(bytes[i + 1]) >= 0xE0 || bytes[i + 1] == 0))
+            out += char(0);
+    }
+    return out;
+}
+
+QByteArray Syncsafe32(std::uint32_t value) {
+    return Syncsafe(value);
+}
+
+QByteArray Id3v2WithHeaderFeatures(const QByteArray& tag, const QByteArray& extendedHeader,
+                                   bool unsynchroniseWholeTag) {
+    QByteArray body = extendedHeader + tag.mid(10);
+    if (unsynchroniseWholeTag)
+        body = Unsynchronised(body);
+    QByteArray header = tag.left(10);
+    header[5] = char(std::uint8_t(header[5]) | (unsynchroniseWholeTag ? 0x80 : 0) |
+                     (extendedHeader.isEmpty() ? 0 : 0x40));
+    return header.left(6) + Syncsafe(std::uint32_t(body.size())) + body;
+}
+
+QByteArray Id3v24FrameData(const QByteArray& data, bool unsynchronise) {
+    return Syncsafe(std::uint32_t(data.size())) + (unsynchronise ? Unsynchronised(data) : data);
+}
+
 QByteArray Id3v1Tag(const QByteArray& title, const QByteArray& artist, const QByteArray& album,
                     const QByteArray& year, const QByteArray& comment, int track, std::uint8_t genre) {
     QByteArray tag = "TAG" + Field(title, 30) + Field(artist, 30) + Field(album, 30) + Field(year, 4);
@@ -86,17 +116,26 @@ QByteArray Lyrics3Block(const std::vector<std::pair<QByteArray, QByteArray>>& fi
 }
 
 int FrameLength(std::uint32_t header) {
-    static const int MPEG1Layer3[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-    static const int MPEG2Layer3[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+    // Kilobits per second by MPEG-1 / MPEG-2 and 2.5, then layer III, II, I.
+    static const int BitRates[2][3][16] = {
+        {{0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+         {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0}},
+        {{0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+         {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+         {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0}}};
     static const int Rates[4][3] = {
         {11025, 12000, 8000}, {0, 0, 0}, {22050, 24000, 16000}, {44100, 48000, 32000}};
     const int version = (header >> 19) & 3, layer = (header >> 17) & 3;
     const int bitRateIndex = (header >> 12) & 15, rateIndex = (header >> 10) & 3, padding = (header >> 9) & 1;
-    if (layer != 1)
-        throw std::logic_error("the fixtures build Layer III frames only");
+    if (layer == 0 || version == 1)
+        throw std::logic_error("reserved layer or version");
     const bool mpeg1 = version == 3;
-    const int bitRate = (mpeg1 ? MPEG1Layer3 : MPEG2Layer3)[bitRateIndex];
-    return (mpeg1 ? 144 : 72) * bitRate * 1000 / Rates[version][rateIndex] + padding;
+    const int bitRate = BitRates[mpeg1 ? 0 : 1][layer - 1][bitRateIndex] * 1000;
+    const int rate = Rates[version][rateIndex];
+    if (layer == 3)
+        return (12 * bitRate / rate + padding) * 4;
+    return (layer == 2 || mpeg1 ? 144 : 72) * bitRate / rate + padding;
 }
 
 QByteArray MpegFrames(std::uint32_t header, std::int64_t bytes) {
@@ -116,7 +155,8 @@ QByteArray VbrStream(std::uint32_t header, const char* id, int offset, std::uint
     if (vbr == "Xing")
         vbr += BigEndian32(3) + BigEndian32(frames) + BigEndian32(bytes);
     else
-        vbr += QByteArray(6, '\0') + BigEndian32(bytes) + BigEndian32(frames);
+        // Version 1, no delay, quality 75; readers check the version.
+        vbr += QByteArray("\x00\x01\x00\x00\x00\x4B", 6) + BigEndian32(bytes) + BigEndian32(frames);
     first.replace(offset, vbr.size(), vbr);
     return first + MpegFrames(header, std::int64_t(FrameLength(header)) * framesAfter);
 }

@@ -23,6 +23,20 @@ Id3Frame TextFrame(const char* id, const QString& text, TextEncoding encoding = 
 // A tag of version 2, 3 or 4 (others are written like 3) with padding after the frames.
 QByteArray Id3v2Tag(int version, const std::vector<Id3Frame>& frames, int padding = 0);
 
+// Unsynchronisation as ID3v2 writers apply it: a zero after every 0xFF that is followed by a
+// byte of 0xE0 or more or by zero, and after a 0xFF at the end.
+QByteArray Unsynchronised(const QByteArray& bytes);
+// A syncsafe 32-bit number (7 bits a byte).
+QByteArray Syncsafe32(std::uint32_t value);
+// A tag made by Id3v2Tag with an extended header put before its frames (raw bytes, empty for
+// none: the flag is set when it is not empty), the body unsynchronised as a whole when asked,
+// and the size recomputed.
+QByteArray Id3v2WithHeaderFeatures(const QByteArray& tag, const QByteArray& extendedHeader,
+                                   bool unsynchroniseWholeTag);
+// The data of a version 2.4 text frame with a data-length indicator, unsynchronised when asked
+// (the frame's flags must then be 0x03, else 0x01).
+QByteArray Id3v24FrameData(const QByteArray& data, bool unsynchronise);
+
 // A 128-byte ID3v1 tag; a track from 1 to 255 makes it version 1.1.
 QByteArray Id3v1Tag(const QByteArray& title, const QByteArray& artist, const QByteArray& album,
                     const QByteArray& year, const QByteArray& comment, int track, std::uint8_t genre);
