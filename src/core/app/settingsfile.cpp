@@ -223,30 +223,34 @@ void WriteSettings(TIniFile& ini, const TKestrixSettings& s, bool allSections) {
         WriteState(ini, s);
 }
 
-TKestrixSettings LoadSettingsFile(const QString& path, const TSettingsReadContext& context) {
+TKestrixSettings LoadSettingsFile(const QString& path, const TSettingsReadContext& context, QString* error) {
     TIniFile ini;
-    if (!ini.Load(path))
+    QString problem;
+    if (!ini.Load(path, &problem))
         ini = TIniFile();
+    else if (ini.Sections().isEmpty() && ini.ToBytes().size() > 2) {
+        problem = u"\"%1\" is not a settings file (it has no [section])."_s.arg(path);
+        ini = TIniFile();
+    }
+    if (error)
+        *error = problem;
     TKestrixSettings settings;
     ReadSettings(ini, settings, context);
     return settings;
 }
 
-TKestrixSettings LoadSettingsFile(const QString& path) {
+TKestrixSettings LoadSettingsFile(const QString& path, QString* error) {
     TSettingsReadContext context;
     context.CurrentLangID = LanguageManager().CurrentLanguageID();
     context.UserDataFolder = DetermineDataFolders().UserDataFolder;
-    return LoadSettingsFile(path, context);
+    return LoadSettingsFile(path, context, error);
 }
 
 bool SaveSettingsFile(const QString& path, const TKestrixSettings& settings, QString* error,
                       RenameFunction renameStep) {
     TIniFile ini;
-    if (!ini.Load(path)) {
-        if (error)
-            *error = u"cannot read "_s + path;
+    if (!ini.Load(path, error))
         return false;
-    }
     WriteSettings(ini, settings);
     return ini.Save(path, error, renameStep);
 }

@@ -234,6 +234,10 @@ constexpr std::array Constants{
     TextConstant{"Version", "Version"},
     TextConstant{"WantDeleteNumFiles", "Do you really want to delete %d file(s)?"},
     TextConstant{"WidthAndHeight", "Width: %d px;  Height: %d px"},
+    // Why a file could not be saved; the reason of the system follows after ": ".
+    TextConstant{"CannotCreateTempFileBeside", "Cannot create a temporary file beside %s"},
+    TextConstant{"CannotWriteFile", "Cannot write %s"},
+    TextConstant{"CannotReplaceFile", "Cannot replace %s"},
 };
 
 } // namespace

@@ -1,0 +1,92 @@
+#include "app/boundedfile.h"
+
+#include "platform/filenames.h"
+#include "platform/uniquefd.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <QFile>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kestrix {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+TFileRead Failure(TFileRead::Status status, const QString& text) {
+    TFileRead r;
+    r.Result = status;
+    r.Error = text;
+    return r;
+}
+
+QString Reason(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString MiB(std::int64_t bytes) {
+    return QString::number(bytes >> 20) + u" MiB"_s;
+}
+
+TFileRead Stream(const QString& path, std::int64_t cap, const std::function<bool(const QByteArray&)>& chunk) {
+    const TUniqueFd fd(::open(EncodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid()) {
+        if (errno == ENOENT)
+            return Failure(TFileRead::Status::Missing, QString());
+        return Failure(TFileRead::Status::Failed, u"Cannot open \"%1\": %2."_s.arg(path, Reason(errno)));
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0)
+        return Failure(TFileRead::Status::Failed, u"Cannot read \"%1\": %2."_s.arg(path, Reason(errno)));
+    if (S_ISDIR(st.st_mode))
+        return Failure(TFileRead::Status::NotRegular, u"\"%1\" is a folder, not a file."_s.arg(path));
+    if (!S_ISREG(st.st_mode))
+        return Failure(TFileRead::Status::NotRegular,
+                       u"\"%1\" is not a regular file (a pipe, device or socket is not read)."_s.arg(path));
+    const auto tooBig = [&] {
+        return Failure(TFileRead::Status::TooBig,
+                       u"\"%1\" is larger than %2 and is not read."_s.arg(path, MiB(cap)));
+    };
+    if (st.st_size > cap)
+        return tooBig();
+    std::int64_t total = 0;
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), static_cast<std::size_t>(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Failure(TFileRead::Status::Failed, u"Cannot read \"%1\": %2."_s.arg(path, Reason(errno)));
+        if (n == 0)
+            break;
+        total += n;
+        if (total > cap) // the file grew while it was read
+            return tooBig();
+        if (!chunk(QByteArray(buffer.constData(), n)))
+            break;
+    }
+    return {};
+}
+
+} // namespace
+
+TFileRead ReadRegularFile(const QString& path, std::int64_t cap) {
+    QByteArray bytes;
+    TFileRead r = Stream(path, cap, [&](const QByteArray& piece) {
+        bytes += piece;
+        return true;
+    });
+    if (r.Ok())
+        r.Bytes = std::move(bytes);
+    return r;
+}
+
+TFileRead StreamRegularFile(const QString& path, std::int64_t cap,
+                            const std::function<bool(const QByteArray&)>& chunk) {
+    return Stream(path, cap, chunk);
+}
+
+} // namespace kestrix
