@@ -201,7 +201,7 @@ std::optional<TKestrixSettings> LoadCliSettings(const TSettingsChoice& choice, i
             exitCode = ExitBadInput;
             return std::nullopt;
         }
-        PrintError(u"Note: "_s + error + u" The built-in settings are used."_s);
+        PrintError(u"Note: "_s + error + u' ' + LocalText("BuiltInSettingsUsed"));
     }
     return settings;
 }

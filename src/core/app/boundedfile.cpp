@@ -1,5 +1,6 @@
 #include "app/boundedfile.h"
 
+#include "app/localtext.h"
 #include "platform/filenames.h"
 #include "platform/uniquefd.h"
 
@@ -27,6 +28,12 @@ QString Reason(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// The message with the reason of the current errno, taken before anything can change it.
+QString WithReason(const char* constant, const QString& path) {
+    const QString reason = Reason(errno);
+    return FormatText(LocalText(constant), {path, reason});
+}
+
 QString MiB(std::int64_t bytes) {
     return QString::number(bytes >> 20) + u" MiB"_s;
 }
@@ -36,19 +43,17 @@ TFileRead Stream(const QString& path, std::int64_t cap, const std::function<bool
     if (!fd.valid()) {
         if (errno == ENOENT)
             return Failure(TFileRead::Status::Missing, QString());
-        return Failure(TFileRead::Status::Failed, u"Cannot open \"%1\": %2."_s.arg(path, Reason(errno)));
+        return Failure(TFileRead::Status::Failed, WithReason("CannotOpenFileReason", path));
     }
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0)
-        return Failure(TFileRead::Status::Failed, u"Cannot read \"%1\": %2."_s.arg(path, Reason(errno)));
+        return Failure(TFileRead::Status::Failed, WithReason("CannotReadFileReason", path));
     if (S_ISDIR(st.st_mode))
-        return Failure(TFileRead::Status::NotRegular, u"\"%1\" is a folder, not a file."_s.arg(path));
+        return Failure(TFileRead::Status::NotRegular, FormatText(LocalText("FileIsAFolder"), {path}));
     if (!S_ISREG(st.st_mode))
-        return Failure(TFileRead::Status::NotRegular,
-                       u"\"%1\" is not a regular file (a pipe, device or socket is not read)."_s.arg(path));
+        return Failure(TFileRead::Status::NotRegular, FormatText(LocalText("FileIsNotRegular"), {path}));
     const auto tooBig = [&] {
-        return Failure(TFileRead::Status::TooBig,
-                       u"\"%1\" is larger than %2 and is not read."_s.arg(path, MiB(cap)));
+        return Failure(TFileRead::Status::TooBig, FormatText(LocalText("FileIsTooBig"), {path, MiB(cap)}));
     };
     if (st.st_size > cap)
         return tooBig();
@@ -59,7 +64,7 @@ TFileRead Stream(const QString& path, std::int64_t cap, const std::function<bool
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return Failure(TFileRead::Status::Failed, u"Cannot read \"%1\": %2."_s.arg(path, Reason(errno)));
+            return Failure(TFileRead::Status::Failed, WithReason("CannotReadFileReason", path));
         if (n == 0)
             break;
         total += n;

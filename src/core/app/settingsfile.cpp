@@ -3,6 +3,7 @@
 #include "app/datafolders.h"
 #include "app/folderlistvalue.h"
 #include "app/languages.h"
+#include "app/localtext.h"
 
 #include <array>
 
@@ -229,7 +230,7 @@ TKestrixSettings LoadSettingsFile(const QString& path, const TSettingsReadContex
     if (!ini.Load(path, &problem))
         ini = TIniFile();
     else if (ini.Sections().isEmpty() && ini.ToBytes().size() > 2) {
-        problem = u"\"%1\" is not a settings file (it has no [section])."_s.arg(path);
+        problem = FormatText(LocalText("NotASettingsFile"), {path});
         ini = TIniFile();
     }
     if (error)

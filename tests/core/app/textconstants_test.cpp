@@ -179,6 +179,14 @@ const char* const Vocabulary[] = {
     "CannotCreateTempFileBeside",
     "CannotWriteFile",
     "CannotReplaceFile",
+    // Beyond the original table: files not read.
+    "FileIsAFolder",
+    "FileIsNotRegular",
+    "FileIsTooBig",
+    "CannotOpenFileReason",
+    "CannotReadFileReason",
+    "NotASettingsFile",
+    "BuiltInSettingsUsed",
 };
 
 TEST(TextConstants, TableHoldsExactlyTheVocabularyWithTexts) {
