@@ -1,6 +1,7 @@
 #include "platform/filenames.h"
 #include "scan/editmask.h"
 #include "scan/listfile.h"
+#include "scan/maskchooser.h"
 #include "scan/masksets.h"
 #include "scan/scanlog.h"
 #include "support/tempdir.h"
@@ -73,6 +74,18 @@ TEST(HostileNames, AMaskWithoutDescriptionStaysAMask) {
     EXPECT_TRUE(lines.contains(u"*.ABC;*.DEF | *.ABC;*.DEF"_s)) << lines.join(u'/').toStdString();
     // A bare forbidden mask is still dropped.
     EXPECT_EQ(LoadMaskList(dir.write(u"bad.ini"_s, "C:\\*.X\n")), DefaultMaskLines());
+}
+
+// A FIFO as the mask file used to freeze the File Types dialog: the dialog opens with the default
+// lines and says why.
+TEST(HostileNames, AMaskFileThatIsAPipeGivesTheDefaultsAndAReason) {
+    test::TempTree dir;
+    const TDataFolders folders{dir.mkdir(u"user"_s) + u'/', dir.mkdir(u"shared"_s) + u'/',
+                               dir.mkdir(u"bin"_s) + u'/'};
+    const QString fifo = dir.fifo(u"user/exclude_masks.ini"_s);
+    const TMaskChooser chooser(TCompareMode::cmCRC32, true, folders, QString());
+    EXPECT_EQ(chooser.Count(), DefaultMaskLines().size());
+    EXPECT_TRUE(chooser.LoadError().contains(fifo)) << chooser.LoadError().toStdString();
 }
 
 QStringList Found(const ScanState& state) {
