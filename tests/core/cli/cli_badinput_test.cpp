@@ -52,10 +52,11 @@ protected:
         for (QByteArray& a : argvBytes)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        QList<QByteArray> envBytes{
-            "HOME=" + Bytes(home.path()), "XDG_DATA_HOME=" + Bytes(home.path(u"data"_s)),
-            "XDG_DATA_DIRS=" + Bytes(home.path(u"shared"_s)), "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
-        envBytes += ExtraEnv;
+        // Extra entries come first: the first of two equal names is the one a program sees.
+        QList<QByteArray> envBytes = ExtraEnv;
+        envBytes +=
+            {"HOME=" + Bytes(home.path()), "XDG_DATA_HOME=" + Bytes(home.path(u"data"_s)),
+             "XDG_DATA_DIRS=" + Bytes(home.path(u"shared"_s)), "LC_ALL=C.UTF-8", "PATH=/usr/bin:/bin"};
         std::vector<char*> envp;
         for (QByteArray& e : envBytes)
             envp.push_back(e.data());
@@ -297,7 +298,7 @@ TEST_F(CliRawTest, SizesAreExactAndTheSameInEveryLocale) {
     tree.writeSized(u"b/1600"_s, 1600);
     const QByteArray settings = EmptySettings();
     const QByteArray root = Bytes(tree.path());
-    ExtraEnv = {"LANG=de_DE.UTF-8", "LC_NUMERIC=de_DE.UTF-8"};
+    ExtraEnv = {"LC_ALL=de_DE.UTF-8"}; // "." groups thousands there
     const QList<QByteArray> base{"scan", "--settings", settings, "--no-skip-temp-files"};
     const RawRun german = Run(base + QList<QByteArray>{"--min-size", "1.500KB", root}); // 1536 bytes
     EXPECT_EQ(german.ExitCode, 0) << german.Err.toStdString();
