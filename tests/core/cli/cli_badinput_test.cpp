@@ -366,6 +366,16 @@ TEST_F(CliRawTest, UsageMistakesGetAnswers) {
     EXPECT_EQ(dashed.ExitCode, 0) << dashed.Err.toStdString();
     EXPECT_TRUE(dashed.Out.contains("Files scanned: 3\n")) << dashed.Out.toStdString();
 
+    // A list line with a NUL would name another file: passed over, and the user is told.
+    const QByteArray nulList =
+        Bytes(home.write(u"nul.txt"_s, Bytes(tree.path(u"a.txt"_s)) + QByteArray("\0x\n", 3) +
+                                           Bytes(tree.path(u"b.txt"_s)) + "\n"));
+    const RawRun nul = Run({"scan", "--settings", settings, "--list-file", nulList});
+    EXPECT_EQ(nul.ExitCode, 0) << nul.Err.toStdString();
+    EXPECT_TRUE(nul.Err.contains(u"Note: 1 line(s) of the list file hold a NUL byte"_s))
+        << nul.Err.toStdString();
+    EXPECT_TRUE(nul.Out.contains("Files scanned: 1\n")) << nul.Out.toStdString();
+
     // The help shows the defaults that apply without a settings file.
     const RawRun help = Run({"scan", "--help"});
     EXPECT_TRUE(help.Out.contains("compare mode (default crc32")) << help.Out.toStdString();
