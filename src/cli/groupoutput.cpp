@@ -1,5 +1,6 @@
 #include "cli/groupoutput.h"
 
+#include "cli/quoting.h"
 #include "platform/filenames.h"
 
 namespace kestrix::cli {
@@ -8,31 +9,22 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// Streams pieces of text into the checked output.
 class TWriter {
 public:
-    explicit TWriter(std::FILE* out) : FOut(out) {}
-    ~TWriter() { Flush(); }
-    TWriter(const TWriter&) = delete;
-    TWriter& operator=(const TWriter&) = delete;
+    explicit TWriter(TOutput& out) : FOut(out) {}
 
     TWriter& operator<<(const QByteArray& bytes) {
-        FBuffer += bytes;
-        if (FBuffer.size() > (1 << 16))
-            Flush();
+        FOut.Write(bytes);
         return *this;
     }
     TWriter& operator<<(const char* text) { return *this << QByteArray(text); }
     TWriter& operator<<(const QString& text) { return *this << text.toUtf8(); }
     TWriter& operator<<(std::int64_t n) { return *this << QByteArray::number(static_cast<qlonglong>(n)); }
+    TWriter& operator<<(bool b) { return *this << (b ? "true" : "false"); }
 
 private:
-    void Flush() {
-        std::fwrite(FBuffer.constData(), 1, static_cast<std::size_t>(FBuffer.size()), FOut);
-        FBuffer.clear();
-    }
-
-    std::FILE* FOut;
-    QByteArray FBuffer;
+    TOutput& FOut;
 };
 
 bool ShowsCrc(const ScanState& state) {
@@ -65,7 +57,7 @@ void WriteText(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
                 w << "  CRC32 " << CrcText(file.Crc32);
             w << "\n";
         }
-        w << "  " << PathBytes(state, file) << "\n";
+        w << "  " << EncodeFileName(QuoteName(state.FullPath(file))) << "\n";
     });
     w << "\nFiles scanned: " << outcome.TotalFilesText << "\n";
     w << "Original files + duplicates: " << outcome.DuplicateText << "\n";
@@ -107,7 +99,7 @@ void WriteJson(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
     const TScanStatistics& s = outcome.Statistics;
     w << "], \"totals\": {\"filesScanned\": " << s.FilesScanned << ", \"groups\": " << s.Groups
       << ", \"duplicates\": " << s.Duplicates << ", \"originalBytes\": " << s.OrigSizeTotal
-      << ", \"duplicateBytes\": " << s.DupSizeTotal << "}}\n";
+      << ", \"duplicateBytes\": " << s.DupSizeTotal << "}, \"interrupted\": " << outcome.Interrupted << "}\n";
 }
 
 } // namespace
@@ -178,8 +170,7 @@ QByteArray CsvCell(const QByteArray& text) {
     return cell;
 }
 
-void WriteGroups(std::FILE* out, const ScanState& state, const TSearchOutcome& outcome,
-                 TOutputFormat format) {
+void WriteGroups(TOutput& out, const ScanState& state, const TSearchOutcome& outcome, TOutputFormat format) {
     TWriter w(out);
     switch (format) {
     case TOutputFormat::Text:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/output.h"
 #include "scan/scanstate.h"
 #include "scan/searchdriver.h"
 
@@ -16,10 +17,11 @@ std::optional<TOutputFormat> ParseOutputFormat(const QString& text);
 
 // Writes the groups in result-list order. Text: each group with its number, size and (CRC32
 // mode) checksum, then its files, then the statistics. CSV: a header and one row per file. JSON:
-// one object with the groups and the totals. File names go out as their bytes in text and CSV;
+// one object with the groups, the totals and whether the search was interrupted. File names go out
+// as their bytes in CSV, and in text too unless QuoteName must quote them;
 // in JSON as UTF-8, with each byte that is not UTF-8 written as the escape \udc80 … \udcff
 // (Python's "surrogateescape" reads it back to the same bytes).
-void WriteGroups(std::FILE* out, const ScanState& state, const TSearchOutcome& outcome, TOutputFormat format);
+void WriteGroups(TOutput& out, const ScanState& state, const TSearchOutcome& outcome, TOutputFormat format);
 
 // A JSON string literal, quotes included.
 QByteArray JsonString(const QString& text);

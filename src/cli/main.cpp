@@ -1,14 +1,21 @@
 #include "app/settingsfile.h"
 #include "app/verinfo.h"
 #include "cli/console.h"
+#include "cli/output.h"
 #include "cli/scancommand.h"
 #include "cli/scanoptions.h"
+#include "platform/filenames.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <QCoreApplication>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using namespace kestrix::cli;
 
 QString MainHelp() {
     return u"Usage: kestrix-cli COMMAND [options]\n"
@@ -19,38 +26,81 @@ QString MainHelp() {
            "Options:\n"
            "  --help       this text\n"
            "  --version    the program's version\n"_s +
-           u"\n"_s + kestrix::cli::ScanHelpText();
+           u"\n"_s + ScanHelpText();
+}
+
+int PrintSettings(QStringList args, TOutput& out) {
+    QString error;
+    const auto choice = TakeSettingsPath(args, error);
+    if (!choice) {
+        PrintError(error + u"\nSee kestrix-cli --help."_s);
+        return ExitUsage;
+    }
+    if (!args.isEmpty()) {
+        PrintError(u"Unexpected argument \"%1\". See kestrix-cli --help."_s.arg(args.first()));
+        return ExitUsage;
+    }
+    int exitCode = ExitOk;
+    const auto settings = LoadCliSettings(*choice, exitCode);
+    if (!settings)
+        return exitCode;
+    for (const QString& line : kestrix::EffectiveSettingsLines(*settings))
+        out.Line(line);
+    return ExitOk;
+}
+
+int Run(QStringList args, TOutput& out) {
+    if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h" || args.first() == u"help") {
+        out.Line(MainHelp());
+        return args.isEmpty() ? ExitUsage : ExitOk;
+    }
+    if (args.first() == u"--version") {
+        const auto& info = kestrix::AppVerInfo();
+        out.Line(info.GetPreDefKeyString(kestrix::TVerInfoType::viProductName) + u' ' + info.FileVersion());
+        return ExitOk;
+    }
+    if (args.first() == u"settings")
+        return PrintSettings(args.mid(1), out);
+    if (args.first() == u"scan")
+        return RunScanCommand(args.mid(1), out);
+    PrintError(u"Unknown command \"%1\". See kestrix-cli --help."_s.arg(args.first()));
+    return ExitUsage;
+}
+
+// A standard descriptor closed by the caller is filled with /dev/null before anything is opened,
+// so that no file the program opens later takes its number. Whether stdout was closed.
+bool ReserveStandardDescriptors() {
+    bool stdoutClosed = false;
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        if (fd == STDOUT_FILENO)
+            stdoutClosed = true;
+        const int opened = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+        if (opened >= 0 && opened != fd)
+            ::close(opened);
+    }
+    return stdoutClosed;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    const bool stdoutClosed = ReserveStandardDescriptors();
     QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.isEmpty() || args.first() == u"--help" || args.first() == u"-h" || args.first() == u"help") {
-        kestrix::cli::Print(MainHelp());
-        return args.isEmpty() ? kestrix::cli::ExitUsage : kestrix::cli::ExitOk;
+    // Arguments are bytes like file names: taken the way the walk takes names, so every file that
+    // exists can be named, even when its name is no UTF-8.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << kestrix::DecodeFileName(argv[i]);
+    TOutput out(STDOUT_FILENO, u"standard output"_s);
+    if (stdoutClosed)
+        out.MarkClosed();
+    int exitCode = Run(args, out);
+    if (const auto error = out.Close()) {
+        PrintError(*error);
+        if (exitCode == ExitOk)
+            exitCode = ExitWriteFailed;
     }
-    if (args.first() == u"--version") {
-        const auto& info = kestrix::AppVerInfo();
-        kestrix::cli::Print(info.GetPreDefKeyString(kestrix::TVerInfoType::viProductName) + u' ' +
-                            info.FileVersion());
-        return kestrix::cli::ExitOk;
-    }
-    if (args.first() == u"settings") {
-        args.removeFirst();
-        const QString path = kestrix::cli::TakeSettingsPath(args);
-        if (!args.isEmpty()) {
-            kestrix::cli::PrintError(
-                u"Unexpected argument \"%1\". See kestrix-cli --help."_s.arg(args.first()));
-            return kestrix::cli::ExitUsage;
-        }
-        for (const QString& line : kestrix::EffectiveSettingsLines(kestrix::LoadSettingsFile(path)))
-            kestrix::cli::Print(line);
-        return kestrix::cli::ExitOk;
-    }
-    if (args.first() == u"scan")
-        return kestrix::cli::RunScanCommand(args.mid(1));
-    kestrix::cli::PrintError(u"Unknown command \"%1\". See kestrix-cli --help."_s.arg(args.first()));
-    return kestrix::cli::ExitUsage;
+    return exitCode;
 }

@@ -6,7 +6,11 @@
 
 namespace kestrix::cli {
 
-// One progress line on a terminal's stderr, redrawn at most ten times a second.
+// The text cut in the middle so that it fits `columns` terminal columns (one character a column).
+QString FitToWidth(const QString& text, int columns);
+
+// One progress line on a terminal's stderr, as wide as the terminal, redrawn at most ten times a
+// second.
 class TProgressPrinter : public TScanObserver {
 public:
     explicit TProgressPrinter(bool enabled);

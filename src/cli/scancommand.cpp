@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "cli/groupoutput.h"
 #include "cli/progressprinter.h"
+#include "cli/quoting.h"
 #include "cli/scanoptions.h"
 #include "scan/searchdriver.h"
 #include "scan/sizetext.h"
@@ -24,10 +25,17 @@ extern "C" void RequestStop(int) {
 }
 
 // Questions and notices are answered "yes" on the command line: the flags were chosen on purpose.
-bool PassesChecks(const TSearchOptions& options, TSizeLimits& limits) {
+bool PassesChecks(const TScanCommand& cmd, TSizeLimits& limits) {
+    const TSearchOptions& options = cmd.Options;
     if (const auto tooBig = ReadSizeLimits(options, limits)) {
         PrintError(tooBig->Text);
         return false;
+    }
+    if (cmd.MinBytes)
+        limits.MinFileSize = *cmd.MinBytes;
+    if (cmd.MaxBytes) {
+        limits.MaxFileSize = *cmd.MaxBytes;
+        limits.UpperLimitSet = true;
     }
     if (!options.ListFile.isEmpty())
         return true;
@@ -49,11 +57,11 @@ void WarnAboutSkippedRoots(const TSearchOptions& options, const TSpecialFolders&
         exclusions << WithTrailingSlash(e);
     for (const QString& root : options.Directories)
         if (const auto reason = FolderSkipReason(WithTrailingSlash(root), options, special, exclusions))
-            PrintError(
-                u"Note: \"%1\" is not searched (%2); see kestrix-cli scan --help."_s.arg(root, *reason));
+            PrintError(u"Note: \"%1\" is not searched (%2); see kestrix-cli scan --help."_s.arg(
+                QuoteName(root), *reason));
 }
 
-int Scan(const TScanCommand& cmd) {
+int Scan(const TScanCommand& cmd, TOutput& out) {
     ScanState state;
     TScanLog log;
     TScanLog* openLog = nullptr;
@@ -62,7 +70,7 @@ int Scan(const TScanCommand& cmd) {
         openLog = &log;
     }
     TSizeLimits limits;
-    if (!PassesChecks(cmd.Options, limits)) {
+    if (!PassesChecks(cmd, limits)) {
         EndSearch(state, openLog);
         return ExitBadInput;
     }
@@ -77,15 +85,19 @@ int Scan(const TScanCommand& cmd) {
     std::signal(SIGINT, SIG_DFL);
     StopFlag = nullptr;
     EndSearch(state, openLog);
-    WriteGroups(stdout, state, outcome, cmd.Format);
+    if (outcome.InvalidListLines > 0)
+        PrintError(u"Note: %1 line(s) of the list file hold a NUL byte and were passed over."_s.arg(
+            outcome.InvalidListLines));
+    WriteGroups(out, state, outcome, cmd.Format);
     return outcome.Interrupted ? ExitInterrupted : ExitOk;
 }
 
 } // namespace
 
-int RunScanCommand(const QStringList& arguments) {
-    if (arguments.contains(u"--help"_s) || arguments.contains(u"-h"_s)) {
-        Print(ScanHelpText());
+int RunScanCommand(const QStringList& arguments, TOutput& out) {
+    const QStringList options = arguments.mid(0, arguments.indexOf(u"--"_s));
+    if (options.contains(u"--help"_s) || options.contains(u"-h"_s)) {
+        out.Line(ScanHelpText());
         return ExitOk;
     }
     int exitCode = ExitOk;
@@ -93,7 +105,7 @@ int RunScanCommand(const QStringList& arguments) {
     if (!cmd)
         return exitCode;
     try {
-        return Scan(*cmd);
+        return Scan(*cmd, out);
     } catch (const std::exception& e) {
         PrintError(QString::fromUtf8(e.what()));
         return ExitBadInput;

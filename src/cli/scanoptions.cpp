@@ -1,9 +1,12 @@
 #include "cli/scanoptions.h"
 
 #include "app/datafolders.h"
+#include "app/localtext.h"
 #include "app/searchsettings.h"
 #include "app/settingsfile.h"
 #include "cli/console.h"
+#include "cli/quoting.h"
+#include "platform/filenames.h"
 #include "scan/maskparse.h"
 
 #include <array>
@@ -11,6 +14,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 
 namespace kestrix::cli {
 
@@ -25,24 +31,40 @@ struct TFlag {
 };
 
 constexpr std::array Flags{
-    TFlag{"scan-subdirectories", &TSearchOptions::ScanSubdirectories, "descend into subfolders (on)"},
-    TFlag{"avoid-recycle-bin", &TSearchOptions::AvoidRecycleBin, "leave out trash folders (on)"},
-    TFlag{"skip-zero", &TSearchOptions::SkipZero, "leave out empty files (on)"},
-    TFlag{"skip-sys-folders", &TSearchOptions::SkipSysFolders,
-          "leave out /usr, /etc, /opt and the like (on)"},
-    TFlag{"skip-sys-files", &TSearchOptions::SkipSysFiles, "leave out *.dll, *.sys … (on)"},
-    TFlag{"skip-temp-files", &TSearchOptions::SkipTempFiles,
-          "leave out /tmp, /var/tmp, $TMPDIR, ~/.cache (on)"},
-    TFlag{"skip-hidden-files", &TSearchOptions::SkipHiddenFiles, "leave out files and folders named .* (on)"},
-    TFlag{"skip-compressed-files", &TSearchOptions::SkipCompressedFiles, "leave out compressed files (off)"},
-    TFlag{"source-target", &TSearchOptions::SourceTarget, "master select mode, see --master (off)"},
-    TFlag{"compare-file-names", &TSearchOptions::CompareFileNames,
-          "content modes also need equal names (off)"},
-    TFlag{"compare-file-ext", &TSearchOptions::CompareFileExt, "name mode includes the extension (off)"},
-    TFlag{"compare-file-size", &TSearchOptions::CompareFileSize, "name mode also needs equal sizes (off)"},
+    TFlag{"scan-subdirectories", &TSearchOptions::ScanSubdirectories, "descend into subfolders"},
+    TFlag{"avoid-recycle-bin", &TSearchOptions::AvoidRecycleBin, "leave out trash folders"},
+    TFlag{"skip-zero", &TSearchOptions::SkipZero, "leave out empty files"},
+    TFlag{"skip-sys-folders", &TSearchOptions::SkipSysFolders, "leave out /usr, /etc, /opt and the like"},
+    TFlag{"skip-sys-files", &TSearchOptions::SkipSysFiles, "leave out *.dll, *.sys …"},
+    TFlag{"skip-temp-files", &TSearchOptions::SkipTempFiles, "leave out /tmp, /var/tmp, $TMPDIR, ~/.cache"},
+    TFlag{"skip-hidden-files", &TSearchOptions::SkipHiddenFiles, "leave out files and folders named .*"},
+    TFlag{"skip-compressed-files", &TSearchOptions::SkipCompressedFiles, "leave out compressed files"},
+    TFlag{"source-target", &TSearchOptions::SourceTarget, "master select mode, see --master"},
+    TFlag{"compare-file-names", &TSearchOptions::CompareFileNames, "content modes also need equal names"},
+    TFlag{"compare-file-ext", &TSearchOptions::CompareFileExt, "name mode includes the extension"},
+    TFlag{"compare-file-size", &TSearchOptions::CompareFileSize, "name mode also needs equal sizes"},
 };
 
+// kestrix-cli carries no tag library: music-tag mode falls back to CRC32 as the window does.
+constexpr bool CliHasTagEngine = false;
+
 const QString ForbiddenMaskCharacters = u"\\/:\"<>"_s;
+
+QString ModeName(TCompareMode mode) {
+    switch (mode) {
+    case TCompareMode::cmCRC32:
+        return u"crc32"_s;
+    case TCompareMode::cmByteByByte:
+        return u"bytes"_s;
+    case TCompareMode::cmFileName:
+        return u"name"_s;
+    case TCompareMode::cmMusicTags:
+        return u"music"_s;
+    case TCompareMode::cmOutlook:
+        return u"e-mail"_s;
+    }
+    return {};
+}
 
 std::optional<TCompareMode> ParseMode(const QString& text) {
     if (text == u"crc32")
@@ -54,18 +76,6 @@ std::optional<TCompareMode> ParseMode(const QString& text) {
     if (text == u"music")
         return TCompareMode::cmMusicTags;
     return std::nullopt;
-}
-
-// "1.5KB", "10 MB", "300" (bytes).
-std::optional<TSizeLimitInput> ParseSize(const QString& text) {
-    static const QRegularExpression form(u"^\\s*([0-9]+(?:\\.[0-9]*)?)\\s*(B|KB|MB|GB)?\\s*$"_s,
-                                         QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = form.match(text);
-    if (!m.hasMatch())
-        return std::nullopt;
-    static const QStringList units{u"B"_s, u"KB"_s, u"MB"_s, u"GB"_s};
-    const QString unit = m.captured(2).toUpper();
-    return TSizeLimitInput{true, m.captured(1), unit.isEmpty() ? 0 : static_cast<int>(units.indexOf(unit))};
 }
 
 bool MasksAreValid(const QString& text, QString& bad) {
@@ -83,13 +93,14 @@ QString AbsoluteFolder(const QString& path) {
 }
 
 std::optional<QString> CheckFolder(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        return u"Folder \"%1\" does not exist."_s.arg(path);
-    if (!info.isDir())
-        return u"\"%1\" is not a folder."_s.arg(path);
-    if (!info.isReadable() || !info.isExecutable())
-        return u"Folder \"%1\" cannot be read (permission denied)."_s.arg(path);
+    const QByteArray name = EncodeFileName(path);
+    struct stat st {};
+    if (::stat(name.constData(), &st) != 0)
+        return u"Folder \"%1\" does not exist."_s.arg(QuoteName(path));
+    if (!S_ISDIR(st.st_mode))
+        return u"\"%1\" is not a folder."_s.arg(QuoteName(path));
+    if (::access(name.constData(), R_OK | X_OK) != 0)
+        return u"Folder \"%1\" cannot be read (permission denied)."_s.arg(QuoteName(path));
     return std::nullopt;
 }
 
@@ -118,54 +129,147 @@ bool ApplyLogEvents(const QString& list, std::uint16_t& mask) {
 
 } // namespace
 
-QString TakeSettingsPath(QStringList& arguments) {
+constexpr std::uint64_t TooBigSize = 1'000'000'000'000'000'000ULL;
+
+// "1.5KB", "10 MB", "300" (bytes): "." is the decimal mark whatever the locale, and the bytes are
+// exact (no floating point), rounded to the nearest byte.
+TSizeArgument ParseSize(const QString& text) {
+    static const QRegularExpression form(u"^\\s*([0-9]+)(?:\\.([0-9]*))?\\s*(B|KB|MB|GB)?\\s*$"_s,
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return {TSizeArgument::Kind::NotASize, 0};
+    static const QStringList units{u"B"_s, u"KB"_s, u"MB"_s, u"GB"_s};
+    const QString unit = m.captured(3).toUpper();
+    const int shift = unit.isEmpty() ? 0 : 10 * static_cast<int>(units.indexOf(unit));
+    QString whole = m.captured(1);
+    while (whole.size() > 1 && whole.front() == u'0')
+        whole.remove(0, 1);
+    if (whole.size() > 19)
+        return {TSizeArgument::Kind::TooBig, 0};
+    const QString fraction = m.captured(2).left(18);
+    using Wide = unsigned __int128;
+    Wide bytes = static_cast<Wide>(whole.toULongLong()) << shift;
+    if (!fraction.isEmpty()) {
+        Wide scale = 1;
+        for (qsizetype i = 0; i < fraction.size(); ++i)
+            scale *= 10;
+        const Wide part = static_cast<Wide>(fraction.toULongLong()) << shift;
+        bytes += (part + scale / 2) / scale;
+    }
+    if (bytes >= TooBigSize)
+        return {TSizeArgument::Kind::TooBig, 0};
+    return {TSizeArgument::Kind::Bytes, static_cast<std::uint64_t>(bytes)};
+}
+
+std::optional<TSettingsChoice> TakeSettingsPath(QStringList& arguments, QString& error) {
     for (qsizetype i = 0; i < arguments.size(); ++i) {
-        if (arguments[i] == u"--settings" && i + 1 < arguments.size()) {
+        if (arguments[i] == u"--")
+            break;
+        if (arguments[i] == u"--settings") {
+            if (i + 1 == arguments.size()) {
+                error = u"--settings: missing value (the settings file)."_s;
+                return std::nullopt;
+            }
             const QString path = arguments[i + 1];
             arguments.remove(i, 2);
-            return path;
+            return TSettingsChoice{path, true};
         }
         if (arguments[i].startsWith(u"--settings="_s)) {
             const QString path = arguments[i].mid(11);
             arguments.remove(i);
-            return path;
+            return TSettingsChoice{path, true};
         }
     }
-    return DefaultSettingsFilePath();
+    return TSettingsChoice{DefaultSettingsFilePath(), false};
+}
+
+std::optional<TKestrixSettings> LoadCliSettings(const TSettingsChoice& choice, int& exitCode) {
+    QString error;
+    TKestrixSettings settings;
+    if (choice.Explicit && ::access(EncodeFileName(choice.Path).constData(), F_OK) != 0) {
+        PrintError(u"Settings file \"%1\" does not exist."_s.arg(QuoteName(choice.Path)));
+        exitCode = ExitBadInput;
+        return std::nullopt;
+    }
+    TSettingsReadContext context; // a tag engine is assumed here: the mode is decided with the flags
+    context.UserDataFolder = DetermineDataFolders().UserDataFolder;
+    settings = LoadSettingsFile(choice.Path, context, &error);
+    if (!error.isEmpty()) {
+        if (choice.Explicit) {
+            PrintError(error);
+            exitCode = ExitBadInput;
+            return std::nullopt;
+        }
+        PrintError(u"Note: "_s + error + u' ' + LocalText("BuiltInSettingsUsed"));
+    }
+    return settings;
 }
 
 QString ScanHelpText() {
+    // The defaults shown are those of a missing settings file.
+    TKestrixSettings defaults;
+    TSettingsReadContext context;
+    ReadSettings(TIniFile(), defaults, context);
+    const TSearchOptions d = SearchOptionsFromSettings(defaults);
     QString text =
-        u"Usage: kestrix-cli scan [options] FOLDER...\n"
+        u"Usage: kestrix-cli scan [options] [--] FOLDER...\n"
         "Searches the folders for duplicate files and prints the groups and the statistics.\n\n"
-        "Options not given here come from the settings file.\n\n"
+        "Options not given here come from the settings file; the defaults shown apply when it is missing.\n\n"
         "Options:\n"
         "  --settings FILE                settings file (default: the user's Kestrix.ini)\n"
-        "  --mode crc32|bytes|name|music  compare mode (default bytes)\n"
-        "  --include MASKS                include masks separated by ; , or | (default *.*)\n"
+        "  --mode crc32|bytes|name|music  compare mode (default %1; music needs the tag\n"
+        "                                 library and falls back to crc32 without it)\n"
+        "  --include MASKS                include masks separated by ; , or | (default %2)\n"
         "  --exclude MASKS                exclude masks, matched against the full path\n"
-        "  --min-size N[B|KB|MB|GB]       leave out smaller files (N may have decimals)\n"
+        "  --min-size N[B|KB|MB|GB]       leave out smaller files; N may have decimals after\n"
+        "                                 a \".\" whatever the locale (1.5KB = 1536 bytes)\n"
         "  --max-size N[B|KB|MB|GB]       leave out larger files\n"
-        "  --exclude-dir DIR              leave out a folder (repeatable)\n"
+        "  --exclude-dir DIR              leave out a folder, besides the settings file's\n"
+        "                                 (repeatable)\n"
         "  --master DIR                   master folder (repeatable; with --source-target)\n"
         "  --search-range DIR             search-range folder (repeatable; with --source-target)\n"
-        "  --list-file FILE               search the files listed in FILE (one path a line) instead\n"
+        "  --list-file FILE               search the files listed in FILE (one path a line)\n"
+        "                                 instead; no folders, masks or size limits then\n"
         "  --log-dir DIR                  write the day's scan log into DIR\n"
         "  --log-events LIST              also log file-found,file-skipped,folder-scanned,\n"
         "                                 folder-skipped, or all\n"
-        "  --format text|csv|json         how the groups are printed (default text)\n"
+        "  --format text|csv|json         how the groups are printed (default text); names\n"
+        "                                 with control characters or bytes that are no UTF-8\n"
+        "                                 are quoted in text as a shell would need them\n"
         "  --threads N                    threads that read files in the content modes\n"
-        "                                 (default: one per core; 1 reads in list order)\n"_s;
+        "                                 (default: one per core; 1 reads in list order)\n"
+        "  --                             ends the options: what follows are folders\n"_s.arg(
+            ModeName(d.CompareMode), d.FileTypes);
     for (const TFlag& f : Flags)
-        text += u"  --%1 / --no-%1\n      %2\n"_s.arg(QLatin1StringView(f.Name), QString::fromUtf8(f.Help));
+        text += u"  --%1 / --no-%1\n      %2 (%3)\n"_s.arg(
+            QLatin1StringView(f.Name), QString::fromUtf8(f.Help), d.*f.Field ? u"on"_s : u"off"_s);
     text += u"\nExit status: 0 done, 1 bad input (the message says why), 2 usage error, "
-            "130 interrupted.\n"_s;
+            "3 the output could not be written, 130 interrupted.\n"_s;
     return text;
 }
 
 std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, int& exitCode) {
+    auto usage = [&](const QString& message) -> std::optional<TScanCommand> {
+        PrintError(message + u"\nSee kestrix-cli scan --help."_s);
+        exitCode = ExitUsage;
+        return std::nullopt;
+    };
+    auto bad = [&](const QString& message) -> std::optional<TScanCommand> {
+        PrintError(message);
+        exitCode = ExitBadInput;
+        return std::nullopt;
+    };
     QStringList arguments = givenArguments;
-    const TKestrixSettings settings = LoadSettingsFile(TakeSettingsPath(arguments));
+    QString settingsError;
+    const auto choice = TakeSettingsPath(arguments, settingsError);
+    if (!choice)
+        return usage(settingsError);
+    const auto loaded = LoadCliSettings(*choice, exitCode);
+    if (!loaded)
+        return std::nullopt;
+    const TKestrixSettings& settings = *loaded;
+
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QStringList valued{u"mode"_s,     u"include"_s,    u"exclude"_s,      u"min-size"_s,
@@ -178,16 +282,6 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
         parser.addOption(QCommandLineOption(QString::fromLatin1(f.Name)));
         parser.addOption(QCommandLineOption(u"no-"_s + QString::fromLatin1(f.Name)));
     }
-    auto usage = [&](const QString& message) -> std::optional<TScanCommand> {
-        PrintError(message + u"\nSee kestrix-cli scan --help."_s);
-        exitCode = ExitUsage;
-        return std::nullopt;
-    };
-    auto bad = [&](const QString& message) -> std::optional<TScanCommand> {
-        PrintError(message);
-        exitCode = ExitBadInput;
-        return std::nullopt;
-    };
     if (!parser.parse(QStringList{u"kestrix-cli"_s} + arguments))
         return usage(parser.errorText());
 
@@ -204,13 +298,29 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
         if (parser.isSet(u"no-"_s + QString::fromLatin1(f.Name)))
             o.*f.Field = false;
     }
-    if (parser.isSet(u"mode"_s)) {
-        const auto mode = ParseMode(parser.value(u"mode"_s));
-        if (!mode)
+
+    // The flags first, then what depends on them: the mode decides the stored include masks.
+    TCompareMode mode = settings.CompareMode;
+    const bool modeFromFlag = parser.isSet(u"mode"_s);
+    if (modeFromFlag) {
+        const auto flagMode = ParseMode(parser.value(u"mode"_s));
+        if (!flagMode)
             return usage(
                 u"Unknown mode \"%1\"; use crc32, bytes, name or music."_s.arg(parser.value(u"mode"_s)));
-        o.CompareMode = *mode;
+        mode = *flagMode;
     }
+    if (mode == TCompareMode::cmOutlook)
+        return bad(u"The settings file's compare mode is e-mail (CompareMode=4), which kestrix-cli cannot "
+                   "run; choose one with --mode crc32, bytes, name or music."_s);
+    if (mode == TCompareMode::cmMusicTags && !CliHasTagEngine) {
+        PrintError(
+            u"Note: music-tag mode%1 needs the tag library, which kestrix-cli does not have; "
+            "comparing by CRC32 instead."_s.arg(modeFromFlag ? QString() : u" (from the settings file)"_s));
+        mode = TCompareMode::cmCRC32;
+    }
+    o.CompareMode = mode;
+    o.FileTypes = StoredIncludeMasks(settings, mode);
+
     if (parser.isSet(u"format"_s)) {
         const auto format = ParseOutputFormat(parser.value(u"format"_s));
         if (!format)
@@ -225,6 +335,31 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
                 u"--threads: \"%1\" is not a number from 1 to 64."_s.arg(parser.value(u"threads"_s)));
         o.CompareThreads = threads;
     }
+
+    o.ListFile = parser.value(u"list-file"_s);
+    if (parser.isSet(u"list-file"_s)) {
+        if (o.ListFile.isEmpty())
+            return usage(u"--list-file: missing value (the list file)."_s);
+        QStringList ignored;
+        if (!parser.positionalArguments().isEmpty())
+            ignored << u"folders"_s;
+        for (const char16_t* name :
+             {u"include", u"exclude", u"min-size", u"max-size", u"exclude-dir", u"master", u"search-range"})
+            if (parser.isSet(QString::fromUtf16(name)))
+                ignored << u"--"_s + QString::fromUtf16(name);
+        if (!ignored.isEmpty())
+            return usage(u"--list-file searches exactly the files it lists; %1 cannot be used with it."_s.arg(
+                ignored.join(u", "_s)));
+        struct stat st {};
+        const QByteArray name = EncodeFileName(o.ListFile);
+        if (::stat(name.constData(), &st) != 0)
+            return bad(u"List file \"%1\" does not exist."_s.arg(QuoteName(o.ListFile)));
+        if (S_ISDIR(st.st_mode))
+            return bad(u"List file \"%1\" is a folder, not a file."_s.arg(QuoteName(o.ListFile)));
+        if (!S_ISREG(st.st_mode))
+            return bad(u"List file \"%1\" is not a regular file."_s.arg(QuoteName(o.ListFile)));
+    }
+
     if (parser.isSet(u"include"_s))
         o.FileTypes = parser.value(u"include"_s);
     if (parser.isSet(u"exclude"_s))
@@ -233,27 +368,28 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
     if (!MasksAreValid(o.FileTypes, badMask) || !MasksAreValid(o.ExcludeTypes, badMask))
         return bad(
             u"Please remove following symbols from the mask: \\ / : \" < > |  (in \"%1\")"_s.arg(badMask));
-    for (const auto& [name, limit] :
-         {std::pair{u"min-size"_s, &o.MinSize}, std::pair{u"max-size"_s, &o.MaxSize}}) {
+    for (const auto& [name, limit, bytes] : {std::tuple{u"min-size"_s, &o.MinSize, &cmd.MinBytes},
+                                             std::tuple{u"max-size"_s, &o.MaxSize, &cmd.MaxBytes}}) {
         if (!parser.isSet(name))
             continue;
-        const auto size = ParseSize(parser.value(name));
-        if (!size)
-            return bad(
-                u"--%1: \"%2\" is not a size; write a number with an optional unit B, KB, MB or GB."_s.arg(
-                    name, parser.value(name)));
-        *limit = *size;
+        const TSizeArgument size = ParseSize(parser.value(name));
+        if (size.Result == TSizeArgument::Kind::NotASize)
+            return bad(u"--%1: \"%2\" is not a size; write a number with an optional unit B, KB, MB or GB "
+                       "(decimals after a \".\")."_s.arg(name, parser.value(name)));
+        if (size.Result == TSizeArgument::Kind::TooBig)
+            return bad(LocalText(name == u"min-size" ? "MinFileSizeTooBig" : "MaxFileSizeTooBig"));
+        *limit = TSizeLimitInput{}; // the exact bytes below stand in for the window's number
+        *bytes = size.Bytes;
     }
     if (parser.isSet(u"log-events"_s) && !ApplyLogEvents(parser.value(u"log-events"_s), cmd.LogEventMask))
         return usage(u"--log-events: unknown event in \"%1\"."_s.arg(parser.value(u"log-events"_s)));
     if (parser.isSet(u"log-dir"_s))
         cmd.LogDir = parser.value(u"log-dir"_s);
-    o.ListFile = parser.value(u"list-file"_s);
-    if (!o.ListFile.isEmpty() && !QFileInfo(o.ListFile).isFile())
-        return bad(u"List file \"%1\" does not exist."_s.arg(o.ListFile));
+    if (!o.ListFile.isEmpty())
+        return cmd;
 
     QStringList roots = parser.positionalArguments();
-    QStringList excluded = parser.values(u"exclude-dir"_s);
+    QStringList excluded;
     if (o.SourceTarget) {
         roots += parser.values(u"master"_s);
         excluded += parser.values(u"search-range"_s);
@@ -265,13 +401,13 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
             return usage(u"--source-target needs at least one --master and one --search-range folder."_s);
     } else if (parser.isSet(u"master"_s) || parser.isSet(u"search-range"_s)) {
         return usage(u"--master and --search-range need --source-target."_s);
+    } else {
+        // Folders named here replace the settings file's include list only; its exclude list stays.
+        if (roots.isEmpty())
+            roots = settings.Directories;
+        excluded = settings.ExcludeDirectories + parser.values(u"exclude-dir"_s);
     }
-    if (!o.SourceTarget && roots.isEmpty()) {
-        roots = settings.Directories;
-        if (!parser.isSet(u"exclude-dir"_s))
-            excluded = settings.ExcludeDirectories;
-    }
-    if (roots.isEmpty() && o.ListFile.isEmpty())
+    if (roots.isEmpty())
         return usage(u"Name one or more folders to search."_s);
     for (const QString& folder : o.SourceTarget ? roots + excluded : roots)
         if (const auto problem = CheckFolder(folder))

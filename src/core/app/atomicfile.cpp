@@ -1,9 +1,13 @@
 #include "app/atomicfile.h"
 
+#include "app/localtext.h"
+#include "platform/filenames.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <sys/stat.h>
@@ -37,15 +41,38 @@ bool WriteAll(int fd, const QByteArray& content) {
     return true;
 }
 
+// The file a chain of symbolic links ends at, so that replacing it keeps the links (a settings
+// file linked into a dotfiles folder stays linked). Gives `path` itself when it is no link.
+QString FinalTarget(const QString& path) {
+    QString current = QFileInfo(path).absoluteFilePath();
+    for (int hops = 0; hops < 40; ++hops) {
+        const QByteArray name = EncodeFileName(current);
+        struct stat st {};
+        if (::lstat(name.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return current;
+        QByteArray target(4096, Qt::Uninitialized);
+        const ssize_t n = ::readlink(name.constData(), target.data(), static_cast<size_t>(target.size()));
+        if (n <= 0 || n == target.size())
+            return current;
+        target.truncate(n);
+        const QString decoded =
+            DecodeFileName(std::string_view(target.constData(), static_cast<std::size_t>(n)));
+        current = decoded.startsWith(u'/') ? decoded : QFileInfo(current).absolutePath() + u'/' + decoded;
+        current = QDir::cleanPath(current);
+    }
+    return current;
+}
+
 } // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& content, QString* error,
+bool WriteFileAtomically(const QString& givenPath, const QByteArray& content, QString* error,
                          RenameFunction renameStep) {
+    const QString path = FinalTarget(givenPath);
     const QFileInfo info(path);
-    QByteArray tempName = QFile::encodeName(info.absolutePath() + u"/."_s + info.fileName() + u".XXXXXX"_s);
+    QByteArray tempName = EncodeFileName(info.absolutePath() + u"/."_s + info.fileName() + u".XXXXXX"_s);
     const int fd = ::mkostemp(tempName.data(), O_CLOEXEC);
     if (fd < 0)
-        return Fail(error, u"cannot create a temporary file beside "_s + path);
+        return Fail(error, FormatText(LocalText("CannotCreateTempFileBeside"), {path}));
 
     bool ok = ::fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, content) && ::fsync(fd) == 0;
     const int savedErrno = errno;
@@ -57,15 +84,15 @@ bool WriteFileAtomically(const QString& path, const QByteArray& content, QString
         const int writeErrno = errno;
         ::unlink(tempName.constData());
         errno = writeErrno;
-        return Fail(error, u"cannot write "_s + path);
+        return Fail(error, FormatText(LocalText("CannotWriteFile"), {path}));
     }
 
     const RenameFunction rename = renameStep ? renameStep : &std::rename;
-    if (rename(tempName.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+    if (rename(tempName.constData(), EncodeFileName(info.absoluteFilePath()).constData()) != 0) {
         const int renameErrno = errno;
         ::unlink(tempName.constData());
         errno = renameErrno;
-        return Fail(error, u"cannot replace "_s + path);
+        return Fail(error, FormatText(LocalText("CannotReplaceFile"), {path}));
     }
     return true;
 }

@@ -1,5 +1,8 @@
 #include "app/inifile.h"
 
+#include "app/boundedfile.h"
+
+#include <cmath>
 #include <QFile>
 #include <QLocale>
 #include <QStringDecoder>
@@ -26,9 +29,7 @@ QString DecodeText(const QByteArray& bytes) {
 TIniFile TIniFile::FromBytes(const QByteArray& bytes) {
     TIniFile ini;
     const QString text = DecodeText(bytes);
-    for (QStringView raw : QStringView(text).split(u'\n')) {
-        if (raw.endsWith(u'\r'))
-            raw.chop(1);
+    for (QStringView raw : SplitLines(QStringView(text))) {
         const QStringView line = raw.trimmed();
         if (line.isEmpty())
             continue;
@@ -38,11 +39,12 @@ TIniFile TIniFile::FromBytes(const QByteArray& bytes) {
         }
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0 || line.startsWith(u';')) {
-            ini.FSections.back().Lines.push_back({QString(), line.toString()});
+            ini.FSections.back().Lines.push_back({QString(), line.toString(), raw.toString()});
             continue;
         }
         const QString key = line.first(eq).trimmed().toString();
-        ini.FSections.back().Lines.push_back({key, line.sliced(eq + 1).trimmed().toString()});
+        // The line as it was is written back until the program changes the value.
+        ini.FSections.back().Lines.push_back({key, line.sliced(eq + 1).trimmed().toString(), raw.toString()});
     }
     return ini;
 }
@@ -59,7 +61,7 @@ QByteArray TIniFile::ToBytes() const {
         if (!s.Name.isEmpty() || &s != &FSections.front())
             text += u'[' + s.Name + u"]\r\n"_s;
         for (const Line& l : s.Lines)
-            text += (l.Key.isEmpty() ? l.Text : l.Key + u'=' + l.Text) + u"\r\n"_s;
+            text += (!l.Raw.isEmpty() ? l.Raw : l.Key.isEmpty() ? l.Text : l.Key + u'=' + l.Text) + u"\r\n"_s;
     }
     QByteArray bytes("\xFF\xFE", 2);
     bytes.reserve(2 + text.size() * 2);
@@ -71,18 +73,18 @@ QByteArray TIniFile::ToBytes() const {
     return bytes;
 }
 
-bool TIniFile::Load(const QString& path) {
-    QFile file(path);
-    if (!file.exists()) {
+bool TIniFile::Load(const QString& path, QString* error) {
+    const TFileRead read = ReadRegularFile(path, SettingsFileCap);
+    if (read.Result == TFileRead::Status::Missing) {
         *this = FromBytes({});
         return true;
     }
-    if (!file.open(QIODevice::ReadOnly))
+    if (!read.Ok()) {
+        if (error)
+            *error = read.Error;
         return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    *this = FromBytes(bytes);
+    }
+    *this = FromBytes(read.Bytes);
     return true;
 }
 
@@ -116,13 +118,14 @@ void TIniFile::SetValue(const QString& section, const QString& key, const QStrin
     for (Line& l : s->Lines)
         if (!l.Key.isEmpty() && l.Key.compare(key, Qt::CaseInsensitive) == 0) {
             l.Text = value;
+            l.Raw.clear();
             return;
         }
     // New keys go after the last key so that trailing comments stay where they were.
     auto pos = s->Lines.end();
     while (pos != s->Lines.begin() && std::prev(pos)->Key.isEmpty())
         --pos;
-    s->Lines.insert(pos, {key, value});
+    s->Lines.insert(pos, {key, value, QString()});
 }
 
 QStringList TIniFile::Sections() const {
@@ -191,7 +194,7 @@ QString ShortestFloatText(double value) {
 std::optional<double> ParseLocaleFloat(const QString& text) {
     bool ok = false;
     const double value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
+    if (!ok || !std::isfinite(value))
         return std::nullopt;
     return value;
 }

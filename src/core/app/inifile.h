@@ -21,8 +21,9 @@ public:
     // UTF-16 little-endian with byte-order mark, CR LF line ends.
     QByteArray ToBytes() const;
 
-    // A missing file gives an empty one; false only when an existing file cannot be read.
-    bool Load(const QString& path);
+    // A missing file gives an empty one; false (with the reason) when what is there is no regular
+    // file, is too big or cannot be read.
+    bool Load(const QString& path, QString* error = nullptr);
     bool Save(const QString& path, QString* error = nullptr, RenameFunction renameStep = nullptr) const;
 
     std::optional<QString> Value(const QString& section, const QString& key) const;
@@ -47,6 +48,7 @@ private:
     struct Line {
         QString Key; // empty for a comment or a line without "="
         QString Text;
+        QString Raw; // the line as read; empty once the program sets the value
     };
     struct Section {
         QString Name;
@@ -61,6 +63,7 @@ private:
 // A number as the program writes floating-point values: the shortest text in the user's locale,
 // without group separators. `ParseLocaleFloat` reads it back.
 QString ShortestFloatText(double value);
+// Nothing for text that is no finite number.
 std::optional<double> ParseLocaleFloat(const QString& text);
 
 } // namespace kestrix

@@ -1,6 +1,7 @@
 #include "app/languagefile.h"
 
-#include <QFile>
+#include "app/boundedfile.h"
+
 #include <QStringDecoder>
 
 namespace kestrix {
@@ -65,9 +66,7 @@ std::optional<TLanguageFile> ParseLanguageFile(const QString& text) {
     TLanguageFile file;
     QString section;
     bool idOk = false;
-    for (QStringView line : QStringView(text).split(u'\n')) {
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+    for (QStringView line : SplitLines(QStringView(text))) {
         const QStringView trimmed = line.trimmed();
         if (trimmed.isEmpty() || trimmed.startsWith(u';'))
             continue;
@@ -100,14 +99,15 @@ std::optional<TLanguageFile> ParseLanguageFile(const QString& text) {
 }
 
 std::optional<TLanguageFile> ReadLanguageFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    const TFileRead read = ReadRegularFile(path, SettingsFileCap);
+    if (!read.Ok())
         return std::nullopt;
-    const QByteArray bytes = f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        return std::nullopt;
-    QStringDecoder utf8(QStringConverter::Utf8);
-    auto file = ParseLanguageFile(utf8.decode(bytes));
+    // A file saved by an editor in Latin-1 is read as Latin-1 rather than as replacement characters.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8.decode(read.Bytes);
+    if (utf8.hasError())
+        text = QString::fromLatin1(read.Bytes);
+    auto file = ParseLanguageFile(text);
     if (file)
         file->FileName = path;
     return file;

@@ -6,7 +6,7 @@
 
 namespace kestrix {
 
-// One language file (*.lng, UTF-8):
+// One language file (*.lng, UTF-8, or Latin-1 when it is no valid UTF-8; LF, CR LF or CR end a line):
 //
 //   [Language]
 //   ID=0x0407          16-bit language identifier, decimal or 0x-hex

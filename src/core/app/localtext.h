@@ -9,7 +9,8 @@ namespace kestrix {
 // current language. An unknown name yields the name itself, so a missing entry is visible.
 QString LocalText(const char* constName);
 
-// Fills "%s" and "%d" placeholders in order with the given texts, as the program's Format calls do.
+// Fills "%s" and "%d" placeholders in order with the given texts, as the program's Format calls do;
+// "%1:s" takes argument 1 and later plain ones go on from there; "%%" is one "%".
 QString FormatText(const QString& pattern, const QStringList& args);
 
 } // namespace kestrix

@@ -3,6 +3,7 @@
 #include "app/datafolders.h"
 #include "app/folderlistvalue.h"
 #include "app/languages.h"
+#include "app/localtext.h"
 
 #include <array>
 
@@ -223,30 +224,34 @@ void WriteSettings(TIniFile& ini, const TKestrixSettings& s, bool allSections) {
         WriteState(ini, s);
 }
 
-TKestrixSettings LoadSettingsFile(const QString& path, const TSettingsReadContext& context) {
+TKestrixSettings LoadSettingsFile(const QString& path, const TSettingsReadContext& context, QString* error) {
     TIniFile ini;
-    if (!ini.Load(path))
+    QString problem;
+    if (!ini.Load(path, &problem))
         ini = TIniFile();
+    else if (ini.Sections().isEmpty() && ini.ToBytes().size() > 2) {
+        problem = FormatText(LocalText("NotASettingsFile"), {path});
+        ini = TIniFile();
+    }
+    if (error)
+        *error = problem;
     TKestrixSettings settings;
     ReadSettings(ini, settings, context);
     return settings;
 }
 
-TKestrixSettings LoadSettingsFile(const QString& path) {
+TKestrixSettings LoadSettingsFile(const QString& path, QString* error) {
     TSettingsReadContext context;
     context.CurrentLangID = LanguageManager().CurrentLanguageID();
     context.UserDataFolder = DetermineDataFolders().UserDataFolder;
-    return LoadSettingsFile(path, context);
+    return LoadSettingsFile(path, context, error);
 }
 
 bool SaveSettingsFile(const QString& path, const TKestrixSettings& settings, QString* error,
                       RenameFunction renameStep) {
     TIniFile ini;
-    if (!ini.Load(path)) {
-        if (error)
-            *error = u"cannot read "_s + path;
+    if (!ini.Load(path, error))
         return false;
-    }
     WriteSettings(ini, settings);
     return ini.Save(path, error, renameStep);
 }

@@ -27,9 +27,12 @@ void ReadSettings(const TIniFile& ini, TKestrixSettings& settings, const TSettin
 void WriteSettings(TIniFile& ini, const TKestrixSettings& settings, bool allSections = false);
 
 // The whole round: load a file (a missing one gives the defaults), read it over the built-in values.
-TKestrixSettings LoadSettingsFile(const QString& path, const TSettingsReadContext& context);
+// What is no regular file, too big, unreadable or no settings file at all also gives the defaults,
+// and `error` (when given) says why; it is empty otherwise.
+TKestrixSettings LoadSettingsFile(const QString& path, const TSettingsReadContext& context,
+                                  QString* error = nullptr);
 // The same for this process: the current language, this user's data folder, a tag engine assumed.
-TKestrixSettings LoadSettingsFile(const QString& path);
+TKestrixSettings LoadSettingsFile(const QString& path, QString* error = nullptr);
 
 // Loads the file at `path` (if any), writes the settings into it and replaces it atomically.
 bool SaveSettingsFile(const QString& path, const TKestrixSettings& settings, QString* error = nullptr,

@@ -234,6 +234,18 @@ constexpr std::array Constants{
     TextConstant{"Version", "Version"},
     TextConstant{"WantDeleteNumFiles", "Do you really want to delete %d file(s)?"},
     TextConstant{"WidthAndHeight", "Width: %d px;  Height: %d px"},
+    // Why a file could not be saved; the reason of the system follows after ": ".
+    TextConstant{"CannotCreateTempFileBeside", "Cannot create a temporary file beside %s"},
+    TextConstant{"CannotWriteFile", "Cannot write %s"},
+    TextConstant{"CannotReplaceFile", "Cannot replace %s"},
+    // Why a file was not read.
+    TextConstant{"FileIsAFolder", "\"%s\" is a folder, not a file."},
+    TextConstant{"FileIsNotRegular", "\"%s\" is not a regular file (a pipe, device or socket is not read)."},
+    TextConstant{"FileIsTooBig", "\"%s\" is larger than %s and is not read."},
+    TextConstant{"CannotOpenFileReason", "Cannot open \"%s\": %s."},
+    TextConstant{"CannotReadFileReason", "Cannot read \"%s\": %s."},
+    TextConstant{"NotASettingsFile", "\"%s\" is not a settings file (it has no [section])."},
+    TextConstant{"BuiltInSettingsUsed", "The built-in settings are used."},
 };
 
 } // namespace

@@ -29,9 +29,10 @@ std::optional<QString> MaskEditError(const QString& maskText) {
 
 QString ComposeMaskLine(const QString& description, const QString& maskText) {
     QString line = QString(description).replace(u'|', u'_').trimmed();
-    if (!line.isEmpty())
-        line += u" | "_s;
-    return line + maskText.trimmed();
+    // Without a description the mask describes itself: a line without "|" has no mask part.
+    if (line.isEmpty())
+        line = maskText.trimmed();
+    return line + u" | "_s + maskText.trimmed();
 }
 
 } // namespace kestrix

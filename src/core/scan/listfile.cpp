@@ -1,5 +1,6 @@
 #include "scan/listfile.h"
 
+#include "app/boundedfile.h"
 #include "platform/direntries.h"
 #include "platform/dostime.h"
 #include "platform/filenames.h"
@@ -12,20 +13,6 @@ namespace kestrix {
 
 namespace {
 
-QByteArray ReadWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EListFileError(QStringLiteral("Cannot open the list file \"%1\": %2")
-                                 .arg(path, file.errorString())
-                                 .toStdString());
-    QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw EListFileError(QStringLiteral("Cannot read the list file \"%1\": %2")
-                                 .arg(path, file.errorString())
-                                 .toStdString());
-    return content;
-}
-
 QString LineToPath(QByteArray line) {
     if (line.endsWith('\r'))
         line.chop(1);
@@ -35,27 +22,61 @@ QString LineToPath(QByteArray line) {
     return QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
 }
 
+void AddListedFile(ScanState& state, const QString& path, TCompareMode mode, const TTagReader& tagReader) {
+    TDirEntry entry;
+    if (path.isEmpty() || !StatPath(path, entry) || entry.Type != DT_REG)
+        return; // missing, or not a regular file
+    const qsizetype slash = path.lastIndexOf(u'/');
+    TFileInfoType& file = state.AppendFile();
+    file.Time = UnixTimeToDosDateTime(entry.MTime);
+    file.Size = entry.Size;
+    file.Attr = entry.Attr;
+    file.Name = path.mid(slash + 1);
+    file.PathInd = state.FindOrAppendPath(path.left(slash + 1));
+    if (tagReader && mode == TCompareMode::cmMusicTags)
+        tagReader(path, file.AudioInfo.edit());
+}
+
 } // namespace
 
-void LoadListFile(ScanState& state, const QString& listFile, TCompareMode mode, const TTagReader& tagReader) {
-    QByteArray content = ReadWholeFile(listFile);
-    if (content.startsWith("\xEF\xBB\xBF"))
-        content.remove(0, 3);
-    for (const QByteArray& line : content.split('\n')) {
-        const QString path = LineToPath(line);
-        TDirEntry entry;
-        if (path.isEmpty() || !StatPath(path, entry) || entry.Type != DT_REG)
-            continue; // missing, or not a regular file
-        const qsizetype slash = path.lastIndexOf(u'/');
-        TFileInfoType& file = state.AppendFile();
-        file.Time = UnixTimeToDosDateTime(entry.MTime);
-        file.Size = entry.Size;
-        file.Attr = entry.Attr;
-        file.Name = path.mid(slash + 1);
-        file.PathInd = state.FindOrAppendPath(path.left(slash + 1));
-        if (tagReader && mode == TCompareMode::cmMusicTags)
-            tagReader(path, file.AudioInfo.edit());
+std::int64_t LoadListFile(ScanState& state, const QString& listFile, TCompareMode mode,
+                          const TTagReader& tagReader) {
+    std::int64_t invalidLines = 0;
+    bool first = true;
+    QByteArray pending;
+    const auto takeLine = [&](const QByteArray& line) {
+        // A name never holds NUL: cut there it would name another file.
+        if (line.contains('\0'))
+            ++invalidLines;
+        else
+            AddListedFile(state, LineToPath(line), mode, tagReader);
+    };
+    const TFileRead read = StreamRegularFile(listFile, ListFileCap, [&](const QByteArray& chunk) {
+        pending += chunk;
+        if (first && pending.size() >= 3) {
+            if (pending.startsWith("\xEF\xBB\xBF"))
+                pending.remove(0, 3);
+            first = false;
+        }
+        qsizetype start = 0;
+        for (qsizetype end; (end = pending.indexOf('\n', start)) >= 0; start = end + 1) {
+            if (state.StopRequested)
+                return false;
+            takeLine(pending.sliced(start, end - start));
+        }
+        pending.remove(0, start);
+        return !state.StopRequested.load();
+    });
+    if (read.Result == TFileRead::Status::Missing)
+        throw EListFileError(QStringLiteral("List file \"%1\" does not exist.").arg(listFile).toStdString());
+    if (!read.Ok())
+        throw EListFileError(read.Error.toStdString());
+    if (!state.StopRequested) {
+        if (first && pending.startsWith("\xEF\xBB\xBF"))
+            pending.remove(0, 3);
+        takeLine(pending);
     }
+    return invalidLines;
 }
 
 } // namespace kestrix

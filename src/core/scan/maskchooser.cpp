@@ -25,7 +25,7 @@ TMaskChooser::TMaskChooser(TCompareMode mode, bool exclude, const TDataFolders& 
     if (mode == TCompareMode::cmMusicTags) {
         lines = MusicMaskLines();
     } else {
-        lines = LoadMaskList(DataFileReadPath(folders, ListFileName()));
+        lines = LoadMaskList(DataFileReadPath(folders, ListFileName()), &FLoadError);
         if (!exclude)
             lines << QString::fromUtf16(AnyFileLine);
     }

@@ -46,6 +46,8 @@ public:
     // OK: the chosen text, or nothing when the dialog stays open (include list, nothing chosen).
     // Saves the list file when the rule says so; `saveError` tells when that failed.
     std::optional<QString> Accept(QString* saveError = nullptr);
+    // Why the list file was not read (the default lines stand in); empty when it was or is missing.
+    const QString& LoadError() const { return FLoadError; }
 
 private:
     struct Entry {
@@ -60,6 +62,7 @@ private:
     TCompareMode FMode;
     bool FExclude;
     TDataFolders FFolders;
+    QString FLoadError;
     std::vector<Entry> FEntries;
 };
 

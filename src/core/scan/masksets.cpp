@@ -1,6 +1,7 @@
 #include "scan/masksets.h"
 
 #include "app/atomicfile.h"
+#include "app/boundedfile.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -68,6 +69,10 @@ bool HasForbiddenMaskChar(QStringView mask) {
 }
 
 void RepairMaskList(QStringList& lines) {
+    // Older versions stored a mask added without a description as a bare "*.XYZ".
+    for (QString& line : lines)
+        if (!line.contains(u'|') && !line.trimmed().isEmpty())
+            line = line.trimmed() + u" | "_s + line.trimmed();
     for (const QString& def : DefaultMaskLines()) {
         const QString prefix = def.first(def.indexOf(u'|') + 1);
         const bool present =
@@ -82,24 +87,20 @@ void RepairMaskList(QStringList& lines) {
     }
 }
 
-QStringList LoadMaskList(const QString& path) {
+QStringList LoadMaskList(const QString& path, QString* error) {
     QStringList lines;
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = file.readAll();
-        if (file.error() == QFileDevice::NoError) {
-            QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-            QString text = utf8.decode(bytes);
-            if (utf8.hasError())
-                text = QString::fromLatin1(bytes);
-            for (QStringView line : QStringView(text).split(u'\n')) {
-                if (line.endsWith(u'\r'))
-                    line.chop(1);
-                if (!line.trimmed().isEmpty())
-                    lines << line.toString();
-            }
-        }
+    const TFileRead read = ReadRegularFile(path, SettingsFileCap);
+    if (read.Ok()) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QString text = utf8.decode(read.Bytes);
+        if (utf8.hasError())
+            text = QString::fromLatin1(read.Bytes);
+        for (QStringView line : SplitLines(QStringView(text)))
+            if (!line.trimmed().isEmpty())
+                lines << line.toString();
     }
+    if (error)
+        *error = read.Error;
     RepairMaskList(lines);
     return lines;
 }

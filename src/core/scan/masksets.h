@@ -26,13 +26,15 @@ const QStringList& MusicMaskLines();
 
 bool HasForbiddenMaskChar(QStringView mask);
 
-// Adds every default line whose "description |" begins no line, then drops, from the last line
-// to the first, lines whose mask part is "*.*" or holds a forbidden character.
+// Gives a line without "|" itself as description, adds every default line whose "description |"
+// begins no line, then drops, from the last line to the first, lines whose mask part is "*.*" or
+// holds a forbidden character.
 void RepairMaskList(QStringList& lines);
 
-// The lines of a list file (UTF-8, else Latin-1; blank lines skipped), repaired. A missing or
-// unreadable file gives the default lines.
-QStringList LoadMaskList(const QString& path);
+// The lines of a list file (UTF-8, else Latin-1; blank lines skipped; LF, CR LF or CR end a line),
+// repaired. A missing file gives the default lines; so does what is no regular file, too big or
+// unreadable, and then `error` says why.
+QStringList LoadMaskList(const QString& path, QString* error = nullptr);
 
 // Writes the lines, one a line in UTF-8, without the "*.*" line, replacing the file atomically.
 bool SaveMaskList(const QString& path, const QStringList& lines, QString* error = nullptr);

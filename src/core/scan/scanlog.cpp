@@ -1,6 +1,7 @@
 #include "scan/scanlog.h"
 
 #include "app/verinfo.h"
+#include "platform/filenames.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -44,6 +45,32 @@ int MakePath(const QByteArray& path) {
 
 } // namespace
 
+QString EscapeLogText(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() &&
+            QChar::isLowSurrogate(text[i + 1].unicode())) {
+            out += text[i];
+            out += text[++i];
+        } else if (u >= 0xDC80 && u <= 0xDCFF) { // a byte of a file name that is no UTF-8
+            out += u"\\x"_s + QString::number(u - 0xDC00, 16).toUpper().rightJustified(2, u'0');
+        } else if (QChar::isSurrogate(u)) {
+            out += QChar(QChar::ReplacementCharacter);
+        } else if (u == u'\r') {
+            out += u"\\r"_s;
+        } else if (u == u'\n') {
+            out += u"\\n"_s;
+        } else if (u == u'\t') {
+            out += u"\\t"_s;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 QString LogEventName(TLogEvent event) {
     return QString::fromUtf16(EventNames[static_cast<int>(event)]);
 }
@@ -77,12 +104,12 @@ void TScanLog::OpenLog(const QString& folder, std::uint16_t eventMask) {
     CloseLog();
     if (eventMask == 0)
         return;
-    if (const int error = MakePath(QFile::encodeName(folder)))
+    if (const int error = MakePath(EncodeFileName(folder)))
         Fail(u"Cannot create the log folder"_s, folder, error);
 
     const QString fileName = (folder.endsWith(u'/') ? folder : folder + u'/') +
                              FClock().date().toString(u"yyyy-MM-dd") + u".log"_s;
-    const QByteArray path = QFile::encodeName(fileName);
+    const QByteArray path = EncodeFileName(fileName);
     TUniqueFd fd(
         ::open(path.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));
     if (!fd.valid())
@@ -128,9 +155,9 @@ void TScanLog::LogEvent(TLogEvent event, const QString& subject, const QString& 
     if (!Logs(event))
         return;
     QString line = u"\r\n"_s + FClock().time().toString(u"hh:mm:ss") + u'\t' + LogEventName(event) + u'\t' +
-                   subject + u'\t';
+                   EscapeLogText(subject) + u'\t';
     if (!detail.isEmpty())
-        line += u'[' + detail + u']';
+        line += u'[' + EscapeLogText(detail) + u']';
     Write(line);
 }
 

@@ -28,6 +28,10 @@ enum class TLogEvent : std::uint8_t {
 // The name as written, padded with blanks to 14 characters.
 QString LogEventName(TLogEvent event);
 
+// A subject or detail as the log writes it: one line of valid UTF-16. CR, LF and TAB become \r, \n
+// and \t, a byte of a file name that is no UTF-8 (U+DC80..U+DCFF) becomes \xNN.
+QString EscapeLogText(const QString& text);
+
 // Scan Started, Scan Finished, Info and Error are always written.
 constexpr std::uint16_t BaseLogEventMask = 0x0407;
 

@@ -1,3 +1,4 @@
+#include "platform/filenames.h"
 #include "scan/scanlog.h"
 
 #include <dirent.h>
@@ -25,8 +26,7 @@ QDateTime CreationTime(const struct statx& sx) {
 } // namespace
 
 void DeleteOldLogs(const QString& folder, int days, const QDateTime& now) {
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()),
-                                                  ::closedir);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(EncodeFileName(folder).constData()), ::closedir);
     if (!dir)
         return;
     const QDateTime limit = now.addDays(-days);

@@ -117,7 +117,8 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
     state.MaxFileSize = limits.MaxFileSize;
     state.ReserveForWalk();
     if (!options.ListFile.isEmpty()) {
-        LoadListFile(state, options.ListFile, options.CompareMode, context.TagReader);
+        outcome.InvalidListLines =
+            LoadListFile(state, options.ListFile, options.CompareMode, context.TagReader);
     } else {
         LogSearchStart(context.Log, options, limits);
         WalkSearchFolders(state, options, context);

@@ -29,6 +29,7 @@ struct TSearchOutcome {
     std::int64_t SelectedSize = 0;
     QString StatusText;
     TSearchSummary Summary;
+    std::int64_t InvalidListLines = 0; // list-file lines passed over because they hold a NUL byte
 };
 
 // Clears the previous results and marks a search as running.

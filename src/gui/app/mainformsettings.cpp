@@ -1,4 +1,5 @@
 #include "app/languages.h"
+#include "app/localtext.h"
 #include "app/settingsfile.h"
 #include "app/windowtexts.h"
 #include "gui/app/folderlistbox.h"
@@ -27,7 +28,11 @@ void TMainForm::OpenIniFile() {
     context.CurrentLangID = LanguageManager().CurrentLanguageID();
     context.TagEngineAvailable = false; // no tag library is bound to the program yet
     context.UserDataFolder = FFolders.UserDataFolder;
-    FSettings = LoadSettingsFile(DataFileReadPath(FFolders, QString::fromUtf16(SettingsFileName)), context);
+    QString error;
+    FSettings =
+        LoadSettingsFile(DataFileReadPath(FFolders, QString::fromUtf16(SettingsFileName)), context, &error);
+    if (!error.isEmpty()) // something else than a settings file where it belongs: say so, go on
+        ShowMessage(this, QMessageBox::Warning, error + u"\n"_s + LocalText("BuiltInSettingsUsed"));
     LanguageManager().SelectStartLanguage(FSettings.LangID);
     if (FSettings.AutoDeleteLogFiles)
         DeleteOldLogs(FSettings.LogDirectory, FSettings.DaysToKeepLogFiles);

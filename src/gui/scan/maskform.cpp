@@ -63,6 +63,8 @@ void TMaskForm::Prepare(TCompareMode mode, bool exclude, const QString& currentT
 
 std::optional<QString> TMaskForm::Execute(TCompareMode mode, bool exclude, const QString& currentText) {
     Prepare(mode, exclude, currentText);
+    if (!FChooser->LoadError().isEmpty())
+        ShowMessage(this, QMessageBox::Warning, FChooser->LoadError());
     exec();
     return FResult;
 }

@@ -175,6 +175,18 @@ const char* const Vocabulary[] = {
     "WantDeleteNumFiles",
     "WeHaveFound",
     "WidthAndHeight",
+    // Beyond the original table: save failures.
+    "CannotCreateTempFileBeside",
+    "CannotWriteFile",
+    "CannotReplaceFile",
+    // Beyond the original table: files not read.
+    "FileIsAFolder",
+    "FileIsNotRegular",
+    "FileIsTooBig",
+    "CannotOpenFileReason",
+    "CannotReadFileReason",
+    "NotASettingsFile",
+    "BuiltInSettingsUsed",
 };
 
 TEST(TextConstants, TableHoldsExactlyTheVocabularyWithTexts) {
@@ -203,6 +215,24 @@ TEST(TextConstants, FormatFillsPlaceholdersInOrder) {
     EXPECT_EQ(FormatText(LocalText("ConfirmMoveNumFilesTo"), {u"3"_s, u"/srv/x"_s}),
               u"Are you sure you want to move 3 file(s) to\r\n/srv/x?"_s);
     EXPECT_EQ(FormatText(u"%s of %d, 100%"_s, {u"a"_s}), u"a of , 100%"_s);
+}
+
+TEST(TextConstants, FormatTakesPercentSignsAndArgumentIndexes) {
+    const QStringList args{u"A"_s, u"B"_s, u"C"_s};
+    const struct {
+        const char16_t* pattern;
+        const char16_t* result;
+    } cases[] = {
+        {u"%1:s before %0:s", u"B before A"},
+        {u"%1:s %s %0:d %s", u"B C A B"}, // a plain one goes on after the last index
+        {u"100%% of %s", u"100% of A"},
+        {u"%%s stays", u"%s stays"},
+        {u"%7:s|%99999999999999999999:s|", u"||"}, // out of range: empty
+        {u"%x %:s %1: %", u"%x %:s %1: %"},        // not a placeholder: as written
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatText(QString::fromUtf16(c.pattern), args), QString::fromUtf16(c.result))
+            << QString::fromUtf16(c.pattern).toStdString();
 }
 
 } // namespace

@@ -25,6 +25,8 @@ protected:
     TempTree home;
 
     CliResult Run(QStringList args) {
+        if (!QFile::exists(home.path(u"Kestrix.ini"_s)))
+            home.write(u"Kestrix.ini"_s, {});
         args.insert(1, u"--settings"_s);
         args.insert(2, home.path(u"Kestrix.ini"_s));
         QProcess p;
@@ -84,7 +86,6 @@ TEST_F(CliScanTest, BadInputGetsAMessageAndExitOne) {
         {{u"--exclude"_s, u"*.tmp;*.*"_s}, u"Please, remove mask \"*.*\" from excluded file types."},
         {{u"--include"_s, u"*.c"_s, u"--exclude"_s, u"*.c"_s},
          u"File masks for INCLUDED and EXCLUDED file types are equal."},
-        {{u"--list-file"_s, noPath}, u"does not exist"},
     };
     for (const auto& c : cases) {
         const CliResult r = Run(QStringList{u"scan"_s} + c.args + QStringList{tree.path()});

@@ -33,6 +33,8 @@ protected:
     }
 
     CliRun Run(const QStringList& args) {
+        if (!QFile::exists(home.path(u"Kestrix.ini"_s)))
+            home.write(u"Kestrix.ini"_s, {});
         QProcess p;
         p.start(
             QString::fromUtf8(KESTRIX_CLI_PATH),

@@ -31,6 +31,7 @@ TEST(ListFile, TakesExistingFilesAndPassesOverTheRest) {
     const QString listPath = tree.write(u"list.txt"_s, list);
 
     ScanState state;
+    state.StopRequested = false; // as a running search has it
     state.ReserveForWalk();
     LoadListFile(state, listPath, TCompareMode::cmCRC32, {});
     QStringList found;

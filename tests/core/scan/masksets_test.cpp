@@ -79,7 +79,7 @@ TEST(MaskSets, SavedListLeavesOutAnyFileAndReadsBack) {
 TEST(EditMask, ComposesTheLine) {
     EXPECT_EQ(ComposeMaskLine(u" My|Docs "_s, u" *.DOC;*.ODT "_s), u"My_Docs | *.DOC;*.ODT"_s);
     EXPECT_EQ(ComposeMaskLine(u"|"_s, u"*.X"_s), u"_ | *.X"_s);
-    EXPECT_EQ(ComposeMaskLine(u"  "_s, u"*.X"_s), u"*.X"_s);
+    EXPECT_EQ(ComposeMaskLine(u"  "_s, u"*.X"_s), u"*.X | *.X"_s); // its mask stays a mask
     const TMaskLineFields f = MaskLineFields(u"Web Files | *.HTM"_s);
     EXPECT_EQ(f.Mask, u"*.HTM"_s);
     EXPECT_EQ(f.Description, u"Web Files"_s);
