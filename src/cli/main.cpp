@@ -3,6 +3,7 @@
 #include "cli/console.h"
 #include "cli/scancommand.h"
 #include "cli/scanoptions.h"
+#include "cli/toolcommands.h"
 
 #include <QCoreApplication>
 
@@ -15,11 +16,13 @@ QString MainHelp() {
            "Finds duplicate files from the command line.\n\n"
            "Commands:\n"
            "  scan [options] FOLDER...   search folders for duplicates (kestrix-cli scan --help)\n"
-           "  settings [--settings FILE] print the effective settings, one Section/Key=value a line\n\n"
+           "  settings [--settings FILE] print the effective settings, one Section/Key=value a line\n"
+           "  update --check             ask the update server for a newer version\n"
+           "  report --test              print the exception report of a test exception\n\n"
            "Options:\n"
            "  --help       this text\n"
            "  --version    the program's version\n"_s +
-           u"\n"_s + kestrix::cli::ScanHelpText();
+           u"\n"_s + kestrix::cli::ScanHelpText() + u"\n"_s + kestrix::cli::ToolsHelpText();
 }
 
 } // namespace
@@ -49,6 +52,10 @@ int main(int argc, char** argv) {
             kestrix::cli::Print(line);
         return kestrix::cli::ExitOk;
     }
+    if (args.first() == u"update")
+        return kestrix::cli::RunUpdateCommand(args.mid(1));
+    if (args.first() == u"report")
+        return kestrix::cli::RunReportCommand(args.mid(1));
     if (args.first() == u"scan")
         return kestrix::cli::RunScanCommand(args.mid(1));
     kestrix::cli::PrintError(u"Unknown command \"%1\". See kestrix-cli --help."_s.arg(args.first()));

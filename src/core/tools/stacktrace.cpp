@@ -75,7 +75,8 @@ TStackFrames CaptureStack(std::size_t skip) {
 QStringList SymbolizeFrames(const TStackFrames& frames) {
     QStringList lines;
     for (std::size_t i = 0; i < frames.Count; ++i)
-        lines << FrameLine(frames.Addresses[i]);
+        if (frames.Addresses[i]) // the end mark of some unwinds
+            lines << FrameLine(frames.Addresses[i]);
     return lines;
 }
 
