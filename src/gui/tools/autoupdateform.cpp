@@ -1,0 +1,275 @@
+#include "gui/tools/autoupdateform.h"
+
+#include "app/verinfo.h"
+#include "tools/updatecheck.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrix::gui {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString ProductName() {
+    try {
+        return AppVerInfo().GetPreDefKeyString(TVerInfoType::viProductName);
+    } catch (const std::exception&) {
+        return u"Kestrix"_s;
+    }
+}
+
+QString OwnVersion() {
+    try {
+        return AppVerInfo().FileVersion();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+QString Html(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+} // namespace
+
+TfrmAutoUpdate::TfrmAutoUpdate(TToolSettings settings, QWidget* parent)
+    : QDialog(parent), FSettings(std::move(settings)),
+      FLauncher([](const QString& program, const QStringList& arguments) {
+          return QProcess::startDetached(program, arguments);
+      }) {
+    setObjectName(u"frmAutoUpdate"_s);
+    setWindowTitle(u"Automatic Update"_s);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(u"lblStatus"_s);
+    lblStatus->setTextFormat(Qt::RichText);
+    lblStatus->setWordWrap(true);
+    pbStatus = new QProgressBar(this);
+    pbStatus->setObjectName(u"pbStatus"_s);
+    pbStatus->setTextVisible(false);
+    btnDownload = new QPushButton(u"Download"_s, this);
+    btnDownload->setObjectName(u"btnDownload"_s);
+    btnCancel = new QPushButton(u"Cancel"_s, this);
+    btnCancel->setObjectName(u"btnCancel"_s);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(pbStatus, 1);
+    buttons->addWidget(btnDownload);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblStatus, 1);
+    layout->addLayout(buttons);
+    setFixedSize(397, 115);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmAutoUpdate::CancelClick);
+    connect(btnDownload, &QPushButton::clicked, this, &TfrmAutoUpdate::DownloadClick);
+}
+
+TfrmAutoUpdate::~TfrmAutoUpdate() {
+    FCancelled = true;
+    if (FThread)
+        FThread->Stop();
+}
+
+void TfrmAutoUpdate::Execute(QWidget* mainWindow, const TToolSettings& settings) {
+    Execute(mainWindow, settings, TUpdateInfo{});
+}
+
+void TfrmAutoUpdate::Execute(QWidget* mainWindow, const TToolSettings& settings, const TUpdateInfo& info) {
+    TfrmAutoUpdate form(settings, mainWindow);
+    connect(&form, &TfrmAutoUpdate::InstallerStarted, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    if (info.IsValid())
+        form.ShowOffered(info);
+    else
+        QMetaObject::invokeMethod(&form, &TfrmAutoUpdate::CheckForUpdate, Qt::QueuedConnection);
+    form.exec(); // modal: the main window is disabled while it is shown
+    if (mainWindow) {
+        mainWindow->raise();
+        mainWindow->activateWindow();
+    }
+}
+
+void TfrmAutoUpdate::SetCloses() {
+    FCancelCloses = true;
+    btnCancel->setEnabled(true);
+}
+
+void TfrmAutoUpdate::CheckForUpdate() {
+    btnDownload->hide();
+    pbStatus->hide();
+    FErrorMessage.clear();
+    FCancelled = false;
+    FCancelCloses = false;
+    const QString url = UpdateInfoUrl(FSettings.UpdateHost);
+    if (url.isEmpty()) {
+        lblStatus->setText(Html(NoUpdateServerText()));
+        btnCancel->setText(u"Close"_s);
+        SetCloses();
+        return;
+    }
+    lblStatus->setText(u"Checking for updates..."_s);
+    FReceived.clear();
+    FThread = std::make_unique<TDownloadThread>(
+        url,
+        [this](const char* block, qint64 length, qint64) {
+            if (FCancelled)
+                return false;
+            FReceived.append(block, length); // read by the window only after the thread ended
+            return true;
+        },
+        UpdateDownloadOptions(FSettings, MaxUpdateInfoSize));
+    connect(FThread.get(), &QThread::finished, this, &TfrmAutoUpdate::CheckFinished, Qt::QueuedConnection);
+    FThread->start();
+}
+
+void TfrmAutoUpdate::CheckFinished() {
+    FErrorMessage = FThread->ErrorMessage();
+    FThread.reset();
+    if (FCancelled || !FErrorMessage.isEmpty()) {
+        ShowFailure();
+        return;
+    }
+    const TUpdateInfo info = ParseUpdateInfo(FReceived);
+    if (info.IsValid() && IsNewVersion(info.Version, OwnVersion())) {
+        ShowOffered(info);
+        return;
+    }
+    btnCancel->setText(u"Close"_s);
+    lblStatus->setText(u"You already have the most recent version of %1."_s.arg(Html(ProductName())));
+    SetCloses();
+}
+
+void TfrmAutoUpdate::ShowOffered(const TUpdateInfo& info) {
+    FInfo = info;
+    FDownloadRole = TButtonRole::Download;
+    btnDownload->setText(u"Download"_s);
+    btnDownload->setEnabled(true);
+    btnDownload->show();
+    pbStatus->hide();
+    lblStatus->setText(
+        u"New version of %1 is available.<br/>Press Download button to start downloading version %2."_s.arg(
+            Html(ProductName()), Html(info.Version)));
+    SetCloses();
+}
+
+void TfrmAutoUpdate::DownloadClick() {
+    if (FDownloadRole == TButtonRole::Install)
+        InstallUpdate();
+    else
+        DownloadUpdate();
+}
+
+void TfrmAutoUpdate::DownloadUpdate() {
+    btnDownload->hide();
+    FErrorMessage.clear();
+    FCancelled = false;
+    FCancelCloses = false;
+    btnCancel->setText(u"Cancel"_s);
+    btnCancel->setEnabled(true);
+    lblStatus->setText(u"Downloading update ...<br/>"_s + Html(FInfo.DownloadUrl));
+    pbStatus->setRange(0, 0);
+    pbStatus->setValue(0);
+    pbStatus->show();
+    FErrorMessage = CheckOfferedInstaller(FInfo);
+    FInstaller = std::make_unique<TInstallerFile>();
+    if (FErrorMessage.isEmpty())
+        FErrorMessage = FInstaller->Create(InstallerFileName(QUrl(FInfo.DownloadUrl).path()));
+    if (!FErrorMessage.isEmpty()) {
+        FInstaller.reset();
+        ShowFailure();
+        return;
+    }
+    FUpdateFileName = FInstaller->Path();
+    FThread = std::make_unique<TDownloadThread>(
+        FInfo.DownloadUrl,
+        [this, file = FInstaller.get()](const char* block, qint64 length, qint64 contentLength) {
+            QMetaObject::invokeMethod(
+                this, [this, contentLength, length] { ShowProgress(contentLength, length); },
+                Qt::QueuedConnection);
+            return !FCancelled && file->Append(block, length);
+        },
+        UpdateDownloadOptions(FSettings, MaxInstallerSize));
+    connect(FThread.get(), &QThread::finished, this, &TfrmAutoUpdate::DownloadFinished, Qt::QueuedConnection);
+    FThread->start();
+}
+
+void TfrmAutoUpdate::ShowProgress(qint64 contentLength, qint64 blockLength) {
+    // The bar counts KiB so that large installers stay inside its int range.
+    if (contentLength > 0)
+        pbStatus->setRange(0, static_cast<int>(contentLength / 1024));
+    pbStatus->setValue(
+        static_cast<int>(std::min<qint64>(pbStatus->maximum(), pbStatus->value() + blockLength / 1024)));
+}
+
+void TfrmAutoUpdate::DownloadFinished() {
+    FErrorMessage = FThread->ErrorMessage();
+    FThread.reset();
+    if (FErrorMessage.isEmpty() && !FInstaller->ErrorMessage().isEmpty())
+        FErrorMessage = FInstaller->ErrorMessage();
+    if (FCancelled || !FErrorMessage.isEmpty()) {
+        FInstaller.reset(); // the partial file goes with it
+        FUpdateFileName.clear();
+        ShowFailure();
+        return;
+    }
+    FErrorMessage = FinishInstallerDownload(*FInstaller, FInfo, FSettings);
+    if (!FErrorMessage.isEmpty()) {
+        FInstaller.reset();
+        FUpdateFileName.clear();
+        ShowFailure();
+        return;
+    }
+    pbStatus->hide();
+    FDownloadRole = TButtonRole::Install;
+    btnDownload->setText(u"Install"_s);
+    btnDownload->setEnabled(true);
+    btnDownload->show();
+    btnCancel->setText(u"Close"_s);
+    lblStatus->setText(
+        u"Download successful.<br/>Press Install button to close application and install update."_s);
+    SetCloses();
+}
+
+void TfrmAutoUpdate::InstallUpdate() {
+    if (!FInstaller || FUpdateFileName.isEmpty())
+        return;
+    btnDownload->setEnabled(false);
+    const QStringList command = InstallerOpenCommand(FUpdateFileName);
+    if (FLauncher(command.first(), command.mid(1))) {
+        FInstaller->Keep(); // the package installer reads it after this program has ended
+        Q_EMIT InstallerStarted(FUpdateFileName);
+        accept();
+        return;
+    }
+    lblStatus->setText(u"Unable to install update:<br/>"_s +
+                       Html(u"%1 could not be started."_s.arg(command.first())));
+    btnDownload->setEnabled(true);
+}
+
+void TfrmAutoUpdate::ShowFailure() {
+    if (FCancelled)
+        lblStatus->setText(u"Automatic Update is cancelled."_s);
+    else
+        lblStatus->setText(u"Automatic Update failed:<br/>"_s + Html(FErrorMessage));
+    pbStatus->hide();
+    btnDownload->hide();
+    btnCancel->setText(u"Close"_s);
+    SetCloses();
+}
+
+void TfrmAutoUpdate::CancelClick() {
+    if (FCancelCloses || !FThread) {
+        reject();
+        return;
+    }
+    FCancelled = true;
+    FThread->Stop();
+    btnCancel->setEnabled(false); // until the thread has ended
+}
+
+} // namespace kestrix::gui
