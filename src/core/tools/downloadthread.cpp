@@ -103,7 +103,8 @@ void TDownloadThread::run() {
         const auto fail = [&](const QString& message) {
             failed = true;
             Fail(message);
-            reply->abort();
+            if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
+                reply->abort();
         };
         const auto statusOk = [&] {
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
