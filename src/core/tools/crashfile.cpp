@@ -121,12 +121,15 @@ void OnFatalSignal(int signal, siginfo_t* info, void*) {
         Put(fd, " (");
         PutNumber(fd, static_cast<unsigned>(signal), 10);
         Put(fd, ")\nAddress: ");
-        PutNumber(fd, reinterpret_cast<unsigned long long>(info ? info->si_addr : nullptr), 16);
+        // Only a fault the kernel raised has an address; a sent signal carries the sender there.
+        PutNumber(fd,
+                  reinterpret_cast<unsigned long long>(info && info->si_code > 0 ? info->si_addr : nullptr),
+                  16);
         Put(fd, "\nTime: ");
         PutNumber(fd, static_cast<unsigned long long>(time(nullptr)), 10);
         Put(fd, "\n");
         const std::size_t count =
-            boost::stacktrace::safe_dump_to(0, State().Frames.data(), sizeof(void*) * State().Frames.size());
+            boost::stacktrace::safe_dump_to(1, State().Frames.data(), sizeof(void*) * State().Frames.size());
         PutFramesAndMaps(fd, count);
         close(fd);
     }
@@ -246,7 +249,7 @@ std::optional<TReportedError> TakeCrashFile(const QString& path) {
             break;
         }
     }
-    error.Message += u" The program ended with this error; it is reported at the next start."_s;
+    error.Message = u"The program ended at its last run with this error: "_s + error.Message;
     error.CallStack = SymbolizeForeignFrames(frames, maps);
     return error;
 }

@@ -58,8 +58,12 @@ TfrmAutoUpdate::TfrmAutoUpdate(TToolSettings settings, QWidget* parent)
     btnDownload->setObjectName(u"btnDownload"_s);
     btnCancel = new QPushButton(u"Cancel"_s, this);
     btnCancel->setObjectName(u"btnCancel"_s);
+    // The bar takes the room left of the buttons; without it the buttons keep their size at the right.
+    for (QPushButton* button : {btnDownload, btnCancel})
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(pbStatus, 1);
+    buttons->addStretch(0);
     buttons->addWidget(btnDownload);
     buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);

@@ -189,7 +189,7 @@ TEST_F(CrashFileTest, SegvLeavesAReportWithTheCrashingFunction) {
         ::testing::KilledBySignal(SIGSEGV), "");
     const auto error = TakeCrashFile(path);
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->Message.startsWith(u"Fatal signal SIGSEGV (11)"_s)) << error->Message.toStdString();
+    EXPECT_TRUE(error->Message.endsWith(u"with this error: Fatal signal SIGSEGV (11)"_s)) << error->Message.toStdString();
     EXPECT_TRUE(NamesFrame(error->CallStack, u"CrashBySegv"_s)) << error->CallStack.join(u'\n').toStdString();
     EXPECT_FALSE(QFile::exists(path)); // shown once
     EXPECT_FALSE(TakeCrashFile(path));
@@ -205,7 +205,7 @@ TEST_F(CrashFileTest, TerminateLeavesTheExceptionAndItsThrower) {
     const auto error = TakeCrashFile(path);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->ClassName, u"std::length_error"_s);
-    EXPECT_TRUE(error->Message.startsWith(u"no room left"_s));
+    EXPECT_TRUE(error->Message.endsWith(u"with this error: no room left"_s));
     EXPECT_TRUE(NamesFrame(error->CallStack, u"ThrowForTerminate"_s))
         << error->CallStack.join(u'\n').toStdString();
     const QStringList report = BuildExceptionReport(*error);
