@@ -1,6 +1,8 @@
 #include "gui/tools/autoupdateform.h"
 
+#include "app/localtext.h"
 #include "app/verinfo.h"
+#include "gui/app/languagecontroller.h"
 #include "tools/updatecheck.h"
 
 #include <QApplication>
@@ -44,8 +46,7 @@ TfrmAutoUpdate::TfrmAutoUpdate(TToolSettings settings, QWidget* parent)
       FLauncher([](const QString& program, const QStringList& arguments) {
           return QProcess::startDetached(program, arguments);
       }) {
-    setObjectName(u"frmAutoUpdate"_s);
-    setWindowTitle(u"Automatic Update"_s);
+    setObjectName(u"AutoUpdateForm"_s);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowStaysOnTopHint);
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(u"lblStatus"_s);
@@ -70,6 +71,11 @@ TfrmAutoUpdate::TfrmAutoUpdate(TToolSettings settings, QWidget* parent)
     layout->addWidget(lblStatus, 1);
     layout->addLayout(buttons);
     setFixedSize(397, 115);
+    FTexts = new TLanguageController(u"AutoUpdateForm"_s, this);
+    FTexts->Add(u"AutoUpdateForm.Caption"_s, u"Automatic Update"_s,
+                [this](const QString& text) { setWindowTitle(text); });
+    FTexts->AddText(btnDownload, u"Download"_s);
+    FTexts->AddText(btnCancel, u"Cancel"_s);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmAutoUpdate::CancelClick);
     connect(btnDownload, &QPushButton::clicked, this, &TfrmAutoUpdate::DownloadClick);
 }
@@ -112,11 +118,11 @@ void TfrmAutoUpdate::CheckForUpdate() {
     const QString url = UpdateInfoUrl(FSettings.UpdateHost);
     if (url.isEmpty()) {
         lblStatus->setText(Html(NoUpdateServerText()));
-        btnCancel->setText(u"Close"_s);
+        btnCancel->setText(LocalText("Close"));
         SetCloses();
         return;
     }
-    lblStatus->setText(u"Checking for updates..."_s);
+    lblStatus->setText(Html(LocalText("CheckingUpdates")));
     FReceived.clear();
     FThread = std::make_unique<TDownloadThread>(
         url,
@@ -143,21 +149,20 @@ void TfrmAutoUpdate::CheckFinished() {
         ShowOffered(info);
         return;
     }
-    btnCancel->setText(u"Close"_s);
-    lblStatus->setText(u"You already have the most recent version of %1."_s.arg(Html(ProductName())));
+    btnCancel->setText(LocalText("Close"));
+    lblStatus->setText(FormatText(LocalText("NoUpdatesAvailable"), {Html(ProductName())}));
     SetCloses();
 }
 
 void TfrmAutoUpdate::ShowOffered(const TUpdateInfo& info) {
     FInfo = info;
     FDownloadRole = TButtonRole::Download;
-    btnDownload->setText(u"Download"_s);
+    btnDownload->setText(FTexts->Text(u"btnDownload.Caption"_s, u"Download"_s));
     btnDownload->setEnabled(true);
     btnDownload->show();
     pbStatus->hide();
     lblStatus->setText(
-        u"New version of %1 is available.<br/>Press Download button to start downloading version %2."_s.arg(
-            Html(ProductName()), Html(info.Version)));
+        FormatText(LocalText("NewVersionAvailable"), {Html(ProductName()), Html(info.Version)}));
     SetCloses();
 }
 
@@ -173,9 +178,9 @@ void TfrmAutoUpdate::DownloadUpdate() {
     FErrorMessage.clear();
     FCancelled = false;
     FCancelCloses = false;
-    btnCancel->setText(u"Cancel"_s);
+    btnCancel->setText(FTexts->Text(u"btnCancel.Caption"_s, u"Cancel"_s));
     btnCancel->setEnabled(true);
-    lblStatus->setText(u"Downloading update ...<br/>"_s + Html(FInfo.DownloadUrl));
+    lblStatus->setText(Html(LocalText("DownloadingUpdate")) + u"<br/>"_s + Html(FInfo.DownloadUrl));
     pbStatus->setRange(0, 0);
     pbStatus->setValue(0);
     pbStatus->show();
@@ -230,12 +235,11 @@ void TfrmAutoUpdate::DownloadFinished() {
     }
     pbStatus->hide();
     FDownloadRole = TButtonRole::Install;
-    btnDownload->setText(u"Install"_s);
+    btnDownload->setText(LocalText("Install"));
     btnDownload->setEnabled(true);
     btnDownload->show();
-    btnCancel->setText(u"Close"_s);
-    lblStatus->setText(
-        u"Download successful.<br/>Press Install button to close application and install update."_s);
+    btnCancel->setText(LocalText("Close"));
+    lblStatus->setText(LocalText("DownloadComplete"));
     SetCloses();
 }
 
@@ -257,12 +261,12 @@ void TfrmAutoUpdate::InstallUpdate() {
 
 void TfrmAutoUpdate::ShowFailure() {
     if (FCancelled)
-        lblStatus->setText(u"Automatic Update is cancelled."_s);
+        lblStatus->setText(Html(LocalText("UpdateCancelled")));
     else
-        lblStatus->setText(u"Automatic Update failed:<br/>"_s + Html(FErrorMessage));
+        lblStatus->setText(Html(LocalText("UpdateFailed")) + u"<br/>"_s + Html(FErrorMessage));
     pbStatus->hide();
     btnDownload->hide();
-    btnCancel->setText(u"Close"_s);
+    btnCancel->setText(LocalText("Close"));
     SetCloses();
 }
 

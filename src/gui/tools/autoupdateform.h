@@ -17,6 +17,8 @@ class QPushButton;
 
 namespace kestrix::gui {
 
+class TLanguageController;
+
 // The update window: checks the update server, downloads the offered installer into a private
 // file, checks its signature and only then hands it to the desktop's package installer.
 class TfrmAutoUpdate : public QDialog {
@@ -68,6 +70,7 @@ private:
     QByteArray FReceived;
     std::unique_ptr<TDownloadThread> FThread;
     std::unique_ptr<TInstallerFile> FInstaller;
+    TLanguageController* FTexts = nullptr;
     TButtonRole FDownloadRole = TButtonRole::Download;
     bool FCancelCloses = false;
 };
