@@ -1,6 +1,9 @@
+#include "app/inifile.h"
 #include "gui/tools/autoupdateform.h"
 #include "gui/tools/exceptionform.h"
 #include "gui/tools/exceptionhandler.h"
+#include "gui/tools/updatestartup.h"
+#include "guisupport.h"
 #include "support/httpsserver.h"
 #include "tools/updatecheck.h"
 
@@ -63,6 +66,7 @@ private Q_SLOTS:
     void updateWindowStartsOnlyASignedInstaller();
     void updateWindowCancelRemovesThePartialInstaller();
     void updateWindowSaysWhenTheVersionIsCurrent();
+    void startUpCheckOpensTheWindowOnlyForANewerVersion();
 
 private:
     TToolSettings Settings() const;
@@ -296,6 +300,46 @@ void ToolsTests::updateWindowSaysWhenTheVersionIsCurrent() {
     failing.CheckForUpdate();
     QTRY_VERIFY(!failing.IsBusy());
     QCOMPARE(failing.lblStatus->text(), u"Automatic Update failed:<br/>HTTP Error: 404."_s);
+}
+
+void ToolsTests::startUpCheckOpensTheWindowOnlyForANewerVersion() {
+    TestFolders folders;
+    folders.SaveSettings(FreshSettings());
+    TIniFile ini;
+    QVERIFY(ini.Load(folders.SettingsPath()));
+    const TToolSettings settings = Settings();
+    ini.WriteString(u"AutoUpdate"_s, u"UpdateHost"_s, settings.UpdateHost);
+    ini.WriteString(u"AutoUpdate"_s, u"UpdateCertificates"_s, settings.UpdateCertificates);
+    QVERIFY(ini.Save(folders.SettingsPath()));
+    const auto form = MakeForm(folders);
+    const auto checkDone = [&form] {
+        return form->findChildren<TDownloadThread*>().isEmpty();
+    };
+
+    // The same version: nothing is shown.
+    FServer->PutFile(
+        u"files/autoupdate.txt"_s,
+        (u"Version: 0.0.0.1\nDownloadUrl: "_s + FServer->Url(u"/files/k.deb"_s) + u"\n"_s).toUtf8());
+    gui::CheckForUpdateOnStartup(form.get());
+    QVERIFY(!checkDone());
+    QTRY_VERIFY(checkDone());
+    QTest::qWait(100);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // A newer version opens the window on it, with Download offered.
+    FServer->PutFile(
+        u"files/autoupdate.txt"_s,
+        (u"Version: 99.0.0.0\nDownloadUrl: "_s + FServer->Url(u"/files/k.deb"_s) + u"\n"_s).toUtf8());
+    QString shown;
+    ModalAnswer close([&shown](QWidget* window) {
+        if (auto* update = qobject_cast<gui::TfrmAutoUpdate*>(window)) {
+            shown = update->lblStatus->text();
+            update->btnCancel->click();
+        }
+    });
+    gui::CheckForUpdateOnStartup(form.get());
+    QTRY_VERIFY(close.Answered());
+    QVERIFY2(shown.contains(u"version 99.0.0.0"_s), qPrintable(shown));
 }
 
 std::unique_ptr<QObject> MakeToolsTests() {

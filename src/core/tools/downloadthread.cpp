@@ -97,6 +97,7 @@ void TDownloadThread::run() {
         request.setSslConfiguration(ssl);
 
         QNetworkReply* reply = manager.get(request);
+        reply->setReadBufferSize(4 * BlockSize); // the server's pace never fills the memory
         QEventLoop loop;
         qint64 received = 0;
         bool failed = false;

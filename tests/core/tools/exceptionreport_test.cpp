@@ -7,6 +7,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QProcess>
 #include <stdexcept>
 #include <system_error>
 
@@ -148,6 +149,17 @@ TEST(ExceptionReport, PostsTheReportThatTheServerDecodesUnchanged) {
     EXPECT_FALSE(PostErrorLog(settings, lines).Error.isEmpty()); // nothing is sent without a server
 }
 
+TEST(ExceptionReport, CliPrintsTheReportOfATestException) {
+    QProcess cli;
+    cli.start(QString::fromUtf8(KESTRIX_CLI_PATH), {u"report"_s, u"--test"_s});
+    ASSERT_TRUE(cli.waitForFinished(60000));
+    EXPECT_EQ(cli.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(cli.readAllStandardOutput()).split(u'\n');
+    EXPECT_EQ(lines.value(0), u"Exception:"_s);
+    EXPECT_TRUE(lines.contains(u" Message: Test exception of kestrix-cli report --test."_s));
+    EXPECT_TRUE(NamesFrame(lines, u"ThrowReportTestException"_s));
+}
+
 // Crashes of a child process: the death test runs the statement in a new process, which writes its
 // crash file and dies; this process then reads the file as the next start would.
 [[gnu::noinline]] void CrashBySegv() {
@@ -189,7 +201,8 @@ TEST_F(CrashFileTest, SegvLeavesAReportWithTheCrashingFunction) {
         ::testing::KilledBySignal(SIGSEGV), "");
     const auto error = TakeCrashFile(path);
     ASSERT_TRUE(error);
-    EXPECT_TRUE(error->Message.endsWith(u"with this error: Fatal signal SIGSEGV (11)"_s)) << error->Message.toStdString();
+    EXPECT_TRUE(error->Message.endsWith(u"with this error: Fatal signal SIGSEGV (11)"_s))
+        << error->Message.toStdString();
     EXPECT_TRUE(NamesFrame(error->CallStack, u"CrashBySegv"_s)) << error->CallStack.join(u'\n').toStdString();
     EXPECT_FALSE(QFile::exists(path)); // shown once
     EXPECT_FALSE(TakeCrashFile(path));
