@@ -81,9 +81,9 @@ TfrmAutoUpdate::TfrmAutoUpdate(TToolSettings settings, QWidget* parent)
 }
 
 TfrmAutoUpdate::~TfrmAutoUpdate() {
+    // The download thread writes into FInstaller: it must end before the members go.
     FCancelled = true;
-    if (FThread)
-        FThread->Stop();
+    FThread.reset();
 }
 
 void TfrmAutoUpdate::Execute(QWidget* mainWindow, const TToolSettings& settings) {
