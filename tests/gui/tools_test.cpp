@@ -275,6 +275,18 @@ void ToolsTests::updateWindowCancelRemovesThePartialInstaller() {
     QVERIFY(!QFileInfo::exists(QFileInfo(partial).absolutePath()));
     QCOMPARE(form.btnCancel->text(), u"Close"_s);
     QVERIFY(calls.empty());
+
+    // A window that goes away in the middle of a download takes its partial file along.
+    QString orphan;
+    {
+        gui::TfrmAutoUpdate closing(Settings());
+        closing.ShowOffered(
+            {u"99.0.0.0"_s, FServer->Url(u"/slow/files/slow.deb"_s), FKey->SignBase64(package)});
+        closing.DownloadUpdate();
+        orphan = closing.UpdateFileName();
+        QTRY_VERIFY(QFileInfo(orphan).size() > 0);
+    }
+    QVERIFY(!QFileInfo::exists(orphan));
 }
 
 void ToolsTests::updateWindowSaysWhenTheVersionIsCurrent() {
