@@ -50,8 +50,11 @@ QString CheckOfferedInstaller(const TUpdateInfo& info) {
     const QString name = InstallerFileName(url.path());
     if (!name.endsWith(u".deb"_s, Qt::CaseInsensitive))
         return u"The offered installer %1 is not a .deb package."_s.arg(info.DownloadUrl);
-    if (info.Signature.isEmpty())
-        return u"The offered installer has no signature; it is not downloaded."_s;
+    // An Ed25519 signature is 64 bytes; anything else cannot verify, so nothing is downloaded for it.
+    const auto signature =
+        QByteArray::fromBase64Encoding(info.Signature.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (info.Signature.isEmpty() || !signature || signature.decoded.size() != 64)
+        return u"The offered installer has no valid signature; it is not downloaded."_s;
     return {};
 }
 
