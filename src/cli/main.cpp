@@ -4,6 +4,7 @@
 #include "cli/output.h"
 #include "cli/scancommand.h"
 #include "cli/scanoptions.h"
+#include "cli/toolcommands.h"
 #include "platform/filenames.h"
 
 #include <cerrno>
@@ -22,11 +23,13 @@ QString MainHelp() {
            "Finds duplicate files from the command line.\n\n"
            "Commands:\n"
            "  scan [options] FOLDER...   search folders for duplicates (kestrix-cli scan --help)\n"
-           "  settings [--settings FILE] print the effective settings, one Section/Key=value a line\n\n"
+           "  settings [--settings FILE] print the effective settings, one Section/Key=value a line\n"
+           "  update --check             ask the update server for a newer version\n"
+           "  report --test              print the exception report of a test exception\n\n"
            "Options:\n"
            "  --help       this text\n"
            "  --version    the program's version\n"_s +
-           u"\n"_s + ScanHelpText();
+           u"\n"_s + ScanHelpText() + u"\n"_s + ToolsHelpText();
 }
 
 int PrintSettings(QStringList args, TOutput& out) {
@@ -61,6 +64,10 @@ int Run(QStringList args, TOutput& out) {
     }
     if (args.first() == u"settings")
         return PrintSettings(args.mid(1), out);
+    if (args.first() == u"update")
+        return RunUpdateCommand(args.mid(1), out);
+    if (args.first() == u"report")
+        return RunReportCommand(args.mid(1), out);
     if (args.first() == u"scan")
         return RunScanCommand(args.mid(1), out);
     PrintError(u"Unknown command \"%1\". See kestrix-cli --help."_s.arg(args.first()));

@@ -158,7 +158,7 @@ void StartUpTests::laterFeaturesAreDisabledNotSilent() {
     const auto form = MakeForm(folders);
     for (QPushButton* b : {form->AutoSelectButton, form->RenameSelectedButton, form->MoveSelectedButton,
                            form->DeleteSelectedButton, form->ExportListButton, form->SettingsButton,
-                           form->UpdateButton, form->AboutButton, form->btnWizard, form->HelpButton})
+                           form->AboutButton, form->btnWizard, form->HelpButton})
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
     form->PrepareToStart();
     form->PrepareToStop();

@@ -82,6 +82,7 @@ TMainForm::~TMainForm() {
 void TMainForm::ConnectControls() {
     connect(StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
     connect(ClearResultsButton, &QPushButton::clicked, this, &TMainForm::ClearResultsButtonClick);
+    connect(UpdateButton, &QPushButton::clicked, this, &TMainForm::UpdateButtonClick);
     connect(AddDirButton, &QPushButton::clicked, this, &TMainForm::AddDirButtonClick);
     connect(RemoveDirButton, &QPushButton::clicked, this, &TMainForm::RemoveDirButtonClick);
     connect(RemoveAllButton, &QPushButton::clicked, this, &TMainForm::RemoveAllButtonClick);

@@ -6,6 +6,7 @@
 #include "scan/scanlog.h"
 #include "scan/scanstate.h"
 #include "scan/searchdriver.h"
+#include "tools/toolsettings.h"
 
 #include <array>
 #include <functional>
@@ -60,6 +61,9 @@ public:
     QString StatusPanelText(int panel) const;
     TSearchRun* RunningSearch() const { return FSearch.get(); }
     TSummaryForm* SummaryForm() const { return FSummaryForm; }
+    bool SearchRunning() const;
+    // The update and error-log settings of the settings file the window read.
+    TToolSettings ToolSettings() const;
     // Runs on the worker thread after each folder of every later search; for tests that hold a walk.
     void SetSearchProbe(std::function<void()> probe) { FSearchProbe = std::move(probe); }
 
@@ -70,6 +74,7 @@ public:
     void PrepareToStop();
     void Timer1Timer();
     void ClearResultsButtonClick();
+    void UpdateButtonClick();
     void CountSelected();
 
     // Folder lists
