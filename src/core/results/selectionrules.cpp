@@ -44,7 +44,9 @@ void RemapSortList(TSortList& list, const std::vector<std::int32_t>& newIndex) {
     list.resize(kept);
 }
 
+// The rows changed: an anchor kept from before could point past the end of the list.
 void Resort(ScanState& state, const TViewOrder& order) {
+    state.SelectionAnchor = -1;
     SortByColumn(state, static_cast<TKSXColumn>(state.SortColumn), order.Direction, order.CompareColumns,
                  order.BetweenPasses);
 }
