@@ -36,16 +36,16 @@ void WriteCsv(TByteSink& sink, const ScanState& state, const TExportView& view) 
     }
     line += "\r\n";
     sink.Write(line);
-    TExportCells cells(state, view.Locale);
+    TExportCells cells(state, view.Locale, false);
     for (const TSortRecType& row : state.DupSortList) {
         const TFileInfoType& file = state.DupFiles[static_cast<std::size_t>(row.RealNumber)];
-        line.clear();
+        line.resize(0);
         bool first = true;
         for (const TKSXColumn column : view.Columns) {
             if (!first)
                 line += ',';
             first = false;
-            cells.AppendCsv(line, file, column);
+            cells.Append(line, file, column);
         }
         line += "\r\n";
         sink.Write(line);
