@@ -3,6 +3,7 @@
 #include "app/localtext.h"
 #include "platform/filenames.h"
 #include "results/exportcells.h"
+#include "results/selectionrules.h"
 
 #include <QFileInfo>
 
@@ -55,9 +56,7 @@ void WriteCsv(TByteSink& sink, const ScanState& state, const TExportView& view) 
 } // namespace
 
 QString FileNameExtension(const QString& fileName) {
-    const QString name = QFileInfo(fileName).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot);
+    return FileExtension(QFileInfo(fileName).fileName());
 }
 
 std::optional<TExportFormat> ExportFormatOfFile(const QString& fileName) {
