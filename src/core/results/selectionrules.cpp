@@ -37,7 +37,8 @@ QString WithSlash(const QString& folder) {
 void RemapSortList(TSortList& list, const std::vector<std::int32_t>& newIndex) {
     std::size_t kept = 0;
     for (const TSortRecType& entry : list) {
-        const std::int32_t to = newIndex[static_cast<std::size_t>(entry.RealNumber)];
+        const auto from = static_cast<std::size_t>(entry.RealNumber);
+        const std::int32_t to = from < newIndex.size() ? newIndex[from] : -1;
         if (to >= 0)
             list[kept++] = {to, entry.SortDupNumber};
     }
