@@ -5,11 +5,13 @@
 #include "scan/listfile.h"
 #include "support/tempdir.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace kestrix::test {
@@ -256,6 +258,23 @@ TEST(ExportList, WritesAtomicallyAndReportsFailures) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("File Name,Path,"));
     EXPECT_EQ(QFileInfo(target).permissions() & (QFile::ReadOther | QFile::WriteOther), 0);
+
+    file.close();
+
+    // A write that fails half-way (here the file-size limit) leaves the old export as it was.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const TExportOutcome cut = ExportList(target, TExportFormat::Html, s, View(FileColumns));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(cut.Ok);
+    EXPECT_TRUE(cut.Error.startsWith(u"cannot write"_s)) << cut.Error.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("File Name,Path,"));
 
     const TExportOutcome failed =
         ExportList(tree.path(u"missing/out.csv"_s), TExportFormat::Csv, s, View(FileColumns));
