@@ -125,7 +125,8 @@ TEST_F(CliOutputTest, CsvRowsAndFormatErrors) {
     const CliRun r = Run({u"--mode"_s, u"bytes"_s, u"--format"_s, u"csv"_s, tree.path()});
     ASSERT_EQ(r.ExitCode, 0);
     const QByteArray root = QFile::encodeName(tree.path());
-    EXPECT_EQ(r.Out, "group,size,crc32,path,selected\r\n1,3,," + root + "/a,0\r\n1,3,,\"" + root + "/b,c\",0\r\n");
+    EXPECT_EQ(r.Out,
+              "group,size,crc32,path,selected\r\n1,3,," + root + "/a,0\r\n1,3,,\"" + root + "/b,c\",0\r\n");
     EXPECT_EQ(Run({u"--format"_s, u"xml"_s, tree.path()}).ExitCode, 2);
     EXPECT_EQ(Run({u"--threads"_s, u"0"_s, tree.path()}).ExitCode, 2);
     EXPECT_EQ(Run({u"--threads"_s, u"two"_s, tree.path()}).ExitCode, 2);
