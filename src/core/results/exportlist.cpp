@@ -5,6 +5,7 @@
 #include "results/exportcells.h"
 #include "results/selectionrules.h"
 
+#include <algorithm>
 #include <QFileInfo>
 
 namespace kestrix {
@@ -117,15 +118,32 @@ QByteArray CsvTextCell(const QString& text) {
 }
 
 QByteArray HtmlEscaped(const QString& text) {
-    QByteArray out = text.toUtf8();
-    if (out.contains('&'))
-        out.replace("&", "&amp;");
-    if (out.contains('<'))
-        out.replace("<", "&lt;");
-    if (out.contains('>'))
-        out.replace(">", "&gt;");
-    if (out.contains('"'))
-        out.replace("\"", "&quot;");
+    const QByteArray utf8 = text.toUtf8();
+    const auto special = [](char c) {
+        return c == '&' || c == '<' || c == '>' || c == '"';
+    };
+    if (std::none_of(utf8.begin(), utf8.end(), special))
+        return utf8;
+    QByteArray out;
+    out.reserve(utf8.size() + 16);
+    for (const char c : utf8) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
+        }
+    }
     return out;
 }
 

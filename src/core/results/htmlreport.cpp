@@ -83,7 +83,9 @@ void WriteHtmlReport(TByteSink& sink, const ScanState& state, const TExportView&
         line.resize(0); // keeps the capacity
         line += entry.SortDupNumber % 2 != 0 ? "    <TR bgcolor=\"#C0DCC0\">\r\n"
                                              : "    <TR bgcolor=\"#ffffff\">\r\n";
-        line += "      <TD>" + QByteArray::number(static_cast<qulonglong>(row + 1)) + "</TD>\r\n";
+        line += "      <TD>";
+        line += QByteArray::number(static_cast<qulonglong>(row + 1));
+        line += "</TD>\r\n";
         for (const TKSXColumn column : view.Columns)
             cells.Append(line, file, column);
         line += "    </TR>\r\n";
