@@ -12,7 +12,7 @@ namespace {
 // Streams pieces of text into the checked output.
 class TWriter {
 public:
-    explicit TWriter(TOutput& out) : FOut(out) {}
+    explicit TWriter(TByteSink& out) : FOut(out) {}
 
     TWriter& operator<<(const QByteArray& bytes) {
         FOut.Write(bytes);
@@ -24,7 +24,7 @@ public:
     TWriter& operator<<(bool b) { return *this << (b ? "true" : "false"); }
 
 private:
-    TOutput& FOut;
+    TByteSink& FOut;
 };
 
 bool ShowsCrc(const ScanState& state) {
@@ -57,7 +57,7 @@ void WriteText(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
                 w << "  CRC32 " << CrcText(file.Crc32);
             w << "\n";
         }
-        w << "  " << EncodeFileName(QuoteName(state.FullPath(file))) << "\n";
+        w << (file.Selected ? "* " : "  ") << EncodeFileName(QuoteName(state.FullPath(file))) << "\n";
     });
     w << "\nFiles scanned: " << outcome.TotalFilesText << "\n";
     w << "Original files + duplicates: " << outcome.DuplicateText << "\n";
@@ -71,11 +71,11 @@ void WriteText(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
 }
 
 void WriteCsv(TWriter& w, const ScanState& state) {
-    w << "group,size,crc32,path\r\n";
+    w << "group,size,crc32,path,selected\r\n";
     ForEachRow(state, [&](const TFileInfoType& file, bool) {
         w << std::int64_t{file.DuplicateNum} << "," << std::int64_t{file.Size} << ","
           << (ShowsCrc(state) ? CrcText(file.Crc32) : QByteArray()) << "," << CsvCell(PathBytes(state, file))
-          << "\r\n";
+          << "," << (file.Selected ? "1" : "0") << "\r\n";
     });
 }
 
@@ -92,7 +92,8 @@ void WriteJson(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
         } else {
             w << ", ";
         }
-        w << JsonString(state.FullPath(file));
+        w << "{\"path\": " << JsonString(state.FullPath(file))
+          << ", \"selected\": " << (file.Selected ? "true" : "false") << "}";
     });
     if (!firstGroup)
         w << "]}\n";
@@ -111,6 +112,8 @@ std::optional<TOutputFormat> ParseOutputFormat(const QString& text) {
         return TOutputFormat::Csv;
     if (text == u"json")
         return TOutputFormat::Json;
+    if (text == u"html")
+        return TOutputFormat::Html;
     return std::nullopt;
 }
 
@@ -170,7 +173,8 @@ QByteArray CsvCell(const QByteArray& text) {
     return cell;
 }
 
-void WriteGroups(TOutput& out, const ScanState& state, const TSearchOutcome& outcome, TOutputFormat format) {
+void WriteGroups(TByteSink& out, const ScanState& state, const TSearchOutcome& outcome,
+                 TOutputFormat format) {
     TWriter w(out);
     switch (format) {
     case TOutputFormat::Text:
@@ -181,6 +185,8 @@ void WriteGroups(TOutput& out, const ScanState& state, const TSearchOutcome& out
         return;
     case TOutputFormat::Json:
         WriteJson(w, state, outcome);
+        return;
+    case TOutputFormat::Html: // an export of its own, see WriteExport
         return;
     }
 }
