@@ -31,6 +31,7 @@ namespace kestrix::gui {
 class TFolderListBox;
 class TLanguageController;
 class TMaskForm;
+class TResultCommands;
 class TResultView;
 class TSearchRun;
 class TSizeEdit;
@@ -60,6 +61,7 @@ public:
     QString StatusPanelText(int panel) const;
     TSearchRun* RunningSearch() const { return FSearch.get(); }
     TSummaryForm* SummaryForm() const { return FSummaryForm; }
+    TResultCommands* ResultCommands() const { return FResultCommands; }
     // Runs on the worker thread after each folder of every later search; for tests that hold a walk.
     void SetSearchProbe(std::function<void()> probe) { FSearchProbe = std::move(probe); }
 
@@ -205,6 +207,7 @@ private:
     std::function<void()> FSearchProbe;
     QPointer<TSummaryForm> FSummaryForm;
     TLanguageController* FLanguage = nullptr;
+    TResultCommands* FResultCommands = nullptr;
     std::vector<QWidget*> FUnavailable; // buttons of features still to come: always disabled
 };
 

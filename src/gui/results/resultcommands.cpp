@@ -1,0 +1,148 @@
+#include "gui/results/resultcommands.h"
+
+#include "app/localtext.h"
+#include "gui/app/mainform.h"
+#include "gui/results/filecommands.h"
+#include "gui/results/picturedecode.h"
+#include "gui/results/picturepreviewform.h"
+#include "gui/results/resultmenu.h"
+#include "gui/results/resultview.h"
+#include "platform/specialfolders.h"
+#include "results/resultlist.h"
+
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QPushButton>
+
+namespace kestrix::gui {
+
+using namespace Qt::StringLiterals;
+
+TResultCommands::TResultCommands(TMainForm& form)
+    : QObject(&form), FForm(form), FMenu(new TResultMenu(form.AdvListView1)),
+      FPreview(new TPicturePreviewForm(&form)) {
+    using I = TResultMenuItem;
+    FMenu->SetUnavailable({I::DeleteFile, I::CrcCalculator}); // their commands are still to come
+    for (int i = 0; i < ResultMenuItemCount; ++i) {
+        const auto item = static_cast<I>(i);
+        connect(FMenu->Item(item), &QAction::triggered, this, [this, item] { RunMenuItem(item); });
+    }
+    TResultView* view = form.AdvListView1;
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
+        PopupMenu1Popup();
+        FMenu->popup(view->viewport()->mapToGlobal(pos));
+    });
+    connect(view, &TResultView::CommandKey, this, &TResultCommands::RunMenuItem);
+    connect(form.AutoSelectButton, &QPushButton::clicked, this, &TResultCommands::AutoSelectButtonClick);
+}
+
+void TResultCommands::RunMenuItem(TResultMenuItem item) {
+    switch (item) {
+    case TResultMenuItem::FileProperties:
+        FileProperties1Click();
+        break;
+    case TResultMenuItem::OpenFile:
+        Openfilewithassociatedprogram1Click();
+        break;
+    case TResultMenuItem::OpenFolder:
+        Openfoldercontainingthefile1Click();
+        break;
+    case TResultMenuItem::OpenRecycleBin:
+        OpenRecycleBin1Click();
+        break;
+    case TResultMenuItem::PicturePreview:
+        PicturePreview1Click();
+        break;
+    default:
+        break;
+    }
+}
+
+TResultMenuContext TResultCommands::MenuContext() const {
+    TResultMenuContext c;
+    c.ViewMode = FForm.ColCompareMode();
+    c.CompareMode = FForm.Settings().CompareMode;
+    c.MasterSelectMode = FForm.SourceTargetMode();
+    // The Start button doubles as Stop: a list is loaded only while no search runs.
+    c.StartEnabled = FForm.StartButton->isEnabled() && FForm.State().StopRequested;
+    c.Rows = FForm.AdvListView1->Model()->rowCount();
+    const QModelIndex focused = FForm.AdvListView1->currentIndex();
+    c.FocusedRow = focused.isValid() ? focused.row() : -1;
+    c.PreviewExtensions = PreviewExtensions();
+    return c;
+}
+
+const TFileInfoType* TResultCommands::FocusedFile() const {
+    const TResultMenuContext c = MenuContext();
+    if (c.ViewMode == TCompareMode::cmOutlook || c.FocusedRow < 0 || c.FocusedRow >= c.Rows)
+        return nullptr;
+    return &FileAtRow(FForm.State(), c.FocusedRow);
+}
+
+void TResultCommands::PopupMenu1Popup() {
+    const TSpecialFolders folders = TSpecialFolders::Detect();
+    FMenu->ApplyStates(ResultMenuStates(
+        FForm.State(), MenuContext(), [&folders](const QString& folder) { return folders.MountOf(folder); }));
+    FForm.AdvListView1->BuildColumnsMenu(FMenu->ColumnsMenu(),
+                                         FForm.Settings().CompareMode != TCompareMode::cmCRC32);
+}
+
+void TResultCommands::AutoSelectButtonClick() {
+    TResultView* view = FForm.AdvListView1;
+    if (view->Model()->rowCount() > 0 && !view->currentIndex().isValid())
+        view->setCurrentIndex(view->Model()->index(0, view->Model()->CheckColumn()));
+    view->setFocus();
+    PopupMenu1Popup();
+    FMenu->popup(FForm.AutoSelectButton->mapToGlobal(QPoint(0, 0)));
+}
+
+void TResultCommands::Openfilewithassociatedprogram1Click() {
+    if (const TFileInfoType* file = FocusedFile())
+        OpenWithDefaultProgram(FForm.State().FullPath(*file));
+}
+
+void TResultCommands::Openfoldercontainingthefile1Click() {
+    if (const TFileInfoType* file = FocusedFile())
+        ShowInFolder(FForm.State().PathTable[static_cast<std::size_t>(file->PathInd)],
+                     FForm.State().FullPath(*file));
+}
+
+void TResultCommands::FileProperties1Click() {
+    if (const TFileInfoType* file = FocusedFile())
+        ShowFileProperties(FForm.State().FullPath(*file), &FForm);
+}
+
+void TResultCommands::OpenRecycleBin1Click() {
+    if (FForm.ColCompareMode() != TCompareMode::cmOutlook)
+        OpenTrash();
+}
+
+void TResultCommands::PicturePreview1Click() {
+    if (const TFileInfoType* file = FocusedFile())
+        FPreview->Preview(FForm.State().FullPath(*file));
+}
+
+std::optional<TCustomPath> TResultCommands::BrowseCustomPath(const QString& title,
+                                                             const QString& boxCaption) {
+    QFileDialog dialog(&FForm, title);
+    dialog.setObjectName(QString::fromLatin1(CustomPathDialogName));
+    // Qt's own dialog, so that the check box can sit in it.
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly |
+                      QFileDialog::DontResolveSymlinks);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    auto* box = new QCheckBox(boxCaption, &dialog);
+    box->setObjectName(QString::fromLatin1(IncludeSubfoldersBoxName));
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignLeft);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    QString path = dialog.selectedFiles().constFirst();
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return TCustomPath{path, box->isChecked()};
+}
+
+} // namespace kestrix::gui
