@@ -14,6 +14,9 @@ std::unique_ptr<QObject> MakeSearchTests();
 std::unique_ptr<QObject> MakeResultListTests();
 std::unique_ptr<QObject> MakeDialogTests();
 std::unique_ptr<QObject> MakeSingleInstanceTests();
+std::unique_ptr<QObject> MakeResultMenuTests();
+std::unique_ptr<QObject> MakePreviewTests();
+std::unique_ptr<QObject> MakeFileCommandTests();
 } // namespace kestrix::test
 
 // kestrix_gui_tests <suite> [Qt Test arguments]; without a suite every suite runs.
@@ -30,6 +33,9 @@ int main(int argc, char** argv) {
         {QStringLiteral("ResultList"), MakeResultListTests},
         {QStringLiteral("Dialogs"), MakeDialogTests},
         {QStringLiteral("SingleInstance"), MakeSingleInstanceTests},
+        {QStringLiteral("ResultMenu"), MakeResultMenuTests},
+        {QStringLiteral("Preview"), MakePreviewTests},
+        {QStringLiteral("FileCommands"), MakeFileCommandTests},
     };
     QStringList args = QApplication::arguments();
     QStringList chosen;

@@ -10,7 +10,7 @@ namespace kestrix::gui {
 // MaxPreviewSide pixels on its longer side, with the full size of the picture for the label.
 struct TDecodedPicture {
     QImage Image;   // null when the file is not a picture of the type its extension names
-    QSize FullSize; // 0 × 0 then
+    QSize FullSize{0, 0}; // 0 × 0 then
     QString Error;  // the system's text when the file could not be opened at all
 };
 
