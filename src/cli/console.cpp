@@ -17,6 +17,16 @@ void PrintError(const QString& text) {
     std::fputc('\n', stderr);
 }
 
+void TStdoutSink::Write(QByteArrayView bytes) {
+    if (!FFailed && std::fwrite(bytes.data(), 1, static_cast<std::size_t>(bytes.size()), stdout) !=
+                        static_cast<std::size_t>(bytes.size()))
+        FFailed = true;
+}
+
+bool TStdoutSink::Finish() {
+    return std::fflush(stdout) == 0 && !FFailed && std::ferror(stdout) == 0;
+}
+
 bool StderrIsTerminal() {
     return ::isatty(STDERR_FILENO) == 1;
 }

@@ -10,7 +10,7 @@ namespace {
 
 class TWriter {
 public:
-    explicit TWriter(std::FILE* out) : FOut(out) {}
+    explicit TWriter(TByteSink& out) : FOut(out) {}
     ~TWriter() { Flush(); }
     TWriter(const TWriter&) = delete;
     TWriter& operator=(const TWriter&) = delete;
@@ -27,11 +27,11 @@ public:
 
 private:
     void Flush() {
-        std::fwrite(FBuffer.constData(), 1, static_cast<std::size_t>(FBuffer.size()), FOut);
+        FOut.Write(FBuffer);
         FBuffer.clear();
     }
 
-    std::FILE* FOut;
+    TByteSink& FOut;
     QByteArray FBuffer;
 };
 
@@ -65,7 +65,7 @@ void WriteText(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
                 w << "  CRC32 " << CrcText(file.Crc32);
             w << "\n";
         }
-        w << "  " << PathBytes(state, file) << "\n";
+        w << (file.Selected ? "* " : "  ") << PathBytes(state, file) << "\n";
     });
     w << "\nFiles scanned: " << outcome.TotalFilesText << "\n";
     w << "Original files + duplicates: " << outcome.DuplicateText << "\n";
@@ -79,11 +79,11 @@ void WriteText(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
 }
 
 void WriteCsv(TWriter& w, const ScanState& state) {
-    w << "group,size,crc32,path\r\n";
+    w << "group,size,crc32,path,selected\r\n";
     ForEachRow(state, [&](const TFileInfoType& file, bool) {
         w << std::int64_t{file.DuplicateNum} << "," << std::int64_t{file.Size} << ","
           << (ShowsCrc(state) ? CrcText(file.Crc32) : QByteArray()) << "," << CsvCell(PathBytes(state, file))
-          << "\r\n";
+          << "," << (file.Selected ? "1" : "0") << "\r\n";
     });
 }
 
@@ -100,7 +100,8 @@ void WriteJson(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
         } else {
             w << ", ";
         }
-        w << JsonString(state.FullPath(file));
+        w << "{\"path\": " << JsonString(state.FullPath(file))
+          << ", \"selected\": " << (file.Selected ? "true" : "false") << "}";
     });
     if (!firstGroup)
         w << "]}\n";
@@ -119,6 +120,8 @@ std::optional<TOutputFormat> ParseOutputFormat(const QString& text) {
         return TOutputFormat::Csv;
     if (text == u"json")
         return TOutputFormat::Json;
+    if (text == u"html")
+        return TOutputFormat::Html;
     return std::nullopt;
 }
 
@@ -178,7 +181,7 @@ QByteArray CsvCell(const QByteArray& text) {
     return cell;
 }
 
-void WriteGroups(std::FILE* out, const ScanState& state, const TSearchOutcome& outcome,
+void WriteGroups(TByteSink& out, const ScanState& state, const TSearchOutcome& outcome,
                  TOutputFormat format) {
     TWriter w(out);
     switch (format) {
@@ -190,6 +193,8 @@ void WriteGroups(std::FILE* out, const ScanState& state, const TSearchOutcome& o
         return;
     case TOutputFormat::Json:
         WriteJson(w, state, outcome);
+        return;
+    case TOutputFormat::Html: // an export of its own, see WriteExport
         return;
     }
 }

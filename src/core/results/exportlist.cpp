@@ -1,0 +1,137 @@
+#include "results/exportlist.h"
+
+#include "app/localtext.h"
+#include "platform/filenames.h"
+#include "results/exportcells.h"
+
+#include <QFileInfo>
+
+namespace kestrix {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void WriteTextList(TByteSink& sink, const ScanState& state, std::int64_t& leftOut) {
+    QByteArray line;
+    for (const TSortRecType& row : state.DupSortList) {
+        const TFileInfoType& file = state.DupFiles[static_cast<std::size_t>(row.RealNumber)];
+        // The exact bytes of the path, so that loading the list finds the same file.
+        line = EncodeFileName(state.FullPath(file));
+        if (line.contains('\n') || line.contains('\r')) {
+            ++leftOut;
+            continue;
+        }
+        line += "\r\n";
+        sink.Write(line);
+    }
+}
+
+void WriteCsv(TByteSink& sink, const ScanState& state, const TExportView& view) {
+    QByteArray line;
+    for (const TKSXColumn column : view.Columns) {
+        if (!line.isEmpty())
+            line += ',';
+        line += LocalText(KSXColumns[static_cast<std::size_t>(column)].DKLConst).toUtf8();
+    }
+    line += "\r\n";
+    sink.Write(line);
+    TExportCells cells(state, view.Locale);
+    for (const TSortRecType& row : state.DupSortList) {
+        const TFileInfoType& file = state.DupFiles[static_cast<std::size_t>(row.RealNumber)];
+        line.clear();
+        bool first = true;
+        for (const TKSXColumn column : view.Columns) {
+            if (!first)
+                line += ',';
+            first = false;
+            cells.AppendCsv(line, file, column);
+        }
+        line += "\r\n";
+        sink.Write(line);
+    }
+}
+
+} // namespace
+
+QString FileNameExtension(const QString& fileName) {
+    const QString name = QFileInfo(fileName).fileName();
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot);
+}
+
+std::optional<TExportFormat> ExportFormatOfFile(const QString& fileName) {
+    const QString extension = FileNameExtension(fileName).toLower();
+    if (extension == u".txt")
+        return TExportFormat::Text;
+    if (extension == u".csv")
+        return TExportFormat::Csv;
+    if (extension == u".html")
+        return TExportFormat::Html;
+    return std::nullopt;
+}
+
+QString UnsupportedFormatMessage(const QString& fileName) {
+    return FormatText(LocalText("UnsupportedFileFormat"), {FileNameExtension(fileName).toLower()});
+}
+
+std::optional<QString> ListFileExtensionError(const QString& fileName) {
+    const QString extension = FileNameExtension(fileName);
+    if (extension.toLower() == u".txt")
+        return std::nullopt;
+    return FormatText(LocalText("InvalidTextFileExt"), {extension});
+}
+
+std::int64_t WriteExport(TByteSink& sink, TExportFormat format, const ScanState& state,
+                         const TExportView& view) {
+    std::int64_t leftOut = 0;
+    switch (format) {
+    case TExportFormat::Text:
+        WriteTextList(sink, state, leftOut);
+        break;
+    case TExportFormat::Csv:
+        WriteCsv(sink, state, view);
+        break;
+    case TExportFormat::Html:
+        WriteHtmlReport(sink, state, view);
+        break;
+    }
+    return leftOut;
+}
+
+TExportOutcome ExportList(const QString& path, TExportFormat format, const ScanState& state,
+                          const TExportView& view) {
+    TAtomicFileWriter writer(path);
+    TExportOutcome outcome;
+    outcome.RowsLeftOut = WriteExport(writer, format, state, view);
+    outcome.Ok = writer.Commit();
+    outcome.Error = writer.Error();
+    return outcome;
+}
+
+QByteArray CsvTextCell(const QString& text) {
+    QByteArray cell = text.toUtf8();
+    if (!cell.isEmpty() && QByteArrayView("=+-@").contains(cell.front()))
+        cell.prepend('\'');
+    cell.replace('"', "\"\"");
+    return '"' + cell + '"';
+}
+
+QByteArray HtmlEscaped(const QString& text) {
+    QByteArray out = text.toUtf8();
+    if (out.contains('&'))
+        out.replace("&", "&amp;");
+    if (out.contains('<'))
+        out.replace("<", "&lt;");
+    if (out.contains('>'))
+        out.replace(">", "&gt;");
+    if (out.contains('"'))
+        out.replace("\"", "&quot;");
+    return out;
+}
+
+QByteArray FolderUrl(const QString& folder) {
+    return "file://" + EncodeFileName(folder).toPercentEncoding("/");
+}
+
+} // namespace kestrix
