@@ -1,6 +1,7 @@
 #include "results/resultmenu.h"
 
 #include "results/resultlist.h"
+#include "results/selectionrules.h"
 
 namespace kestrix {
 
@@ -21,11 +22,6 @@ void Enable(TResultMenuStates& states, std::initializer_list<Item> items, bool o
 
 } // namespace
 
-QString FileExtension(const QString& name) {
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot);
-}
-
 bool PreviewOffered(const QString& name, const QStringList& previewExtensions) {
     const QString extension = FileExtension(name);
     return extension.size() > 1 && previewExtensions.contains(extension.mid(1).toLower());
@@ -37,10 +33,6 @@ QStringList BasicPreviewExtensions() {
 
 QStringList OptionalPreviewExtensions() {
     return {u"png"_s, u"gif"_s, u"webp"_s, u"tif"_s, u"tiff"_s};
-}
-
-QString CaptionWithDetail(const QString& caption, const QString& detail) {
-    return detail.isEmpty() ? caption : caption + u" - "_s + detail;
 }
 
 TResultMenuStates ResultMenuStates(const ScanState& state, const TResultMenuContext& context,

@@ -72,17 +72,11 @@ using TMountLookup = std::function<QString(const QString& folder)>;
 TResultMenuStates ResultMenuStates(const ScanState& state, const TResultMenuContext& context,
                                    const TMountLookup& mountOf);
 
-// A file's extension from its last period on, period included; empty when the name has none.
-QString FileExtension(const QString& name);
-
 // Whether the picture preview is offered for a file of this name.
 bool PreviewOffered(const QString& name, const QStringList& previewExtensions);
 
 // The picture types the preview always offers; others where an image reader for them exists.
 QStringList BasicPreviewExtensions();
 QStringList OptionalPreviewExtensions();
-
-// A menu caption with its detail after " - "; the caption alone without a detail.
-QString CaptionWithDetail(const QString& caption, const QString& detail);
 
 } // namespace kestrix

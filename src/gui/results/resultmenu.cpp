@@ -1,17 +1,11 @@
 #include "gui/results/resultmenu.h"
 
 #include "gui/app/languagecontroller.h"
+#include "results/selectionrules.h"
 
 namespace kestrix::gui {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The caption without a detail, kept so that a detail never eats into a caption holding a "-".
-constexpr char CaptionProperty[] = "kestrixCaption";
-
-} // namespace
 
 TResultMenu::TResultMenu(QWidget* parent)
     : QMenu(parent), FLanguage(new TLanguageController(u"MainForm"_s, this)) {
@@ -70,10 +64,7 @@ QAction* TResultMenu::Add(QMenu* menu, TResultMenuItem item, const char* name, c
     QAction* action = menu->addAction(QString());
     action->setObjectName(QString::fromLatin1(name));
     FLanguage->Add(action->objectName() + u".Caption"_s, QString::fromLatin1(english),
-                   [action](const QString& text) {
-                       action->setProperty(CaptionProperty, text);
-                       action->setText(text);
-                   });
+                   [action](const QString& text) { action->setText(text); });
     FItems[static_cast<std::size_t>(item)] = action;
     return action;
 }
@@ -84,10 +75,7 @@ QMenu* TResultMenu::AddSubmenu(TResultMenuItem item, const char* name, const cha
     QAction* action = addMenu(submenu);
     action->setObjectName(QString::fromLatin1(name));
     FLanguage->Add(action->objectName() + u".Caption"_s, QString::fromLatin1(english),
-                   [action](const QString& text) {
-                       action->setProperty(CaptionProperty, text);
-                       action->setText(text);
-                   });
+                   [action](const QString& text) { action->setText(text); });
     FItems[static_cast<std::size_t>(item)] = action;
     return submenu;
 }
@@ -97,7 +85,7 @@ void TResultMenu::SetMenuCaptionDetail(TResultMenuItem item, const QString& deta
     // "&" would turn the next letter of a path into an accelerator.
     QString shown = detail;
     shown.replace(u'&', u"&&"_s);
-    action->setText(CaptionWithDetail(action->property(CaptionProperty).toString(), shown));
+    action->setText(MenuCaptionWithDetail(action->text(), shown));
 }
 
 void TResultMenu::SetUnavailable(std::initializer_list<TResultMenuItem> items) {

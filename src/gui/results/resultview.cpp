@@ -4,6 +4,7 @@
 #include "gui/app/messagedlgcheck.h"
 #include "results/resultlist.h"
 #include "results/resultselection.h"
+#include "results/selectionrules.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -119,13 +120,12 @@ bool TResultView::AskSelectMasterFiles() {
 }
 
 bool TResultView::AskMasterConfirmation(const char* constant) {
-    if (FDisableMasterWarning)
-        return false;
-    bool disable = FDisableMasterWarning;
-    const auto answer = MessageDlgCheck(this, LocalText(constant), LocalText("DisableWarningForResultSet"),
-                                        disable, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No);
-    FDisableMasterWarning = disable;
-    return answer != QMessageBox::Yes;
+    return AskSelectMaster(FDisableMasterWarning, [this, constant](bool disable) {
+        const auto answer =
+            MessageDlgCheck(this, LocalText(constant), LocalText("DisableWarningForResultSet"), disable,
+                            QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No);
+        return TMasterAnswer{answer == QMessageBox::Yes, disable};
+    });
 }
 
 void TResultView::LeftClickCell(int row, int tag, bool shift) {

@@ -1,4 +1,5 @@
 #include "results/resultmenu.h"
+#include "results/selectionrules.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ namespace {
 using namespace Qt::StringLiterals;
 using I = TResultMenuItem;
 
-TEST(ResultMenu, ExtensionsPreviewAndCaptionDetails) {
+TEST(ResultMenu, PreviewOfferedByExtension) {
     struct Case {
         QString Name;
         QString Extension;
@@ -20,12 +21,9 @@ TEST(ResultMenu, ExtensionsPreviewAndCaptionDetails) {
         {u".jpg"_s, u".jpg"_s, true},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(FileExtension(c.Name), c.Extension) << c.Name.toStdString();
+        EXPECT_EQ(FileExtension(c.Name), c.Extension) << c.Name.toStdString(); // also the caption detail
         EXPECT_EQ(PreviewOffered(c.Name, BasicPreviewExtensions()), c.Preview) << c.Name.toStdString();
     }
-    EXPECT_EQ(CaptionWithDetail(u"Folder"_s, u"/a-b/"_s), u"Folder - /a-b/");
-    EXPECT_EQ(CaptionWithDetail(u"Datei-Typ"_s, u".jpg"_s), u"Datei-Typ - .jpg");
-    EXPECT_EQ(CaptionWithDetail(u"Folder"_s, QString()), u"Folder");
 }
 
 // Two files of one group; the second resolved.
