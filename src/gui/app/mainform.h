@@ -67,6 +67,8 @@ public:
 
     // Search
     void StartButtonClick();
+    // "Load list of duplicates": a search that reads its files from the list instead of walking.
+    void StartWithListFile(const QString& path);
     void SearchStart();
     void PrepareToStart();
     void PrepareToStop();

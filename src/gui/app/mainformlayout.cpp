@@ -99,9 +99,8 @@ void TMainForm::CreateControls() {
     setCentralWidget(central);
     CreateStatusBar();
     MaskForm = new TMaskForm(FFolders, this);
-    FUnavailable = {HelpButton,           UpdateButton,       SettingsButton,
-                    AboutButton,          btnWizard,          ExportListButton,
-                    RenameSelectedButton, MoveSelectedButton, DeleteSelectedButton};
+    FUnavailable = {HelpButton, UpdateButton,         SettingsButton,     AboutButton,
+                    btnWizard,  RenameSelectedButton, MoveSelectedButton, DeleteSelectedButton};
     for (QWidget* w : FUnavailable)
         w->setEnabled(false);
 }

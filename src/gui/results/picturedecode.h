@@ -9,9 +9,9 @@ namespace kestrix::gui {
 // A picture as the preview shows it: upright (EXIF orientation applied), at most
 // MaxPreviewSide pixels on its longer side, with the full size of the picture for the label.
 struct TDecodedPicture {
-    QImage Image;   // null when the file is not a picture of the type its extension names
+    QImage Image;         // null when the file is not a picture of the type its extension names
     QSize FullSize{0, 0}; // 0 × 0 then
-    QString Error;  // the system's text when the file could not be opened at all
+    QString Error;        // the system's text when the file could not be opened at all
 };
 
 inline constexpr int MaxPreviewSide = 3000;

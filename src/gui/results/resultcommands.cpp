@@ -36,27 +36,68 @@ TResultCommands::TResultCommands(TMainForm& form)
     });
     connect(view, &TResultView::CommandKey, this, &TResultCommands::RunMenuItem);
     connect(form.AutoSelectButton, &QPushButton::clicked, this, &TResultCommands::AutoSelectButtonClick);
+    CreateExportMenu();
 }
 
 void TResultCommands::RunMenuItem(TResultMenuItem item) {
+    using I = TResultMenuItem;
     switch (item) {
-    case TResultMenuItem::FileProperties:
-        FileProperties1Click();
-        break;
-    case TResultMenuItem::OpenFile:
-        Openfilewithassociatedprogram1Click();
-        break;
-    case TResultMenuItem::OpenFolder:
-        Openfoldercontainingthefile1Click();
-        break;
-    case TResultMenuItem::OpenRecycleBin:
-        OpenRecycleBin1Click();
-        break;
-    case TResultMenuItem::PicturePreview:
-        PicturePreview1Click();
-        break;
-    default:
-        break;
+    case I::FileProperties:
+        return FileProperties1Click();
+    case I::OpenFile:
+        return Openfilewithassociatedprogram1Click();
+    case I::OpenFolder:
+        return Openfoldercontainingthefile1Click();
+    case I::OpenRecycleBin:
+        return OpenRecycleBin1Click();
+    case I::PicturePreview:
+        return PicturePreview1Click();
+    case I::RemoveFolder:
+        return Excludethisfolderonly1Click();
+    case I::RemoveFolderTree:
+        return Excludethisfolderandallitssubfolders1Click();
+    case I::RemoveFileType:
+        return Excludeallofthisfiletype1Click();
+    case I::SetOriginalsFile:
+        return mniSetMasterFileClick();
+    case I::SetOriginalsFolder:
+        return mniSetMasterFolderClick();
+    case I::SetOriginalsFolderTree:
+        return mniSetMasterFolderAndSubfoldersClick();
+    case I::SetOriginalsCustomPath:
+        return mniSetMasterCustomPathClick();
+    case I::SelectDuplicatesMount:
+        return mniSelectAllInDriveLetterClick();
+    case I::SelectDuplicatesFolder:
+        return SelectAllinFolder1Click();
+    case I::SelectDuplicatesFolderTree:
+        return SelectAllinSubdirectoriesClick();
+    case I::SelectDuplicatesCustomPath:
+        return mniSelectAllInCustomPathClick();
+    case I::LeaveNewest:
+        return LeaveOnlyOneClick(TKeepOneRule::Newest);
+    case I::LeaveOldest:
+        return LeaveOnlyOneClick(TKeepOneRule::Oldest);
+    case I::LeaveHighestBitRate:
+        return LeaveOnlyOneClick(TKeepOneRule::HighestBitRate);
+    case I::LeaveLowestBitRate:
+        return LeaveOnlyOneClick(TKeepOneRule::LowestBitRate);
+    case I::InvertSelection:
+        return InvertSelection1Click();
+    case I::CleanList:
+        return Cleanthelistfromresolvedduplicates1Click();
+    case I::SaveList:
+        return Savelistofduplicatestofile1Click();
+    case I::LoadList:
+        return Loadlistofduplicatesfromfile1Click();
+    case I::DeleteFile:    // the file actions come with their own change
+    case I::CrcCalculator: // likewise the calculator
+    case I::RemoveMenu:    // submenus run nothing themselves
+    case I::SetOriginalsMenu:
+    case I::SelectDuplicatesMenu:
+    case I::LeaveOnlyMenu:
+    case I::Columns:
+        return;
     }
 }
 

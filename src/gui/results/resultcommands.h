@@ -1,6 +1,8 @@
 #pragma once
 
+#include "results/exportlist.h"
 #include "results/resultmenu.h"
+#include "results/selectionrules.h"
 #include "scan/filerecords.h"
 
 #include <optional>
@@ -44,6 +46,29 @@ public:
     void OpenRecycleBin1Click();
     void PicturePreview1Click();
 
+    // Selection rules (resultrulecommands.cpp)
+    void InvertSelection1Click();
+    void LeaveOnlyOneClick(TKeepOneRule rule);
+    void mniSetMasterFileClick();
+    void mniSetMasterFolderClick();
+    void mniSetMasterFolderAndSubfoldersClick();
+    void mniSetMasterCustomPathClick();
+    void mniSelectAllInDriveLetterClick();
+    void SelectAllinFolder1Click();
+    void SelectAllinSubdirectoriesClick();
+    void mniSelectAllInCustomPathClick();
+    void Excludethisfolderonly1Click();
+    void Excludethisfolderandallitssubfolders1Click();
+    void Excludeallofthisfiletype1Click();
+    void Cleanthelistfromresolvedduplicates1Click();
+
+    // Exports and duplicate lists (resultexports.cpp)
+    QMenu* ExportPopupMenu() const { return FExportMenu; }
+    void ExportPopupMenuPopup();
+    void ExportList(TExportFormat filter);
+    void Savelistofduplicatestofile1Click();
+    void Loadlistofduplicatesfromfile1Click();
+
     // The folder browser of the custom-path commands; nothing when cancelled.
     std::optional<TCustomPath> BrowseCustomPath(const QString& title, const QString& boxCaption);
 
@@ -51,10 +76,17 @@ private:
     TResultMenuContext MenuContext() const;
     const TFileInfoType* FocusedFile() const;
     void RunMenuItem(TResultMenuItem item);
+    void CreateExportMenu();
+    // After a rule changed check marks / after entries left the list.
+    void SelectionRuleDone(bool changed);
+    void EntriesRemoved(bool changed);
+    TViewOrder ViewOrder() const;
+    std::optional<TCustomPath> AskCustomPath();
 
     TMainForm& FForm;
     TResultMenu* FMenu;
     TPicturePreviewForm* FPreview;
+    QMenu* FExportMenu = nullptr;
 };
 
 // The object name of the custom-path browser and of its check box, for tests.
