@@ -58,6 +58,7 @@ ModalAnswer::ModalAnswer(std::function<void(QWidget*)> act) : FAct(std::move(act
         FTimer.stop();
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             FText = box->text();
+        FCaption = modal->windowTitle();
         FAnswered = true;
         FAct(modal);
     });
@@ -67,7 +68,7 @@ ModalAnswer::ModalAnswer(std::function<void(QWidget*)> act) : FAct(std::move(act
 void ClickButton(QWidget* box, int standardButton) {
     auto* messageBox = qobject_cast<QMessageBox*>(box);
     if (messageBox == nullptr)
-        qFatal("not a message box");
+        qFatal("not a message box: %s %s", box->metaObject()->className(), qPrintable(box->windowTitle()));
     messageBox->button(static_cast<QMessageBox::StandardButton>(standardButton))->click();
 }
 

@@ -42,12 +42,14 @@ public:
     explicit ModalAnswer(std::function<void(QWidget*)> act);
     bool Answered() const { return FAnswered; }
     QString Text() const { return FText; } // the message box's text, when it was one
+    QString Caption() const { return FCaption; }
 
 private:
     QTimer FTimer;
     std::function<void(QWidget*)> FAct;
     bool FAnswered = false;
     QString FText;
+    QString FCaption;
 };
 
 // Clicks a standard button of a message box.

@@ -17,6 +17,7 @@ std::unique_ptr<QObject> MakeSingleInstanceTests();
 std::unique_ptr<QObject> MakeResultMenuTests();
 std::unique_ptr<QObject> MakePreviewTests();
 std::unique_ptr<QObject> MakeFileCommandTests();
+std::unique_ptr<QObject> MakeResultRuleTests();
 } // namespace kestrix::test
 
 // kestrix_gui_tests <suite> [Qt Test arguments]; without a suite every suite runs.
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("ResultMenu"), MakeResultMenuTests},
         {QStringLiteral("Preview"), MakePreviewTests},
         {QStringLiteral("FileCommands"), MakeFileCommandTests},
+        {QStringLiteral("ResultRules"), MakeResultRuleTests},
     };
     QStringList args = QApplication::arguments();
     QStringList chosen;

@@ -79,6 +79,8 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget* parent)
 TMainForm::~TMainForm() {
     FState.StopRequested = true;
     FSearch.reset();
+    // The list's children outlive the tables they show; they must not paint them any more.
+    AdvListView1->Model()->SetRowCount(0);
 }
 
 void TMainForm::ConnectControls() {
