@@ -3,6 +3,7 @@
 #include "app/localtext.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/messagedlgcheck.h"
+#include "results/resultlist.h"
 #include "scan/sizetext.h"
 
 #include <QDialogButtonBox>
@@ -26,7 +27,10 @@ TFilePropertiesForm::TFilePropertiesForm(const TFileProperties& p, QWidget* pare
     AddRow("Folder", "Folder:", p.Folder);
     AddRow("Size",
            "Size:", locale.toString(static_cast<qlonglong>(p.Size)) + u" B ("_s + SizeToText(p.Size) + u')');
-    AddRow("Modified", "Modified:", locale.toString(p.Modified, QLocale::LongFormat));
+    // A local time without a zone name, as the result list shows times.
+    AddRow("Modified", "Modified:",
+           locale.toString(p.Modified.date(), QLocale::LongFormat) + u"  "_s +
+               locale.toString(p.Modified.time(), LongTimeFormat(locale)));
     AddRow("Permissions",
            "Permissions:", PermissionsText(p.Mode) + u" ("_s + OctalPermissions(p.Mode) + u')');
     AddRow("Owner", "Owner:", p.Owner + u':' + p.Group);
@@ -38,6 +42,7 @@ TFilePropertiesForm::TFilePropertiesForm(const TFileProperties& p, QWidget* pare
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(FRows);
     layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize); // as large as its texts, no empty band
     setMinimumWidth(420);
 }
 
@@ -49,7 +54,6 @@ void TFilePropertiesForm::AddRow(const char* field, const char* english, const Q
     text->setObjectName(QString::fromLatin1(field));
     text->setTextFormat(Qt::PlainText);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setWordWrap(true);
     FRows->addRow(label, text);
 }
 

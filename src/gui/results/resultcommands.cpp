@@ -11,6 +11,7 @@
 #include "results/resultlist.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QPushButton>
@@ -173,6 +174,10 @@ std::optional<TCustomPath> TResultCommands::BrowseCustomPath(const QString& titl
     dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly |
                       QFileDialog::DontResolveSymlinks);
     dialog.setFileMode(QFileDialog::Directory);
+    const TFileInfoType* focused = FocusedFile();
+    dialog.setDirectory(focused != nullptr
+                            ? FForm.State().PathTable[static_cast<std::size_t>(focused->PathInd)]
+                            : QDir::homePath());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     auto* box = new QCheckBox(boxCaption, &dialog);
     box->setObjectName(QString::fromLatin1(IncludeSubfoldersBoxName));

@@ -69,7 +69,8 @@ public:
     void Savelistofduplicatestofile1Click();
     void Loadlistofduplicatesfromfile1Click();
 
-    // The folder browser of the custom-path commands; nothing when cancelled.
+    // The folder browser of the custom-path commands, opened at the focused file's folder; nothing
+    // when cancelled.
     std::optional<TCustomPath> BrowseCustomPath(const QString& title, const QString& boxCaption);
 
 private:
@@ -87,6 +88,7 @@ private:
     TResultMenu* FMenu;
     TPicturePreviewForm* FPreview;
     QMenu* FExportMenu = nullptr;
+    QString FLastListFolder; // where the last export or list was saved or loaded
 };
 
 // The object name of the custom-path browser and of its check box, for tests.

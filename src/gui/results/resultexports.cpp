@@ -8,7 +8,9 @@
 #include "platform/fileproperties.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -71,6 +73,7 @@ void TResultCommands::ExportList(TExportFormat filter) {
     const QStringList suffixes{u"txt"_s, u"csv"_s, u"html"_s};
     QFileDialog dialog(&FForm);
     dialog.setObjectName(u"ExportSaveDialog"_s);
+    dialog.setDirectory(FLastListFolder.isEmpty() ? QDir::homePath() : FLastListFolder);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilters(filters);
@@ -84,6 +87,7 @@ void TResultCommands::ExportList(TExportFormat filter) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
+    FLastListFolder = QFileInfo(path).path();
     const std::optional<TExportFormat> format = ExportFormatOfFile(path);
     if (!format) {
         ShowMessage(&FForm, QMessageBox::Information, UnsupportedFormatMessage(path));
@@ -114,6 +118,7 @@ void TResultCommands::Loadlistofduplicatesfromfile1Click() {
         return;
     QFileDialog dialog(&FForm);
     dialog.setObjectName(u"LoadListDialog"_s);
+    dialog.setDirectory(FLastListFolder.isEmpty() ? QDir::homePath() : FLastListFolder);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilter(Filter("TextFiles", "*.txt"));
@@ -121,6 +126,7 @@ void TResultCommands::Loadlistofduplicatesfromfile1Click() {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().constFirst();
+    FLastListFolder = QFileInfo(path).path();
     if (const std::optional<QString> error = ListFileExtensionError(path)) {
         ShowMessage(&FForm, QMessageBox::Critical, *error);
         return;
