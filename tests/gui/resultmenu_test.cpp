@@ -94,6 +94,9 @@ void ResultMenuTests::itemStatesAndCaptionDetailsFollowTheFocusedRow() {
     QVERIFY(!w.Item(I::DeleteFile)->isEnabled()); // its command comes with the file actions
     QVERIFY(!w.Item(I::LeaveHighestBitRate)->isVisible() && !w.Item(I::LeaveLowestBitRate)->isVisible());
     QVERIFY(!w.Item(I::CrcCalculator)->isVisible());
+    const QList<QAction*> columns = w.Menu()->ColumnsMenu()->actions(); // 18 columns, Restore Defaults
+    QCOMPARE(columns.size(), 20);
+    QVERIFY(columns[0]->isChecked() && !columns[6]->isVisible());
 
     const int alpha = w.RowOf(u"a/alpha.txt"_s);
     w.PopupOn(alpha);
