@@ -117,10 +117,11 @@ TResultMenuContext TResultCommands::MenuContext() const {
 }
 
 const TFileInfoType* TResultCommands::FocusedFile() const {
-    const TResultMenuContext c = MenuContext();
-    if (c.ViewMode == TCompareMode::cmOutlook || c.FocusedRow < 0 || c.FocusedRow >= c.Rows)
+    const QModelIndex focused = FForm.AdvListView1->currentIndex();
+    if (FForm.ColCompareMode() == TCompareMode::cmOutlook || !focused.isValid() ||
+        focused.row() >= FForm.AdvListView1->Model()->rowCount())
         return nullptr;
-    return &FileAtRow(FForm.State(), c.FocusedRow);
+    return &FileAtRow(FForm.State(), focused.row());
 }
 
 void TResultCommands::PopupMenu1Popup() {
