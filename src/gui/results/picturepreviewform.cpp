@@ -77,6 +77,7 @@ TPicturePreviewForm::TPicturePreviewForm(QWidget* parent)
 
 void TPicturePreviewForm::Preview(const QString& path) {
     Image1->SetPicture({});
+    Image1->setCursor(Qt::BusyCursor); // a large picture takes a moment; the window stays usable
     InfoLabel->clear();
     ++FRequest;
     // A decode still running finishes unseen; the newest request starts when it is done.
@@ -98,6 +99,7 @@ void TPicturePreviewForm::DecodeFinished() {
         return;
     }
     const TDecodedPicture picture = FDecode.result();
+    Image1->unsetCursor();
     Image1->SetPicture(picture.Image, picture.Error);
     InfoLabel->setText(FormatText(LocalText("WidthAndHeight"), {QString::number(picture.FullSize.width()),
                                                                 QString::number(picture.FullSize.height())}));
