@@ -141,7 +141,9 @@ QString SelectRuleHelp() {
            "                                 duplicates-on-mount:DIR: check the files in DIR (and\n"
            "                                   below, or on DIR's mount point), one copy per group\n"
            "                                   always stays unchecked\n"
-           "                                 invert: flip every check\n"_s;
+           "                                 invert: flip every check\n"
+           "                                 Checked files show as \"* \" in text, 1 in the csv\n"
+           "                                 column selected, \"selected\": true in json\n"_s;
 }
 
 } // namespace kestrix::cli

@@ -54,7 +54,7 @@ void TAtomicFileWriter::Flush() {
         data += n;
         left -= n;
     }
-    FBuffer.clear();
+    FBuffer.resize(0); // keeps the capacity
 }
 
 bool TAtomicFileWriter::Commit() {

@@ -4,12 +4,25 @@
 #include "results/resultlist.h"
 #include "scan/sizetext.h"
 
+#include <charconv>
+
 namespace kestrix {
 
 namespace {
 
-QByteArray CrcText(std::uint32_t crc) {
-    return crc == 0 ? QByteArray() : QByteArray::number(crc, 16).toUpper().rightJustified(8, '0');
+void AppendCrc(QByteArray& line, std::uint32_t crc) {
+    if (crc == 0)
+        return;
+    char digits[8];
+    for (int i = 7; i >= 0; --i, crc >>= 4)
+        digits[i] = "0123456789ABCDEF"[crc & 0xF];
+    line.append(digits, 8);
+}
+
+void AppendNumber(QByteArray& line, std::int64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    line.append(digits, end - digits);
 }
 
 // An unquoted value that holds a comma or a quote (a date of some locales) would shift the columns.
@@ -21,13 +34,45 @@ QByteArray CsvPlain(const QByteArray& text) {
 
 } // namespace
 
-const QByteArray& TExportCells::DateText(std::int32_t dosTime) {
-    if (!FHaveTime || dosTime != FLastTime) {
-        FLastTimeText = FileDateToText(dosTime, FLocale).toUtf8();
-        FLastTime = dosTime;
-        FHaveTime = true;
+TFileDateTexts::TFileDateTexts(const QLocale& locale)
+    : FLocale(locale), FTimeFormat(LongTimeFormat(locale)), FDates(1 << 16), FTimes(1 << 16) {
+}
+
+void TFileDateTexts::Append(QByteArray& line, std::int32_t dosDateTime) {
+    const auto value = static_cast<std::uint32_t>(dosDateTime);
+    const std::uint32_t dateHalf = value >> 16;
+    const std::uint32_t timeHalf = value & 0xFFFF;
+    const QDate date(static_cast<int>(dateHalf >> 9) + 1980, static_cast<int>((dateHalf >> 5) & 0x0F),
+                     static_cast<int>(dateHalf & 0x1F));
+    const int hour = static_cast<int>(timeHalf >> 11);
+    const int minute = static_cast<int>((timeHalf >> 5) & 0x3F);
+    const int second = static_cast<int>(timeHalf & 0x1F) * 2;
+    if (!date.isValid() || !QTime::isValid(hour, minute, second)) {
+        line += FileDateToText(dosDateTime, FLocale).toUtf8();
+        return;
     }
-    return FLastTimeText;
+    QByteArray& dateText = FDates[dateHalf];
+    if (dateText.isEmpty())
+        dateText = FLocale.toString(date, QLocale::ShortFormat).toUtf8();
+    line += dateText;
+    if (timeHalf == 0)
+        return;
+    QByteArray& timeText = FTimes[timeHalf];
+    if (timeText.isEmpty())
+        timeText = ' ' + FLocale.toString(QTime(hour, minute, second), FTimeFormat).toUtf8();
+    line += timeText;
+}
+
+const QByteArray& TExportCells::FolderCell(std::int32_t pathInd) {
+    const std::size_t slot = static_cast<std::size_t>(pathInd) % FolderSlots;
+    QByteArray& cell = FFolderCells[slot];
+    if (FFolderKeys[slot] != pathInd) {
+        const QString& folder = FState.PathTable[static_cast<std::size_t>(pathInd)];
+        cell = FHtml ? "<a href=\"" + FolderUrl(folder) + "\">" + HtmlEscaped(folder) + "</a>"
+                     : CsvTextCell(folder);
+        FFolderKeys[slot] = pathInd;
+    }
+    return cell;
 }
 
 void TExportCells::AppendCsv(QByteArray& line, const TFileInfoType& file, TKSXColumn column) {
@@ -37,19 +82,23 @@ void TExportCells::AppendCsv(QByteArray& line, const TFileInfoType& file, TKSXCo
         line += CsvTextCell(file.Name);
         return;
     case TKSXColumn::ecFilePath:
-        line += CsvTextCell(FState.PathTable[static_cast<std::size_t>(file.PathInd)]);
+        line += FolderCell(file.PathInd);
         return;
     case TKSXColumn::ecDupGroup:
-        line += QByteArray::number(file.DuplicateNum);
+        AppendNumber(line, file.DuplicateNum);
         return;
     case TKSXColumn::ecFileSize:
-        line += QByteArray::number(static_cast<qlonglong>(file.Size));
+        AppendNumber(line, file.Size);
         return;
-    case TKSXColumn::ecLastModified:
-        line += CsvPlain(DateText(file.Time));
+    case TKSXColumn::ecLastModified: {
+        const qsizetype start = line.size();
+        FDates.Append(line, file.Time);
+        if (line.indexOf(',', start) >= 0 || line.indexOf('"', start) >= 0)
+            line.replace(start, line.size() - start, CsvPlain(line.mid(start)));
         return;
+    }
     case TKSXColumn::ecCRC:
-        line += CrcText(file.Crc32);
+        AppendCrc(line, file.Crc32);
         return;
     case TKSXColumn::ecTagTitle:
         line += CsvTextCell(tags.Title);
@@ -67,10 +116,10 @@ void TExportCells::AppendCsv(QByteArray& line, const TFileInfoType& file, TKSXCo
         line += CsvTextCell(tags.Genre);
         return;
     case TKSXColumn::ecTagTrack:
-        line += QByteArray::number(tags.Track);
+        AppendNumber(line, tags.Track);
         return;
     case TKSXColumn::ecTagBitRate:
-        line += QByteArray::number(tags.BitRate);
+        AppendNumber(line, tags.BitRate);
         return;
     case TKSXColumn::ecTagDuration:
         line += CsvPlain(DurationToText(tags.Duration).toUtf8());
@@ -87,22 +136,25 @@ void TExportCells::AppendHtml(QByteArray& line, const TFileInfoType& file, TKSXC
     case TKSXColumn::ecFileName:
         line += HtmlEscaped(file.Name);
         break;
-    case TKSXColumn::ecFilePath: {
-        const QString& folder = FState.PathTable[static_cast<std::size_t>(file.PathInd)];
-        line += "<a href=\"" + FolderUrl(folder) + "\">" + HtmlEscaped(folder) + "</a>";
+    case TKSXColumn::ecFilePath:
+        line += FolderCell(file.PathInd);
         break;
-    }
     case TKSXColumn::ecDupGroup:
-        line += QByteArray::number(file.DuplicateNum);
+        AppendNumber(line, file.DuplicateNum);
         break;
     case TKSXColumn::ecFileSize:
-        line += QByteArray::number(static_cast<qlonglong>(file.Size));
+        AppendNumber(line, file.Size);
         break;
-    case TKSXColumn::ecLastModified:
-        line += HtmlEscaped(QString::fromUtf8(DateText(file.Time)));
+    case TKSXColumn::ecLastModified: {
+        const qsizetype start = line.size();
+        FDates.Append(line, file.Time);
+        const QByteArrayView text = QByteArrayView(line).sliced(start);
+        if (text.contains('&') || text.contains('<') || text.contains('>') || text.contains('"'))
+            line.replace(start, line.size() - start, HtmlEscaped(QString::fromUtf8(line.mid(start))));
         break;
+    }
     case TKSXColumn::ecCRC:
-        line += CrcText(file.Crc32);
+        AppendCrc(line, file.Crc32);
         break;
     case TKSXColumn::ecTagTitle:
         line += HtmlEscaped(tags.Title);
@@ -120,10 +172,10 @@ void TExportCells::AppendHtml(QByteArray& line, const TFileInfoType& file, TKSXC
         line += HtmlEscaped(tags.Genre);
         break;
     case TKSXColumn::ecTagTrack:
-        line += QByteArray::number(tags.Track);
+        AppendNumber(line, tags.Track);
         break;
     case TKSXColumn::ecTagBitRate:
-        line += QByteArray::number(tags.BitRate);
+        AppendNumber(line, tags.BitRate);
         break;
     case TKSXColumn::ecTagDuration:
         line += HtmlEscaped(DurationToText(tags.Duration));

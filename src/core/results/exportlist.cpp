@@ -3,6 +3,7 @@
 #include "app/localtext.h"
 #include "platform/filenames.h"
 #include "results/exportcells.h"
+#include "results/selectionrules.h"
 
 #include <QFileInfo>
 
@@ -36,16 +37,16 @@ void WriteCsv(TByteSink& sink, const ScanState& state, const TExportView& view) 
     }
     line += "\r\n";
     sink.Write(line);
-    TExportCells cells(state, view.Locale);
+    TExportCells cells(state, view.Locale, false);
     for (const TSortRecType& row : state.DupSortList) {
         const TFileInfoType& file = state.DupFiles[static_cast<std::size_t>(row.RealNumber)];
-        line.clear();
+        line.resize(0);
         bool first = true;
         for (const TKSXColumn column : view.Columns) {
             if (!first)
                 line += ',';
             first = false;
-            cells.AppendCsv(line, file, column);
+            cells.Append(line, file, column);
         }
         line += "\r\n";
         sink.Write(line);
@@ -55,9 +56,7 @@ void WriteCsv(TByteSink& sink, const ScanState& state, const TExportView& view) 
 } // namespace
 
 QString FileNameExtension(const QString& fileName) {
-    const QString name = QFileInfo(fileName).fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? QString() : name.mid(dot);
+    return FileExtension(QFileInfo(fileName).fileName());
 }
 
 std::optional<TExportFormat> ExportFormatOfFile(const QString& fileName) {

@@ -73,18 +73,19 @@ QString ReportDateText(const QDateTime& moment, const QLocale& locale, bool with
 
 void WriteHtmlReport(TByteSink& sink, const ScanState& state, const TExportView& view) {
     WriteHead(sink, state, view);
-    TExportCells cells(state, view.Locale);
+    TExportCells cells(state, view.Locale, true);
     QByteArray line;
     for (std::size_t row = 0; row < state.DupSortList.size(); ++row) {
         const TSortRecType& entry = state.DupSortList[row];
         const TFileInfoType& file = state.DupFiles[static_cast<std::size_t>(entry.RealNumber)];
         if (file.Deleted)
-            continue; // the row keeps its number, so the others keep theirs
-        line = entry.SortDupNumber % 2 != 0 ? "    <TR bgcolor=\"#C0DCC0\">\r\n"
-                                            : "    <TR bgcolor=\"#ffffff\">\r\n";
+            continue;   // the row keeps its number, so the others keep theirs
+        line.resize(0); // keeps the capacity
+        line += entry.SortDupNumber % 2 != 0 ? "    <TR bgcolor=\"#C0DCC0\">\r\n"
+                                             : "    <TR bgcolor=\"#ffffff\">\r\n";
         line += "      <TD>" + QByteArray::number(static_cast<qulonglong>(row + 1)) + "</TD>\r\n";
         for (const TKSXColumn column : view.Columns)
-            cells.AppendHtml(line, file, column);
+            cells.Append(line, file, column);
         line += "    </TR>\r\n";
         sink.Write(line);
     }

@@ -37,14 +37,17 @@ QString WithSlash(const QString& folder) {
 void RemapSortList(TSortList& list, const std::vector<std::int32_t>& newIndex) {
     std::size_t kept = 0;
     for (const TSortRecType& entry : list) {
-        const std::int32_t to = newIndex[static_cast<std::size_t>(entry.RealNumber)];
+        const auto from = static_cast<std::size_t>(entry.RealNumber);
+        const std::int32_t to = from < newIndex.size() ? newIndex[from] : -1;
         if (to >= 0)
             list[kept++] = {to, entry.SortDupNumber};
     }
     list.resize(kept);
 }
 
+// The rows changed: an anchor kept from before could point past the end of the list.
 void Resort(ScanState& state, const TViewOrder& order) {
+    state.SelectionAnchor = -1;
     SortByColumn(state, static_cast<TKSXColumn>(state.SortColumn), order.Direction, order.CompareColumns,
                  order.BetweenPasses);
 }

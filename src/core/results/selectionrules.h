@@ -98,7 +98,7 @@ bool RemoveFileTypeFromResults(ScanState& state, const QString& extension, const
 
 // The compaction of the three commands above: drops every DupFiles entry whose PathInd is -1,
 // keeping the order, renumbers the groups 1..G and rebuilds OrigSizeTotal and DupSizeTotal, then
-// re-sorts the view.
+// re-sorts the view. Both this and the clean-up clear SelectionAnchor, whose row may be gone.
 void RemoveFromResults(ScanState& state, const TViewOrder& order);
 
 // "Clean the list from resolved duplicates" (after the confirmation): groups keep their

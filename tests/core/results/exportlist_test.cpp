@@ -1,14 +1,17 @@
 #include "platform/filenames.h"
+#include "results/exportcells.h"
 #include "results/exportlist.h"
 #include "results/resultlist.h"
 #include "scan/listfile.h"
 #include "support/tempdir.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace kestrix::test {
@@ -113,8 +116,8 @@ TEST(ExportList, CsvMusicColumns) {
                 View({TKSXColumn::ecTagTitle, TKSXColumn::ecTagArtist, TKSXColumn::ecTagTrack,
                       TKSXColumn::ecTagBitRate, TKSXColumn::ecTagDuration}));
     EXPECT_EQ(sink.Bytes.toStdString(), "Title,Artist,Track,Bit Rate,Duration\r\n"
-                          "\"Say \"\"Hi\"\"\",\"'-minus\",7,320,2: 5\r\n"
-                          "\"\",\"\",0,0,0: 0\r\n");
+                                        "\"Say \"\"Hi\"\"\",\"'-minus\",7,320,2: 5\r\n"
+                                        "\"\",\"\",0,0,0: 0\r\n");
 }
 
 TEST(ExportList, HtmlReportByteForByte) {
@@ -201,6 +204,26 @@ TEST(ExportList, HtmlReportByteForByte) {
     EXPECT_EQ(sink.Bytes.toStdString(), expected.toStdString());
 }
 
+TEST(ExportList, ModifiedTextsAreThoseOfTheResultList) {
+    const std::int32_t values[] = {March5,
+                                   March5 & ~0xFFFF,
+                                   March5 + 1,
+                                   static_cast<std::int32_t>(0xFFFFFFFF),
+                                   0,
+                                   (44 << 25) | (2 << 21) | (30 << 16),
+                                   (44 << 25) | (1 << 21) | (1 << 16) | (24 << 11)};
+    for (const QLocale& locale : {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German),
+                                  QLocale(QLocale::Japanese)}) {
+        TFileDateTexts texts(locale);
+        for (int round = 0; round < 2; ++round) // the second round comes from the cache
+            for (const std::int32_t value : values) {
+                QByteArray line = "x";
+                texts.Append(line, value);
+                EXPECT_EQ(line, "x" + FileDateToText(value, locale).toUtf8()) << std::hex << value;
+            }
+    }
+}
+
 TEST(ExportList, ReportDateIsTheRealLocalTime) {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
     const QDateTime lateEvening(QDate(2026, 12, 31), QTime(22, 30, 0));
@@ -235,6 +258,23 @@ TEST(ExportList, WritesAtomicallyAndReportsFailures) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("File Name,Path,"));
     EXPECT_EQ(QFileInfo(target).permissions() & (QFile::ReadOther | QFile::WriteOther), 0);
+
+    file.close();
+
+    // A write that fails half-way (here the file-size limit) leaves the old export as it was.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const TExportOutcome cut = ExportList(target, TExportFormat::Html, s, View(FileColumns));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(cut.Ok);
+    EXPECT_TRUE(cut.Error.startsWith(u"cannot write"_s)) << cut.Error.toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("File Name,Path,"));
 
     const TExportOutcome failed =
         ExportList(tree.path(u"missing/out.csv"_s), TExportFormat::Csv, s, View(FileColumns));
@@ -281,6 +321,7 @@ TEST(ExportList, SavedListLoadsTheSameFiles) {
               (QStringList{tree.path(u"a/Ärger ü.txt"_s), tree.path(u"b/日本.txt"_s),
                            tree.path(u"b/"_s) + u"raw"_s + QChar(0xDCFF), tree.path(u"b/star*.txt"_s)}))
         << "other.txt must not come in through the * of star*.txt";
+    ::unlink(rawName.constData()); // QTemporaryDir cannot remove a name that is not UTF-8
 }
 
 } // namespace

@@ -259,7 +259,9 @@ TEST(RemoveFromResults, DropsMatchesAndLoneFilesRenumbersAndRebuildsTotals) {
                                {3, 1, "b4", 0, false, false, 0, 30}};
     ScanState s;
     Fill(s, Folders, files);
+    s.SelectionAnchor = 6;
     EXPECT_TRUE(RemoveFoldersFromResults(s, FolderOnly(s, 0), {}));
+    EXPECT_EQ(s.SelectionAnchor, -1) << "row 6 is gone";
     EXPECT_EQ(Names(s), "b2:1 b3:1 s1:2 s2:2 b4:2 ") << "group 1 went whole: one file would stay alone";
     EXPECT_EQ(Checks(s), "x..x.");
     EXPECT_EQ(s.OrigSizeTotal, 50);
