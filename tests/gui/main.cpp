@@ -17,6 +17,10 @@ std::unique_ptr<QObject> MakeResultListTests();
 std::unique_ptr<QObject> MakeDialogTests();
 std::unique_ptr<QObject> MakeSingleInstanceTests();
 std::unique_ptr<QObject> MakeToolsTests();
+std::unique_ptr<QObject> MakeResultMenuTests();
+std::unique_ptr<QObject> MakePreviewTests();
+std::unique_ptr<QObject> MakeFileCommandTests();
+std::unique_ptr<QObject> MakeResultRuleTests();
 } // namespace kestrix::test
 
 // kestrix_gui_tests <suite> [Qt Test arguments]; without a suite every suite runs.
@@ -34,6 +38,10 @@ int main(int argc, char** argv) {
         {QStringLiteral("Dialogs"), MakeDialogTests},
         {QStringLiteral("SingleInstance"), MakeSingleInstanceTests},
         {QStringLiteral("Tools"), MakeToolsTests},
+        {QStringLiteral("ResultMenu"), MakeResultMenuTests},
+        {QStringLiteral("Preview"), MakePreviewTests},
+        {QStringLiteral("FileCommands"), MakeFileCommandTests},
+        {QStringLiteral("ResultRules"), MakeResultRuleTests},
     };
     QStringList args = QApplication::arguments();
     QStringList chosen;

@@ -156,9 +156,8 @@ void StartUpTests::laterFeaturesAreDisabledNotSilent() {
     TestFolders folders;
     folders.SaveSettings(FreshSettings());
     const auto form = MakeForm(folders);
-    for (QPushButton* b : {form->AutoSelectButton, form->RenameSelectedButton, form->MoveSelectedButton,
-                           form->DeleteSelectedButton, form->ExportListButton, form->SettingsButton,
-                           form->AboutButton, form->btnWizard, form->HelpButton})
+    for (QPushButton* b : {form->RenameSelectedButton, form->MoveSelectedButton, form->DeleteSelectedButton,
+                           form->SettingsButton, form->AboutButton, form->btnWizard, form->HelpButton})
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
     form->PrepareToStart();
     form->PrepareToStop();

@@ -9,6 +9,7 @@
 #include "gui/app/languagecontroller.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/app/sizeedit.h"
+#include "gui/results/resultcommands.h"
 #include "gui/results/resultview.h"
 #include "gui/scan/maskform.h"
 #include "gui/scan/searchrun.h"
@@ -57,6 +58,7 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget* parent)
     CreateControls();
     FLanguage = new TLanguageController(u"MainForm"_s, this);
     RegisterTexts();
+    FResultCommands = new TResultCommands(*this);
     connect(FLanguage, &TLanguageController::LanguageChanged, this, &TMainForm::ApplyLanguage);
     ConnectControls();
 
@@ -77,6 +79,8 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget* parent)
 TMainForm::~TMainForm() {
     FState.StopRequested = true;
     FSearch.reset();
+    // The list's children outlive the tables they show; they must not paint them any more.
+    AdvListView1->Model()->SetRowCount(0);
 }
 
 void TMainForm::ConnectControls() {

@@ -32,6 +32,7 @@ namespace kestrix::gui {
 class TFolderListBox;
 class TLanguageController;
 class TMaskForm;
+class TResultCommands;
 class TResultView;
 class TSearchRun;
 class TSizeEdit;
@@ -64,11 +65,14 @@ public:
     bool SearchRunning() const;
     // The update and error-log settings of the settings file the window read.
     TToolSettings ToolSettings() const;
+    TResultCommands* ResultCommands() const { return FResultCommands; }
     // Runs on the worker thread after each folder of every later search; for tests that hold a walk.
     void SetSearchProbe(std::function<void()> probe) { FSearchProbe = std::move(probe); }
 
     // Search
     void StartButtonClick();
+    // "Load list of duplicates": a search that reads its files from the list instead of walking.
+    void StartWithListFile(const QString& path);
     void SearchStart();
     void PrepareToStart();
     void PrepareToStop();
@@ -210,6 +214,7 @@ private:
     std::function<void()> FSearchProbe;
     QPointer<TSummaryForm> FSummaryForm;
     TLanguageController* FLanguage = nullptr;
+    TResultCommands* FResultCommands = nullptr;
     std::vector<QWidget*> FUnavailable; // buttons of features still to come: always disabled
 };
 

@@ -99,9 +99,8 @@ void TMainForm::CreateControls() {
     setCentralWidget(central);
     CreateStatusBar();
     MaskForm = new TMaskForm(FFolders, this);
-    FUnavailable = {HelpButton,          SettingsButton,   AboutButton,          btnWizard,
-                    ExportListButton,    AutoSelectButton, RenameSelectedButton, MoveSelectedButton,
-                    DeleteSelectedButton};
+    FUnavailable = {HelpButton,           SettingsButton,     AboutButton,         btnWizard,
+                    RenameSelectedButton, MoveSelectedButton, DeleteSelectedButton};
     for (QWidget* w : FUnavailable)
         w->setEnabled(false);
 }
