@@ -157,12 +157,12 @@ void StartUpTests::laterFeaturesAreDisabledNotSilent() {
     folders.SaveSettings(FreshSettings());
     const auto form = MakeForm(folders);
     for (QPushButton* b : {form->AutoSelectButton, form->RenameSelectedButton, form->MoveSelectedButton,
-                           form->DeleteSelectedButton, form->ExportListButton, form->SettingsButton,
-                           form->UpdateButton, form->AboutButton, form->btnWizard, form->HelpButton})
+                           form->DeleteSelectedButton, form->ExportListButton, form->UpdateButton,
+                           form->AboutButton, form->btnWizard, form->HelpButton})
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
     form->PrepareToStart();
     form->PrepareToStop();
-    QVERIFY(!form->SettingsButton->isEnabled()); // the end of a search enables only what works
+    QVERIFY(!form->UpdateButton->isEnabled()); // the end of a search enables only what works
     QVERIFY(form->DeselectAllButton->isEnabled());
 }
 

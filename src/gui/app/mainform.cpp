@@ -81,6 +81,7 @@ TMainForm::~TMainForm() {
 
 void TMainForm::ConnectControls() {
     connect(StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
+    connect(SettingsButton, &QPushButton::clicked, this, &TMainForm::SettingsButtonClick);
     connect(ClearResultsButton, &QPushButton::clicked, this, &TMainForm::ClearResultsButtonClick);
     connect(AddDirButton, &QPushButton::clicked, this, &TMainForm::AddDirButtonClick);
     connect(RemoveDirButton, &QPushButton::clicked, this, &TMainForm::RemoveDirButtonClick);

@@ -34,6 +34,7 @@ class TMaskForm;
 class TResultView;
 class TSearchRun;
 class TSizeEdit;
+class TfrmCRC32Calc;
 class TWaitAnimation;
 
 struct TMainFormOptions {
@@ -90,6 +91,10 @@ public:
     void SetCompareMode(TCompareMode mode, const QString& layoutText);
     void SetMasterSelectMode(bool on);
     void LayoutStatusBar();
+    void SettingsButtonClick();
+    void ShowCRC32Calculator();
+    // Music-tag mode needs the tag library, which the program does not bind yet.
+    bool TagEngineAvailable() const { return false; }
 
     // Step 1
     QLabel* HTMLabel1;
@@ -145,6 +150,7 @@ public:
     std::array<QLabel*, 4> StatusPanels{};
     QTimer Timer1;
     TMaskForm* MaskForm;
+    TfrmCRC32Calc* CRC32Calc; // lives as long as the main window
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -5,6 +5,7 @@
 #include "gui/results/resultview.h"
 #include "gui/scan/maskform.h"
 #include "gui/scan/waitanimation.h"
+#include "gui/tools/crc32calcform.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,9 +100,10 @@ void TMainForm::CreateControls() {
     setCentralWidget(central);
     CreateStatusBar();
     MaskForm = new TMaskForm(FFolders, this);
-    FUnavailable = {HelpButton,         UpdateButton,        SettingsButton,   AboutButton,
-                    btnWizard,          ExportListButton,    AutoSelectButton, RenameSelectedButton,
-                    MoveSelectedButton, DeleteSelectedButton};
+    CRC32Calc = new TfrmCRC32Calc(this);
+    FUnavailable = {HelpButton,          UpdateButton,     AboutButton,          btnWizard,
+                    ExportListButton,    AutoSelectButton, RenameSelectedButton, MoveSelectedButton,
+                    DeleteSelectedButton};
     for (QWidget* w : FUnavailable)
         w->setEnabled(false);
 }
