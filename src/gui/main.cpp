@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     if (!instance.Claim())
         return instance.SendArguments(arguments) ? 0 : 1;
 
-    TMainForm form({DetermineDataFolders(), arguments});
+    TMainForm form({DetermineDataFolders(), arguments, true});
     QObject::connect(&instance, &TSingleInstance::ArgumentsReceived, &form,
                      &TMainForm::AddFoldersFromInstance);
     if (form.StartsMaximized())

@@ -15,6 +15,7 @@ std::unique_ptr<QObject> MakeResultListTests();
 std::unique_ptr<QObject> MakeDialogTests();
 std::unique_ptr<QObject> MakeSingleInstanceTests();
 std::unique_ptr<QObject> MakeSettingsFormTests();
+std::unique_ptr<QObject> MakeToolsTests();
 } // namespace kestrix::test
 
 // kestrix_gui_tests <suite> [Qt Test arguments]; without a suite every suite runs.
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("Dialogs"), MakeDialogTests},
         {QStringLiteral("SingleInstance"), MakeSingleInstanceTests},
         {QStringLiteral("SettingsForm"), MakeSettingsFormTests},
+        {QStringLiteral("Tools"), MakeToolsTests},
     };
     QStringList args = QApplication::arguments();
     QStringList chosen;

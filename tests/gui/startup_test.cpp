@@ -157,13 +157,14 @@ void StartUpTests::laterFeaturesAreDisabledNotSilent() {
     folders.SaveSettings(FreshSettings());
     const auto form = MakeForm(folders);
     for (QPushButton* b : {form->AutoSelectButton, form->RenameSelectedButton, form->MoveSelectedButton,
-                           form->DeleteSelectedButton, form->ExportListButton, form->UpdateButton,
-                           form->AboutButton, form->btnWizard, form->HelpButton})
+                           form->DeleteSelectedButton, form->ExportListButton, form->UpdateButton})
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
     form->PrepareToStart();
     form->PrepareToStop();
     QVERIFY(!form->UpdateButton->isEnabled()); // the end of a search enables only what works
     QVERIFY(form->DeselectAllButton->isEnabled());
+    for (QPushButton* b : {form->SettingsButton, form->AboutButton, form->btnWizard})
+        QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
 }
 
 std::unique_ptr<QObject> MakeStartUpTests() {
