@@ -194,9 +194,17 @@ void ToolsTests::wizardStepsGiveTheFoldersOfEachFileType() {
              (QStringList{tree.path(u"user-"_s + kind) + u'/', tree.path(u"shared-"_s + kind) + u'/'}));
     QVERIFY(wizard.lblSearchingInValue->text().contains(wizard.LocationButtons[ownLocation]->text()));
     QVERIFY(wizard.lblSearchingForValue->text().contains(wizard.FileTypeButtons[type]->text()));
-    QVERIFY(wizard.Shadower->Enabled());
+    // Without a compositor (as offscreen) the window is shaped: the frame and the L of the shadow.
+    QVERIFY(!wizard.Shadower->Composited());
+    const QRect frame = wizard.findChild<QWidget*>(u"WizardFrame"_s)->geometry();
+    const QPoint rightStrip(frame.right() + 4, frame.center().y());
+    const QPoint bottomStrip(frame.center().x(), frame.bottom() + 4);
+    const QPoint topRight(frame.right() + 4, frame.top() + 2);
+    QVERIFY(wizard.mask().contains(rightStrip) && wizard.mask().contains(bottomStrip));
+    QVERIFY(!wizard.mask().contains(topRight));
     wizard.reject();
     QVERIFY(!wizard.Shadower->Enabled()); // the shadow goes with the window
+    QVERIFY(!wizard.mask().contains(rightStrip) && !wizard.mask().contains(bottomStrip));
 }
 
 void ToolsTests::wizardWithoutFoldersOffersThePicker() {

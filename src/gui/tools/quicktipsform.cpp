@@ -44,7 +44,7 @@ TfrmQTips::TfrmQTips(QStringList tips, int& quickTipIndex, QWidget* parent)
     white.setColor(QPalette::WindowText, Qt::black);
     frame->setPalette(white);
     frame->setFrameShape(QFrame::Box);
-    frame->setStyleSheet(u"#QuickTipsFrame { border: 1px solid #2F5597; }"_s);
+    frame->setStyleSheet(u"#QuickTipsFrame { background: white; border: 1px solid #2F5597; }"_s);
     Shadower = new TShadower(this, frame);
 
     auto* title = new QLabel(frame);

@@ -46,6 +46,7 @@ TSettingsForm::TSettingsForm(TKestrixSettings& settings, TSettingsFormContext co
       FLanguage(new TLanguageController(u"SettingsForm"_s, this)) {
     setObjectName(u"SettingsForm"_s);
     PageControl = Named(new QTabWidget(this), u"PageControl1"_s);
+    PageControl->setUsesScrollButtons(false); // every page caption in sight: the dialog grows instead
     PageControl->addTab(CreateFileSearchPage(), QString());
     PageControl->addTab(CreatePreferencesPage(), QString());
     PageControl->addTab(CreateLoggingPage(), QString());
@@ -231,8 +232,11 @@ QWidget* TSettingsForm::CreateMusicTagsPage() {
 }
 
 QWidget* TSettingsForm::CreateEmailPage() {
-    EmailPage = new QWidget;
-    auto* grid = new QGridLayout;
+    auto* page = new QWidget;
+    // The fields follow the mode; the note on what is missing stays readable.
+    EmailPage = new QWidget(page);
+    auto* grid = new QGridLayout(EmailPage);
+    grid->setContentsMargins(0, 0, 0, 0);
     const char* names[] = {"chkEmailFrom",     "chkEmailTo",   "chkEmailSubject",    "chkEmailReceived",
                            "chkEmailBodySize", "chkEmailBody", "chkEmailSubfolders", "chkEmailCaseSensitive"};
     for (std::size_t i = 0; i < EmailBoxes.size(); ++i) {
@@ -241,13 +245,13 @@ QWidget* TSettingsForm::CreateEmailPage() {
     }
     EmailBoxes[7]->setVisible(false); // "Case Sensitive" is hidden and disabled
     EmailBoxes[7]->setEnabled(false);
-    lblEmailNotBuilt = Named(new QLabel(EmailPage), u"lblEmailNotBuilt"_s);
+    lblEmailNotBuilt = Named(new QLabel(page), u"lblEmailNotBuilt"_s);
     lblEmailNotBuilt->setWordWrap(true);
-    auto* layout = new QVBoxLayout(EmailPage);
-    layout->addLayout(grid);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(EmailPage);
     layout->addWidget(lblEmailNotBuilt);
     layout->addStretch();
-    return EmailPage;
+    return page;
 }
 
 QWidget* TSettingsForm::CreateToolsPage() {

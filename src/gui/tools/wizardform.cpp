@@ -5,6 +5,7 @@
 #include "gui/scan/editmaskform.h"
 #include "gui/tools/selectfoldersform.h"
 #include "gui/tools/shadower.h"
+#include "gui/tools/wizardicons.h"
 #include "scan/masksets.h"
 
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -78,12 +78,10 @@ TfrmWizard::TfrmWizard(const TDataFolders& folders, QWidget* parent)
     headerRow->addWidget(lblStep, 1);
     headerRow->addWidget(imgClose, 0, Qt::AlignTop);
 
-    QStyle* s = style();
+    // Office, video, music, photo: a symbol each on the colours of the program.
     const QIcon typeIcons[] = {
-        QIcon::fromTheme(u"x-office-document"_s, s->standardIcon(QStyle::SP_FileIcon)),
-        QIcon::fromTheme(u"video-x-generic"_s, s->standardIcon(QStyle::SP_MediaPlay)),
-        QIcon::fromTheme(u"audio-x-generic"_s, s->standardIcon(QStyle::SP_MediaVolume)),
-        QIcon::fromTheme(u"image-x-generic"_s, s->standardIcon(QStyle::SP_DesktopIcon))};
+        WizardTileIcon(QColor(47, 85, 151), u"\u270E"_s), WizardTileIcon(QColor(192, 80, 77), u"\u25B6"_s),
+        WizardTileIcon(QColor(112, 48, 160), u"\u266B"_s), WizardTileIcon(QColor(0, 128, 96), u"\u2600"_s)};
     const char* typeNames[] = {"btnOffice", "btnVideo", "btnMusic", "btnPhoto"};
     auto* row = new QHBoxLayout;
     row->addStretch();
@@ -93,11 +91,11 @@ TfrmWizard::TfrmWizard(const TDataFolders& folders, QWidget* parent)
         const auto type = static_cast<TFileType>(i);
         connect(FileTypeButtons[i], &QToolButton::clicked, this, [this, type] { FileTypeButtonClick(type); });
     }
-    const QIcon folderIcon = s->standardIcon(QStyle::SP_DirIcon);
+    const QColor folder(79, 129, 189);
     const QIcon locationIcons[] = {
-        QIcon::fromTheme(u"folder-documents"_s, folderIcon), QIcon::fromTheme(u"folder-videos"_s, folderIcon),
-        QIcon::fromTheme(u"folder-music"_s, folderIcon), QIcon::fromTheme(u"folder-pictures"_s, folderIcon),
-        QIcon::fromTheme(u"folder-open"_s, s->standardIcon(QStyle::SP_DirOpenIcon))};
+        WizardFolderIcon(folder, u"\u270E"_s), WizardFolderIcon(folder, u"\u25B6"_s),
+        WizardFolderIcon(folder, u"\u266B"_s), WizardFolderIcon(folder, u"\u2600"_s),
+        WizardFolderIcon(QColor(127, 127, 127), u"+"_s)};
     const char* locationNames[] = {"btnMyDocuments", "btnMyVideos", "btnMyMusic", "btnMyPictures",
                                    "btnSpecify"};
     for (std::size_t i = 0; i < LocationButtons.size(); ++i) {
@@ -129,12 +127,17 @@ TfrmWizard::TfrmWizard(const TDataFolders& folders, QWidget* parent)
     ready->addWidget(lblSearchingIn, 1, 0, Qt::AlignRight);
     ready->addWidget(lblSearchingInValue, 1, 1);
     ready->addWidget(btnGetStarted, 2, 0, 1, 2, Qt::AlignHCenter);
-    ready->setColumnStretch(1, 1);
+    ready->setHorizontalSpacing(8);
     ready->setVerticalSpacing(10);
+    auto* readyRow = new QHBoxLayout;
+    readyRow->addStretch();
+    readyRow->addLayout(ready);
+    readyRow->addStretch();
 
     imgBack = new QToolButton(frame);
     imgBack->setObjectName(u"imgBack"_s);
-    imgBack->setArrowType(Qt::LeftArrow);
+    imgBack->setText(u"\u25C0"_s);
+    imgBack->setStyleSheet(u"color: #2F5597; font-size: 16pt"_s);
     imgBack->setAutoRaise(true);
     lblBack = new QLabel(frame);
     lblBack->setObjectName(u"lblBack"_s);
@@ -159,7 +162,7 @@ TfrmWizard::TfrmWizard(const TDataFolders& folders, QWidget* parent)
     content->setContentsMargins(16, 8, 16, 12);
     content->addStretch();
     content->addLayout(row);
-    content->addLayout(ready);
+    content->addLayout(readyRow);
     content->addStretch();
     content->addLayout(bottom);
     auto* layout = new QVBoxLayout(frame);
