@@ -221,10 +221,11 @@ void TfrmCRC32Calc::WorkerFailed(const QString& error) {
     ShowMessage(this, QMessageBox::Critical, error);
 }
 
-void TfrmCRC32Calc::hideEvent(QHideEvent* event) {
-    // Closing hides the window; the list and its checksums stay, the worker stops.
+void TfrmCRC32Calc::done(int result) {
+    // Closing (Close, Escape, the window's close box) hides the window; the list and its
+    // checksums stay, the worker stops. A minimised main window does not stop it.
     StopWorker();
-    QDialog::hideEvent(event);
+    QDialog::done(result);
 }
 
 void TfrmCRC32Calc::dragEnterEvent(QDragEnterEvent* event) {

@@ -72,7 +72,7 @@ public:
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    void done(int result) override;
 
 private:
     void EnsureWorker();
