@@ -2,6 +2,7 @@
 #include "app/localtext.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/tools/aboutform.h"
+#include "gui/tools/browsecustompath.h"
 #include "gui/tools/quicktipsform.h"
 #include "gui/tools/selectfoldersform.h"
 #include "gui/tools/shadower.h"
@@ -12,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGraphicsEffect>
 #include <QLabel>
@@ -75,6 +77,7 @@ private Q_SLOTS:
     void wizardWithoutFoldersOffersThePicker();
     void wizardGetStartedSearchesWithTheTypesMasks();
     void folderPickerListsAFolderOnce();
+    void customPathBrowserReturnsFolderAndBox();
     void aboutShowsTheVersionInformation();
     void f5ReadsTheTreeAgainAndKeepsTheFolder();
 };
@@ -300,6 +303,35 @@ void ToolsTests::folderPickerListsAFolderOnce() {
     picker.RemoveButtonClick();
     picker.RemoveButtonClick();
     QVERIFY(!picker.OKButton->isEnabled());
+}
+
+void ToolsTests::customPathBrowserReturnsFolderAndBox() {
+    TempTree tree;
+    const QString folder = tree.mkdir(u"chosen"_s);
+    struct Case {
+        bool Accept;
+        bool Result;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, false}}) {
+        ModalAnswer answer([&](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            dialog->findChild<QCheckBox*>(QString::fromLatin1(gui::BrowseCustomPathCheckName))
+                ->setChecked(true);
+            if (c.Accept) {
+                dialog->setDirectory(folder);
+                static_cast<QDialog*>(dialog)->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        QString path = tree.path();
+        bool checked = false;
+        QCOMPARE(
+            gui::BrowseCustomPath(nullptr, u"Select custom path"_s, u"Include subfolders"_s, path, checked),
+            c.Result);
+        QVERIFY(checked); // the box's last state, whichever way the dialog closed
+        QCOMPARE(path, c.Accept ? folder + u'/' : tree.path());
+    }
 }
 
 void ToolsTests::aboutShowsTheVersionInformation() {
