@@ -315,7 +315,7 @@ void TSettingsForm::RegisterTexts() {
     t.AddText(chkDisableWildcardWarning, u"Disable Warning Message for Wildcard Searches"_s);
     t.AddText(chkLaunchWizard, u"Launch KSX Wizard on Startup"_s);
     t.AddText(chkLimitFileNameLen, u"File name: number of characters to match (ex. 2, 20, etc.):"_s);
-    t.AddText(lblLanguage, u"&Language"_s);
+    t.AddText(lblLanguage, u"Lan&guage"_s); // "&L" is the Logging page
 
     t.AddText(chkEnableLogging, u"Enable Logging"_s);
     t.Add(u"LogDirectoryGroup.Caption"_s, u" Log Directory "_s,
