@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrix"));
+    // Ties the windows to the launcher entry (its name and icon on Wayland task bars).
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestrix"));
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
 
