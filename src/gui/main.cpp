@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
     TKestrixApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrix"));
+    // Ties the windows to the launcher entry (its name and icon on Wayland task bars).
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestrix"));
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     const QString crashTest = TakeCrashTestOption(arguments);
@@ -28,7 +30,7 @@ int main(int argc, char** argv) {
     app.Handler().ShowPendingCrashReport(crashFile);
     InstallCrashHandlers(crashFile);
 
-    TMainForm form({folders, arguments});
+    TMainForm form({folders, arguments, true});
     QObject::connect(&instance, &TSingleInstance::ArgumentsReceived, &form,
                      &TMainForm::AddFoldersFromInstance);
     if (form.StartsMaximized())

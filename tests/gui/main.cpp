@@ -21,6 +21,8 @@ std::unique_ptr<QObject> MakeResultMenuTests();
 std::unique_ptr<QObject> MakePreviewTests();
 std::unique_ptr<QObject> MakeFileCommandTests();
 std::unique_ptr<QObject> MakeResultRuleTests();
+std::unique_ptr<QObject> MakeSettingsFormTests();
+std::unique_ptr<QObject> MakeToolWindowsTests();
 } // namespace kestrix::test
 
 // kestrix_gui_tests <suite> [Qt Test arguments]; without a suite every suite runs.
@@ -42,6 +44,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("Preview"), MakePreviewTests},
         {QStringLiteral("FileCommands"), MakeFileCommandTests},
         {QStringLiteral("ResultRules"), MakeResultRuleTests},
+        {QStringLiteral("SettingsForm"), MakeSettingsFormTests},
+        {QStringLiteral("ToolWindows"), MakeToolWindowsTests},
     };
     QStringList args = QApplication::arguments();
     QStringList chosen;

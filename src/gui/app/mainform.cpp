@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -52,7 +53,8 @@ QString FileVersion() {
 } // namespace
 
 TMainForm::TMainForm(TMainFormOptions options, QWidget* parent)
-    : QMainWindow(parent), FFolders(std::move(options.Folders)), FVersion(FileVersion()) {
+    : QMainWindow(parent), FFolders(std::move(options.Folders)), FWelcome(options.Welcome),
+      FVersion(FileVersion()) {
     setObjectName(u"MainForm"_s);
     setMinimumSize(780, 482);
     CreateControls();
@@ -85,6 +87,10 @@ TMainForm::~TMainForm() {
 
 void TMainForm::ConnectControls() {
     connect(StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
+    connect(SettingsButton, &QPushButton::clicked, this, &TMainForm::SettingsButtonClick);
+    connect(HelpButton, &QPushButton::clicked, this, &TMainForm::HelpButtonClick);
+    connect(AboutButton, &QPushButton::clicked, this, &TMainForm::AboutButtonClick);
+    connect(btnWizard, &QPushButton::clicked, this, &TMainForm::RunWizard);
     connect(ClearResultsButton, &QPushButton::clicked, this, &TMainForm::ClearResultsButtonClick);
     connect(UpdateButton, &QPushButton::clicked, this, &TMainForm::UpdateButtonClick);
     connect(AddDirButton, &QPushButton::clicked, this, &TMainForm::AddDirButtonClick);
@@ -181,6 +187,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     LayoutStatusBar();
+    if (std::exchange(FWelcome, false))
+        // The window is painted and settled before the first of the welcome windows opens.
+        QTimer::singleShot(500, this, &TMainForm::WelcomeSequence);
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
@@ -199,6 +208,13 @@ void TMainForm::dropEvent(QDropEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ShellTreeView1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
+            RefreshShellTree();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if ((watched == FileTypesEdit || watched == ExcludeTypesEdit) && mouse->button() == Qt::LeftButton &&

@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 class QCheckBox;
 class QComboBox;
@@ -36,11 +37,14 @@ class TResultCommands;
 class TResultView;
 class TSearchRun;
 class TSizeEdit;
+class TfrmCRC32Calc;
+class TfrmWizard;
 class TWaitAnimation;
 
 struct TMainFormOptions {
     TDataFolders Folders;  // settings, mask lists and logs
     QStringList Arguments; // command-line arguments after the program name
+    bool Welcome = false;  // the welcome sequence (tips, update check, wizard) when first shown
 };
 
 // The main window: folders and filters on top, Start/Stop, the result list, its statistics and
@@ -99,6 +103,17 @@ public:
     void SetCompareMode(TCompareMode mode, const QString& layoutText);
     void SetMasterSelectMode(bool on);
     void LayoutStatusBar();
+    void SettingsButtonClick();
+    void HelpButtonClick();
+    void AboutButtonClick();
+    void RunWizard();
+    void WelcomeSequence();
+    // F5 in the folder tree: the tree is read again, keeping the current folder.
+    void RefreshShellTree();
+    QUrl HelpPage() const;
+    void ShowCRC32Calculator();
+    // Music-tag mode needs the tag library, which the program does not bind yet.
+    bool TagEngineAvailable() const { return false; }
 
     // Step 1
     QLabel* HTMLabel1;
@@ -154,6 +169,8 @@ public:
     std::array<QLabel*, 4> StatusPanels{};
     QTimer Timer1;
     TMaskForm* MaskForm;
+    TfrmCRC32Calc* CRC32Calc; // lives as long as the main window
+    TfrmWizard* Wizard;       // likewise
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -173,6 +190,7 @@ private:
     QWidget* CreateStatisticsBand();
     QWidget* CreateStep3Band();
     void CreateStatusBar();
+    void CreateShellModel();
     void RegisterTexts();
     void ConnectControls();
 
@@ -201,6 +219,7 @@ private:
     void ResetStatistics();
 
     TDataFolders FFolders;
+    bool FWelcome = false; // still to run at the first showing
     TKestrixSettings FSettings;
     ScanState FState;
     TScanLog FLog;
