@@ -2,7 +2,9 @@
 
 #include "compare/contentfile.h"
 
+#include <algorithm>
 #include <cstring>
+#include <sys/resource.h>
 #include <vector>
 
 // Design note. Every pass reads the next slice of each file still in play into its own part of
@@ -17,7 +19,14 @@ namespace kestrix {
 
 namespace {
 
-constexpr std::size_t MaxOpenFiles = 200;
+// Files kept open across passes: at most 200, and few enough that the comparisons of several
+// threads together stay well inside the descriptor limit.
+std::size_t MaxOpenFiles() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 200;
+    return std::min<std::size_t>(200, static_cast<std::size_t>(limit.rlim_cur) / 16);
+}
 constexpr std::int32_t Dropped = -1;
 
 struct TCheck {
@@ -51,7 +60,7 @@ void CompareFilesByteByByte(TFileCompareArr& files, char* buffer, std::size_t bu
     if (m == 0)
         return;
     const std::size_t s = bufferSize / m;
-    const bool keepOpen = m <= MaxOpenFiles;
+    const bool keepOpen = m <= MaxOpenFiles();
     std::vector<TCheck> check(m);
     const std::function<bool(TCheck&)> open = [&](TCheck& c) {
         const auto i = static_cast<std::size_t>(&c - check.data());

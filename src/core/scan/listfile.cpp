@@ -1,10 +1,8 @@
 #include "scan/listfile.h"
 
-#include "platform/direntries.h"
-#include "platform/dostime.h"
 #include "platform/filenames.h"
+#include "scan/listentries.h"
 
-#include <dirent.h>
 #include <QDir>
 #include <QFile>
 
@@ -37,24 +35,19 @@ QString LineToPath(QByteArray line) {
 
 } // namespace
 
-void LoadListFile(ScanState& state, const QString& listFile, TCompareMode mode, const TTagReader& tagReader) {
+void LoadListFile(ScanState& state, const QString& listFile, TCompareMode mode, const TTagReader& tagReader,
+                  const TSpecialFolders* special) {
+    TListedFiles listed(state, special);
     QByteArray content = ReadWholeFile(listFile);
     if (content.startsWith("\xEF\xBB\xBF"))
         content.remove(0, 3);
     for (const QByteArray& line : content.split('\n')) {
         const QString path = LineToPath(line);
-        TDirEntry entry;
-        if (path.isEmpty() || !StatPath(path, entry) || entry.Type != DT_REG)
-            continue; // missing, or not a regular file
-        const qsizetype slash = path.lastIndexOf(u'/');
-        TFileInfoType& file = state.AppendFile();
-        file.Time = UnixTimeToDosDateTime(entry.MTime);
-        file.Size = entry.Size;
-        file.Attr = entry.Attr;
-        file.Name = path.mid(slash + 1);
-        file.PathInd = state.FindOrAppendPath(path.left(slash + 1));
+        TFileInfoType* file = path.isEmpty() ? nullptr : listed.Take(path);
+        if (file == nullptr)
+            continue; // missing, not a regular file, or taken already
         if (tagReader && mode == TCompareMode::cmMusicTags)
-            tagReader(path, file.AudioInfo.edit());
+            tagReader(path, file->AudioInfo.edit());
     }
 }
 

@@ -15,7 +15,9 @@ public:
 
 // Fills FoundFiles from a list file: one full path per line, UTF-8. Lines naming nothing, or
 // anything but a regular file, are passed over; no filter, mask or size limit applies.
-// Raises EListFileError when the file itself cannot be read.
-void LoadListFile(ScanState& state, const QString& listFile, TCompareMode mode, const TTagReader& tagReader);
+// Each file is taken once, however many lines name it. Raises EListFileError when the file itself
+// cannot be read.
+void LoadListFile(ScanState& state, const QString& listFile, TCompareMode mode, const TTagReader& tagReader,
+                  const TSpecialFolders* special = nullptr);
 
 } // namespace kestrix

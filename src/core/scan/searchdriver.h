@@ -29,6 +29,10 @@ struct TSearchOutcome {
     std::int64_t SelectedSize = 0;
     QString StatusText;
     TSearchSummary Summary;
+    // What could not be read (also in ScanState::Errors with paths and reasons).
+    std::int64_t FoldersNotRead = 0;
+    std::int64_t FilesNotRead = 0;
+    std::int64_t FilesChanged = 0;
 };
 
 // Clears the previous results and marks a search as running.
