@@ -5,8 +5,10 @@
 #include "platform/filenames.h"
 #include "scan/sizetext.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 
 namespace kestrix {
 
@@ -22,6 +24,9 @@ TFolderWalker::TFolderWalker(ScanState& state, const TSearchOptions& options, co
       FTagReader(std::move(tagReader)),
       FFilter(options, state.MinFileSize, state.MaxFileSize, state.ExcludeMaskArr),
       FSizeAndAttrPattern(LocalText("SizeAndAttr")) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        FMaxOpenFolders = std::clamp<std::size_t>(limit.rlim_cur / 8, 2, MaxOpenFolders);
     for (const QString& mask : state.IncludeMaskArr)
         FIncludeMasks.emplace_back(mask);
 }
@@ -142,6 +147,10 @@ void TFolderWalker::Visit(TUniqueFd fd, std::int32_t parentNode, std::string nam
         FLog->LogEvent(TLogEvent::leFolderScanned, folder, {});
     int listError = 0;
     std::vector<TDirEntry> entries = ListFolder(fd.get(), &listError);
+    if (IsDescriptorShortage(listError)) {
+        CloseFramesBelow(FStack.size());
+        entries = ListFolder(fd.get(), &listError);
+    }
     if (listError != 0) {
         FolderNotRead(folder, listError);
         return;
@@ -167,7 +176,7 @@ void TFolderWalker::Visit(TUniqueFd fd, std::int32_t parentNode, std::string nam
 
 // Closes the descriptors of the frames nearest the root first: those are needed again last.
 void TFolderWalker::LimitOpenFolders() {
-    while (FOpenFolders > MaxOpenFolders && FLowestOpen + 1 < FStack.size()) {
+    while (FOpenFolders > FMaxOpenFolders && FLowestOpen + 1 < FStack.size()) {
         TFrame& f = FStack[FLowestOpen++];
         if (f.Fd.valid()) {
             f.Fd.reset();

@@ -75,6 +75,7 @@ private:
     QString FSizeAndAttrPattern; // looked up once per search, not once per logged file
     QString FPath;               // text of the folder being visited, trailing "/"
     std::vector<TFrame> FStack;
+    std::size_t FMaxOpenFolders = MaxOpenFolders; // an eighth of the descriptor limit at most
     std::size_t FOpenFolders = 0;
     std::size_t FLowestOpen = 0; // frames below it hold no descriptor
     // Folders entered so far, in both passes of master select mode, by identity.

@@ -146,15 +146,16 @@ INSTANTIATE_TEST_SUITE_P(Modes, FolderChainModes,
                              return std::string(info.param == TCompareMode::cmCRC32 ? "Crc32" : "Bytes");
                          });
 
-// 20,000 levels with 256 descriptors and a 1 MB stack: every file is found and compared.
-TEST(DeepTree, TwentyThousandLevelsUnderTightLimits) {
+// Far more levels than descriptors, on a small stack: every file is found and compared. (The
+// 20,000-level case is in bench/: removing that many folders takes a minute on a slow disk.)
+TEST(DeepTree, MoreLevelsThanDescriptorsOnASmallStack) {
     TempTree tree;
     const QByteArray same = "deep";
-    const FolderChain chain(tree.path(), "d", 20000, {{0, same}, {9999, same}, {19999, same}});
+    const FolderChain chain(tree.path(), "d", 1500, {{0, same}, {749, same}, {1499, same}});
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit tight = saved;
-    tight.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    tight.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 64);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
     struct Job {
         TempTree* Tree;
@@ -162,7 +163,7 @@ TEST(DeepTree, TwentyThousandLevelsUnderTightLimits) {
     } job{&tree, {}};
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 1 << 20);
+    pthread_attr_setstacksize(&attr, 256 << 10);
     pthread_t thread;
     const int started = pthread_create(
         &thread, &attr,
@@ -181,6 +182,8 @@ TEST(DeepTree, TwentyThousandLevelsUnderTightLimits) {
     ASSERT_EQ(job.Run.Groups.size(), 1u);
     EXPECT_EQ(job.Run.Groups[0].Files.size(), 3);
     EXPECT_EQ(job.Run.Outcome.FoldersNotRead, 0);
+    for (const TScanError& e : job.Run.State.Errors.List())
+        ADD_FAILURE() << e.Reason.toStdString() << " " << e.Path.size();
     EXPECT_EQ(job.Run.Outcome.FilesNotRead, 0);
 }
 
