@@ -158,6 +158,11 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
     outcome.Summary =
         BuildSearchSummary(outcome.TotalFilesText, state.LastDupIndex() + 1, outcome.Statistics.Groups,
                            outcome.Statistics.Duplicates, state.DupSizeTotal);
+    if (outcome.FoldersNotRead + outcome.FilesNotRead + outcome.FilesChanged > 0)
+        outcome.Summary.Body += u"<br/><br/>Folders not read: <b>%1</b>; files not read: <b>%2</b>; files "
+                                u"changed since the search: <b>%3</b> (see the scan log)."_s.arg(
+                                    CountToText(outcome.FoldersNotRead), CountToText(outcome.FilesNotRead),
+                                    CountToText(outcome.FilesChanged));
     return outcome;
 }
 

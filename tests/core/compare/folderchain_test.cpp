@@ -111,6 +111,7 @@ TEST_P(FolderChainModes, AFolderSwappedForALinkAfterTheWalkIsNeverEntered) {
         Search(run, ContentOptions({tree.path()}, GetParam(), threads), tree.root(), &observer);
         EXPECT_TRUE(run.Groups.empty()) << threads << " thread(s): the file outside was read";
         EXPECT_EQ(run.Outcome.FilesChanged, 1);
+        EXPECT_TRUE(run.Outcome.Summary.Body.contains(u"files changed since the search: <b>1</b>"_s));
         const std::vector<TScanError> errors = run.State.Errors.List();
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_EQ(errors[0].Path, tree.path(u"p/d/f.txt"_s));
