@@ -5,28 +5,33 @@
 #include <algorithm>
 #include <cstring>
 #include <sys/resource.h>
+#include <unordered_map>
 #include <vector>
+#include <xxhash.h>
 
 // Design note. Every pass reads the next slice of each file still in play into its own part of
-// the buffer, then numbers the subgroups afresh: an entry is compared only with later entries
-// that were in its subgroup in the previous pass, so subgroups only ever split, and the number of
-// a subgroup is given in the order of its first entry. An entry that matched nothing is dropped
+// the buffer, then numbers the subgroups afresh: an entry is compared only with entries that were
+// in its subgroup in the previous pass and whose slice has the same hash, so subgroups only ever
+// split, a pass costs linear rather than quadratic time, and the number of a subgroup is given in
+// the order of its first entry. An entry that matched nothing is dropped
 // and never read again. The pass that reads nothing at the end confirms the last subgroups.
 // Files stay open from pass to pass; for very large subgroups they are reopened each pass so
 // that a comparison never runs out of file handles.
 
 namespace kestrix {
 
-namespace {
+namespace {} // namespace
 
-// Files kept open across passes: at most 200, and few enough that the comparisons of several
-// threads together stay well inside the descriptor limit.
-std::size_t MaxOpenFiles() {
+// At most 200, and few enough that the comparisons of several threads together stay well inside
+// the descriptor limit.
+std::size_t ByteCompareKeepOpenLimit() {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
         return 200;
     return std::min<std::size_t>(200, static_cast<std::size_t>(limit.rlim_cur) / 16);
 }
+
+namespace {
 constexpr std::int32_t Dropped = -1;
 
 struct TCheck {
@@ -51,6 +56,59 @@ bool ReadSlice(TCheck& c, const TFileCompare& entry, const std::function<bool(TC
     return true;
 }
 
+// Numbers the subgroups of one pass: entries still in play whose slices hold the same bytes and
+// that were in one subgroup in the previous pass. Entries are bucketed by a hash of their slice,
+// so each is compared with the first of its bucket only rather than with every later entry;
+// the numbers come out as the pairwise comparison gives them, in the order of each subgroup's
+// first entry. Returns the next free number (1 when nothing matched).
+template <class Slice> std::int32_t NumberSubgroups(std::vector<TCheck>& check, const Slice& slice) {
+    struct TKey {
+        std::int32_t Prev;
+        std::ptrdiff_t Count;
+        std::uint64_t Hash;
+        bool operator==(const TKey&) const = default;
+    };
+    struct TKeyHash {
+        std::size_t operator()(const TKey& k) const noexcept {
+            return static_cast<std::size_t>(k.Hash ^ (static_cast<std::uint64_t>(k.Prev) << 32) ^
+                                            static_cast<std::uint64_t>(k.Count));
+        }
+    };
+    std::unordered_map<TKey, std::vector<std::size_t>, TKeyHash> buckets;
+    for (std::size_t i = 0; i < check.size(); ++i) {
+        const TCheck& c = check[i];
+        if (c.PrevCrc32 < 0 || c.Crc32 != 0)
+            continue; // out of play, or its read failed in this pass
+        buckets[{c.PrevCrc32, c.Count, XXH3_64bits(slice(i), static_cast<std::size_t>(c.Count))}].push_back(
+            i);
+    }
+    // Each bucket splits into classes of equal bytes (one class but for a hash collision); a class
+    // of two or more is a subgroup, known by its first entry.
+    std::vector<std::vector<std::size_t>> subgroups;
+    for (auto& [key, members] : buckets) {
+        while (members.size() > 1) {
+            std::vector<std::size_t> same{members.front()}, rest;
+            for (std::size_t j = 1; j < members.size(); ++j) {
+                const bool equal = std::memcmp(slice(members.front()), slice(members[j]),
+                                               static_cast<std::size_t>(key.Count)) == 0;
+                (equal ? same : rest).push_back(members[j]);
+            }
+            if (same.size() > 1)
+                subgroups.push_back(std::move(same));
+            members = std::move(rest);
+        }
+    }
+    std::sort(subgroups.begin(), subgroups.end(),
+              [](const auto& a, const auto& b) { return a.front() < b.front(); });
+    std::int32_t next = 1;
+    for (const std::vector<std::size_t>& g : subgroups) {
+        for (const std::size_t i : g)
+            check[i].Crc32 = next;
+        ++next;
+    }
+    return next;
+}
+
 } // namespace
 
 void CompareFilesByteByByte(TFileCompareArr& files, char* buffer, std::size_t bufferSize,
@@ -60,7 +118,7 @@ void CompareFilesByteByByte(TFileCompareArr& files, char* buffer, std::size_t bu
     if (m == 0)
         return;
     const std::size_t s = bufferSize / m;
-    const bool keepOpen = m <= MaxOpenFiles();
+    const bool keepOpen = m <= ByteCompareKeepOpenLimit();
     std::vector<TCheck> check(m);
     const std::function<bool(TCheck&)> open = [&](TCheck& c) {
         const auto i = static_cast<std::size_t>(&c - check.data());
@@ -92,22 +150,7 @@ void CompareFilesByteByByte(TFileCompareArr& files, char* buffer, std::size_t bu
                 c.File.Close();
             }
         }
-        next = 1;
-        for (std::size_t k = 0; k < m; ++k) {
-            TCheck& ck = check[k];
-            if (ck.PrevCrc32 < 0 || ck.Crc32 != 0)
-                continue;
-            for (std::size_t b = k + 1; b < m; ++b) {
-                TCheck& cb = check[b];
-                if (cb.PrevCrc32 != ck.PrevCrc32 || cb.Crc32 == Dropped || cb.Count != ck.Count)
-                    continue;
-                if (std::memcmp(slice(k), slice(b), static_cast<std::size_t>(ck.Count)) != 0)
-                    continue;
-                if (ck.Crc32 == 0)
-                    ck.Crc32 = next++;
-                cb.Crc32 = ck.Crc32;
-            }
-        }
+        next = NumberSubgroups(check, [&](std::size_t i) { return slice(i); });
         for (TCheck& c : check)
             if (c.PrevCrc32 >= 0 && c.Crc32 == 0)
                 c.Crc32 = Dropped;

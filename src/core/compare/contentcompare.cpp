@@ -59,7 +59,9 @@ std::size_t PrepareBuffer(TWorkerKit& kit, std::size_t entries) {
         kit.Buffer = std::make_unique_for_overwrite<char[]>(entries);
         kit.BufferSize = entries;
     }
-    return std::max(entries, std::min({kit.BufferSize, entries * MaxSliceSize, MaxWindowSize}));
+    // Files that cannot stay open are reopened for every pass: then fewer, larger passes pay.
+    const std::size_t window = entries > ByteCompareKeepOpenLimit() ? kit.BufferSize : MaxWindowSize;
+    return std::max(entries, std::min({kit.BufferSize, entries * MaxSliceSize, window}));
 }
 
 // A run between the reads it started and its emission.

@@ -55,6 +55,46 @@ TEST_F(ByteCompareTest, SubgroupsFollowTheirFirstEntry) {
     EXPECT_EQ(Compare(reordered, 64), (Numbers{0, 1, 2, 1, 2}));
 }
 
+// Many files of a few contents interleaved: the numbers are those of comparing every file with
+// every later one (classes of equal content, numbered in the order of their first file), for
+// slices that end before, at and after the bytes where contents part.
+TEST_F(ByteCompareTest, ManyFilesNumberedAsByPairs) {
+    std::vector<QByteArray> variants;
+    for (int v = 0; v < 9; ++v) {
+        QByteArray c(400, 'x');
+        if (v > 0)
+            c[(v * 97) % 400] = static_cast<char>('a' + v);
+        variants.push_back(c);
+    }
+    std::vector<std::pair<QString, QByteArray>> files;
+    std::vector<int> variantOf;
+    for (int i = 0; i < 120; ++i) {
+        const int v = (i * 7 + i / 13) % 11; // variants 9 and 10 are unique contents
+        variantOf.push_back(v);
+        QByteArray c =
+            v < 9 ? variants[static_cast<std::size_t>(v)] : QByteArray(400, static_cast<char>('0' + i % 10));
+        if (v >= 9)
+            c[i % 400] = static_cast<char>(i);
+        files.emplace_back(u"f%1"_s.arg(i), c);
+    }
+    Numbers expected(files.size(), 0);
+    std::uint32_t next = 1;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        for (std::size_t b = k + 1; b < files.size(); ++b) {
+            if (expected[k] != 0 && expected[b] != 0)
+                continue;
+            if (files[k].second == files[b].second && expected[b] == 0) {
+                if (expected[k] == 0)
+                    expected[k] = next++;
+                expected[b] = expected[k];
+            }
+        }
+    }
+    const auto arr = Entries(files);
+    for (const std::size_t size : {120u, 120u * 50, 120u * 400, 1u << 20})
+        EXPECT_EQ(Compare(arr, size), expected) << "buffer " << size;
+}
+
 // Files differing only in their last byte both end with 0 after as many passes as the slices need
 // to reach it; identical files take one more pass that reads nothing.
 TEST_F(ByteCompareTest, LastByteDifferenceAndPassCount) {
