@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <sys/resource.h>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 #include <xxhash.h>
@@ -109,11 +112,8 @@ template <class Slice> std::int32_t NumberSubgroups(std::vector<TCheck>& check, 
     return next;
 }
 
-} // namespace
-
-void CompareFilesByteByByte(TFileCompareArr& files, char* buffer, std::size_t bufferSize,
-                            const std::atomic<bool>& stop, const std::function<void()>& afterPass,
-                            const TOpenEntry& openEntry) {
+void LockStep(TFileCompareArr& files, char* buffer, std::size_t bufferSize, const std::atomic<bool>& stop,
+              const std::function<void()>& afterPass, const TOpenEntry& openEntry) {
     const std::size_t m = files.size();
     if (m == 0)
         return;
@@ -159,6 +159,118 @@ void CompareFilesByteByByte(TFileCompareArr& files, char* buffer, std::size_t bu
     } while (!stop.load(std::memory_order_relaxed) && next > 1 && r != 0);
     for (std::size_t i = 0; i < m; ++i)
         files[i].Crc32 = check[i].Crc32 < 0 ? 0u : static_cast<std::uint32_t>(check[i].Crc32);
+}
+
+constexpr std::size_t FirstStageBytes = 4096;
+constexpr std::size_t MaxStageBytes = 1 << 20;
+
+// Narrows many files that cannot stay open: stage by stage each file still in play is opened
+// once, its next range (4 KiB, then doubling up to 1 MiB) read and hashed, and the files are
+// split by (class, hash); a file alone in its class drops out. Reads every byte once, like the
+// lock step, but opens each file once per stage rather than once per slice. Returns each file's
+// class (-1: matches no other), or nothing after a stop.
+std::optional<std::vector<std::int64_t>> HashStages(TFileCompareArr& files, char* buffer,
+                                                    std::size_t bufferSize, const std::atomic<bool>& stop,
+                                                    const std::function<void()>& afterPass,
+                                                    const TOpenEntry& openEntry) {
+    const std::size_t m = files.size();
+    std::vector<std::int64_t> cls(m, 0);
+    std::int64_t offset = 0;
+    std::size_t len = std::min(FirstStageBytes, bufferSize);
+    for (bool more = true; more;) {
+        if (stop.load(std::memory_order_relaxed))
+            return std::nullopt;
+        more = false;
+        struct TKey {
+            std::int64_t Class;
+            std::ptrdiff_t Count;
+            XXH128_hash_t Hash;
+            bool operator<(const TKey& o) const {
+                return std::tie(Class, Count, Hash.high64, Hash.low64) <
+                       std::tie(o.Class, o.Count, o.Hash.high64, o.Hash.low64);
+            }
+        };
+        std::map<TKey, std::vector<std::size_t>> split;
+        for (std::size_t i = 0; i < m; ++i) {
+            if (cls[i] < 0)
+                continue;
+            TContentFile f;
+            const bool opened = openEntry ? openEntry(f, i) : f.Open(files[i].FileName);
+            const std::ptrdiff_t n = opened && f.Seek(offset) ? f.Read(buffer, len) : -1;
+            if (n < 0) {
+                cls[i] = -1;
+                continue;
+            }
+            BlankRanges(buffer, static_cast<std::size_t>(n), offset, files[i].EXIFInfo);
+            more = more || static_cast<std::size_t>(n) == len;
+            split[{cls[i], n, XXH3_128bits(buffer, static_cast<std::size_t>(n))}].push_back(i);
+        }
+        std::int64_t next = 0;
+        bool pairs = false;
+        for (const auto& [key, members] : split) {
+            const std::int64_t c = members.size() > 1 ? next++ : -1;
+            pairs = pairs || c >= 0;
+            for (const std::size_t i : members)
+                cls[i] = c;
+        }
+        more = more && pairs;
+        offset += static_cast<std::int64_t>(len);
+        len = std::min({len * 2, MaxStageBytes, bufferSize});
+        if (afterPass)
+            afterPass();
+    }
+    return cls;
+}
+
+} // namespace
+
+// Runs that cannot stay open are first narrowed by hashes of what was read; each class of files
+// that hashed alike to the end is then compared byte by byte in lock step, which settles the
+// subgroups (a hash collision only splits a class). Subgroups are numbered in the order of their
+// first entry, as the lock step over the whole run numbers them.
+void CompareFilesByteByByte(TFileCompareArr& files, char* buffer, std::size_t bufferSize,
+                            const std::atomic<bool>& stop, const std::function<void()>& afterPass,
+                            const TOpenEntry& openEntry) {
+    const std::size_t m = files.size();
+    if (m <= ByteCompareKeepOpenLimit() || bufferSize < FirstStageBytes) {
+        LockStep(files, buffer, bufferSize, stop, afterPass, openEntry);
+        return;
+    }
+    const auto cls = HashStages(files, buffer, bufferSize, stop, afterPass, openEntry);
+    if (!cls)
+        return;
+    std::map<std::int64_t, std::vector<std::size_t>> classes; // members in entry order
+    for (std::size_t i = 0; i < m; ++i)
+        if ((*cls)[i] >= 0)
+            classes[(*cls)[i]].push_back(i);
+    std::vector<std::vector<std::size_t>> subgroups;
+    for (const auto& [c, members] : classes) {
+        TFileCompareArr sub;
+        for (const std::size_t i : members)
+            sub.push_back(files[i]);
+        const TOpenEntry subOpen = [&](TContentFile& f, std::size_t j) {
+            return openEntry ? openEntry(f, members[j]) : f.Open(sub[j].FileName);
+        };
+        LockStep(sub, buffer, bufferSize, stop, afterPass, subOpen); // a class is smaller than the run
+        if (stop.load(std::memory_order_relaxed))
+            return;
+        std::map<std::uint32_t, std::vector<std::size_t>> found;
+        for (std::size_t j = 0; j < sub.size(); ++j)
+            if (sub[j].Crc32 != 0)
+                found[sub[j].Crc32].push_back(members[j]);
+        for (auto& [number, group] : found)
+            subgroups.push_back(std::move(group));
+    }
+    std::sort(subgroups.begin(), subgroups.end(),
+              [](const auto& a, const auto& b) { return a.front() < b.front(); });
+    for (TFileCompare& f : files)
+        f.Crc32 = 0;
+    std::uint32_t next = 1;
+    for (const std::vector<std::size_t>& g : subgroups) {
+        for (const std::size_t i : g)
+            files[i].Crc32 = next;
+        ++next;
+    }
 }
 
 } // namespace kestrix

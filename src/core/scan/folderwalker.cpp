@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace kestrix {
 
@@ -64,8 +65,16 @@ void TFolderWalker::WalkRoot(const QString& root) {
     const QByteArray native = EncodeFileName(root == u"/" ? root : root.chopped(1));
     TUniqueFd fd = OpenFolder(AT_FDCWD, native.toStdString());
     if (!fd.valid()) {
-        if (errno != ENOENT)
-            FolderNotRead(root, errno);
+        const int error = errno;
+        struct stat st {};
+        if (::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            // Never followed; said, as a root the user named is easy to miss in the results.
+            if (Logs(TLogEvent::leFolderSkipped))
+                FLog->LogEvent(TLogEvent::leFolderSkipped, root, u"Symbolic Link"_s);
+            FObserver.FolderPassedOver(root, u"Symbolic Link"_s);
+        } else if (error != ENOENT && error != ENOTDIR) {
+            FolderNotRead(root, error);
+        }
         return; // a missing root is passed over without a message
     }
     FObserver.RootChanged(root);

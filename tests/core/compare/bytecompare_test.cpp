@@ -2,6 +2,7 @@
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <vector>
 
 namespace kestrix {
@@ -57,13 +58,14 @@ TEST_F(ByteCompareTest, SubgroupsFollowTheirFirstEntry) {
 
 // Many files of a few contents interleaved: the numbers are those of comparing every file with
 // every later one (classes of equal content, numbered in the order of their first file), for
-// slices that end before, at and after the bytes where contents part.
+// slices that end before, at and after the bytes where contents part, and when the files cannot
+// stay open (hash stages, then the lock step per class).
 TEST_F(ByteCompareTest, ManyFilesNumberedAsByPairs) {
     std::vector<QByteArray> variants;
     for (int v = 0; v < 9; ++v) {
-        QByteArray c(400, 'x');
+        QByteArray c(20000, 'x');
         if (v > 0)
-            c[(v * 97) % 400] = static_cast<char>('a' + v);
+            c[(v * 2311) % 20000] = static_cast<char>('a' + v);
         variants.push_back(c);
     }
     std::vector<std::pair<QString, QByteArray>> files;
@@ -91,8 +93,17 @@ TEST_F(ByteCompareTest, ManyFilesNumberedAsByPairs) {
         }
     }
     const auto arr = Entries(files);
-    for (const std::size_t size : {120u, 120u * 50, 120u * 400, 1u << 20})
+    for (const std::size_t size : {120u, 120u * 50, 120u * 4000, 1u << 22})
         EXPECT_EQ(Compare(arr, size), expected) << "buffer " << size;
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 64; // four files kept open at most
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    ASSERT_LT(ByteCompareKeepOpenLimit(), files.size());
+    for (const std::size_t size : {120u, 1u << 22})
+        EXPECT_EQ(Compare(arr, size), expected) << "hash stages, buffer " << size;
+    ::setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 // Files differing only in their last byte both end with 0 after as many passes as the slices need

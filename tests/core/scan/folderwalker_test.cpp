@@ -173,6 +173,12 @@ TEST_F(FolderWalkTest, ARootThatIsALinkOrMissingIsPassedOver) {
     tree.symlink(tree.path(u"real"_s), u"alias"_s);
     Walk(run, WalkOptions({tree.path(u"alias"_s), tree.path(u"missing"_s)}), NoSpecialFolders(), logs.path());
     EXPECT_TRUE(run.Found.isEmpty());
+    // The link is not searched, and the log says so; the missing folder goes unmentioned.
+    EXPECT_TRUE(
+        run.LogText.contains(LogEntry(u"Folder Skipped"_s, tree.root() + u"alias/"_s, u"Symbolic Link"_s)))
+        << run.LogText.toStdString();
+    EXPECT_FALSE(run.LogText.contains(u"missing"_s));
+    EXPECT_TRUE(run.State.Errors.List().empty());
 }
 
 TEST_F(FolderWalkTest, StopDuringTheWalkEndsItAndSkipsTheComparison) {
