@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <sys/resource.h>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -161,11 +162,12 @@ void LockStep(TFileCompareArr& files, char* buffer, std::size_t bufferSize, cons
         files[i].Crc32 = check[i].Crc32 < 0 ? 0u : static_cast<std::uint32_t>(check[i].Crc32);
 }
 
-constexpr std::size_t FirstStageBytes = 4096;
+constexpr std::size_t FirstStageBytes = 16384;
 constexpr std::size_t MaxStageBytes = 1 << 20;
+constexpr std::size_t MaxStageThreads = 4;
 
 // Narrows many files that cannot stay open: stage by stage each file still in play is opened
-// once, its next range (4 KiB, then doubling up to 1 MiB) read and hashed, and the files are
+// once, its next range (16 KiB, then four times as much up to 1 MiB) read and hashed, and the files are
 // split by (class, hash); a file alone in its class drops out. Reads every byte once, like the
 // lock step, but opens each file once per stage rather than once per slice. Returns each file's
 // class (-1: matches no other), or nothing after a stop.
@@ -190,20 +192,42 @@ std::optional<std::vector<std::int64_t>> HashStages(TFileCompareArr& files, char
                        std::tie(o.Class, o.Count, o.Hash.high64, o.Hash.low64);
             }
         };
+        // Files are read by a few threads at once, each through its own part of the buffer.
+        std::vector<std::optional<TKey>> keys(m);
+        std::atomic<std::size_t> cursor{0};
+        std::atomic<bool> full{false};
+        const auto work = [&](char* scratch) {
+            for (std::size_t i = cursor++; i < m; i = cursor++) {
+                if (cls[i] < 0)
+                    continue;
+                TContentFile f;
+                const bool opened = openEntry ? openEntry(f, i) : f.Open(files[i].FileName);
+                const std::ptrdiff_t n = opened && f.Seek(offset) ? f.Read(scratch, len) : -1;
+                if (n < 0)
+                    continue;
+                BlankRanges(scratch, static_cast<std::size_t>(n), offset, files[i].EXIFInfo);
+                if (static_cast<std::size_t>(n) == len)
+                    full.store(true, std::memory_order_relaxed);
+                keys[i] = TKey{cls[i], n, XXH3_128bits(scratch, static_cast<std::size_t>(n))};
+            }
+        };
+        const std::size_t threads = std::clamp<std::size_t>(
+            std::min<std::size_t>(bufferSize / len, std::thread::hardware_concurrency()), 1, MaxStageThreads);
+        std::vector<std::thread> helpers;
+        for (std::size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(work, buffer + t * len);
+        work(buffer);
+        for (std::thread& h : helpers)
+            h.join();
+        more = full.load();
         std::map<TKey, std::vector<std::size_t>> split;
         for (std::size_t i = 0; i < m; ++i) {
             if (cls[i] < 0)
                 continue;
-            TContentFile f;
-            const bool opened = openEntry ? openEntry(f, i) : f.Open(files[i].FileName);
-            const std::ptrdiff_t n = opened && f.Seek(offset) ? f.Read(buffer, len) : -1;
-            if (n < 0) {
-                cls[i] = -1;
-                continue;
-            }
-            BlankRanges(buffer, static_cast<std::size_t>(n), offset, files[i].EXIFInfo);
-            more = more || static_cast<std::size_t>(n) == len;
-            split[{cls[i], n, XXH3_128bits(buffer, static_cast<std::size_t>(n))}].push_back(i);
+            if (keys[i])
+                split[*keys[i]].push_back(i);
+            else
+                cls[i] = -1; // could not be read
         }
         std::int64_t next = 0;
         bool pairs = false;
@@ -215,7 +239,7 @@ std::optional<std::vector<std::int64_t>> HashStages(TFileCompareArr& files, char
         }
         more = more && pairs;
         offset += static_cast<std::int64_t>(len);
-        len = std::min({len * 2, MaxStageBytes, bufferSize});
+        len = std::min({len * 4, MaxStageBytes, bufferSize});
         if (afterPass)
             afterPass();
     }
