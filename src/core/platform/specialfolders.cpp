@@ -132,17 +132,12 @@ bool TSpecialFolders::IsTempFolder(const QString& folder) const {
     return BeginsWithAny(folder, TempFolders);
 }
 
-bool TSpecialFolders::IsPseudoFileSystem(int folderFd) const {
-    struct statfs fs {};
-    if (::fstatfs(folderFd, &fs) == 0 && IsPseudoFsMagic(static_cast<unsigned long>(fs.f_type)))
-        return true;
-    struct stat st {};
-    if (PseudoDevices.empty() || ::fstat(folderFd, &st) != 0)
-        return false;
-    for (const std::uint64_t dev : PseudoDevices)
-        if (dev == static_cast<std::uint64_t>(st.st_dev))
+bool TSpecialFolders::IsPseudoFileSystem(int folderFd, std::uint64_t dev) const {
+    for (const std::uint64_t pseudo : PseudoDevices)
+        if (pseudo == dev)
             return true;
-    return false;
+    struct statfs fs {};
+    return ::fstatfs(folderFd, &fs) == 0 && IsPseudoFsMagic(static_cast<unsigned long>(fs.f_type));
 }
 
 QString TSpecialFolders::MountOf(const QString& folder) const {

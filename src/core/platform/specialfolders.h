@@ -32,7 +32,8 @@ struct TSpecialFolders {
     bool IsRecycleBin(const QString& folder) const;
     // A folder of a pseudo file system (proc, sysfs, cgroup …), never walked whatever the options;
     // decided by the file system of the open folder, not by its path.
-    bool IsPseudoFileSystem(int folderFd) const;
+    // dev is the folder's st_dev, which the caller has at hand.
+    bool IsPseudoFileSystem(int folderFd, std::uint64_t dev) const;
     // The mount point that holds the folder ("/" when nothing else does).
     QString MountOf(const QString& folder) const;
 };

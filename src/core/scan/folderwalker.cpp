@@ -127,15 +127,15 @@ bool IsFolderEntry(int folderFd, const TDirEntry& entry) {
 void TFolderWalker::Visit(TUniqueFd fd, std::int32_t parentNode, std::string name, bool isRoot) {
     const QString folder = FPath;
     std::optional<QString> reason = FolderSkipReason(folder, FOptions, FSpecial, FExclusionList);
-    if (!reason && FSpecial.IsPseudoFileSystem(fd.get())) {
-        reason = u"System Folder"_s;
-        if (isRoot)
-            FObserver.FolderPassedOver(folder, *reason);
-    }
     TFileId id;
     if (!reason && !IdentityOf(fd.get(), id)) {
         FolderNotRead(folder, errno);
         return;
+    }
+    if (!reason && FSpecial.IsPseudoFileSystem(fd.get(), id.Dev)) {
+        reason = u"System Folder"_s;
+        if (isRoot)
+            FObserver.FolderPassedOver(folder, *reason);
     }
     if (!reason) {
         if (const auto it = FEntered.find(id); it != FEntered.end()) {

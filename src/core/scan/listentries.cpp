@@ -24,10 +24,8 @@ TFileInfoType* TListedFiles::Take(const QString& path) {
             FState.Errors.Add(TScanError::TKind::FolderNotRead, folderText, ErrorText(errno));
         return nullptr;
     }
-    if (FSpecial != nullptr && FSpecial->IsPseudoFileSystem(fd.get()))
-        return nullptr;
     TFileId id;
-    if (!IdentityOf(fd.get(), id))
+    if (!IdentityOf(fd.get(), id) || (FSpecial != nullptr && FSpecial->IsPseudoFileSystem(fd.get(), id.Dev)))
         return nullptr;
     TDirEntry entry;
     entry.RawName = EncodeFileName(path.mid(slash + 1)).toStdString();

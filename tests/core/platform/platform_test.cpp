@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <time.h>
 
@@ -81,7 +82,9 @@ TEST(SpecialFolders, PseudoFileSystemsByType) {
         const TUniqueFd fd(::open(c.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (!fd.valid())
             continue; // not on this machine
-        EXPECT_EQ(real.IsPseudoFileSystem(fd.get()), c.pseudo) << c.path;
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd.get(), &st), 0);
+        EXPECT_EQ(real.IsPseudoFileSystem(fd.get(), st.st_dev), c.pseudo) << c.path;
     }
 }
 
