@@ -6,6 +6,7 @@ files in the page cache):
   tiny     100,000 seven-byte files of one size (few equal): bytes and crc32 vs jdupes
   tail     8,000 files of 512 KiB that differ only in their last byte: bytes and crc32 vs jdupes
   walk     the tiny tree walked: kestrix-cli in name mode (walk + name sort) vs find -printf
+  million  1,000,000 seven-byte files in 1,000 folders (400,000 groups): crc32 vs jdupes and find
   deep     20,000 nested folders under `ulimit -n 256` and a 1 MB stack: every file found
 Prints median wall time, peak RSS, groups, and each Kestrix run's ratio to its peer.
 
@@ -37,6 +38,21 @@ def build_tiny(root):
                 # 1 in 50 files repeats an earlier content, the rest are unique
                 n = d * 1000 + i
                 f.write(b"%07d" % (n - 1 if n % 50 == 1 else n))
+    open(os.path.join(root, ".done"), "w").close()
+
+
+def build_million(root):
+    """1,000,000 seven-byte files in 1,000 folders: 400,000 pairs and 200,000 unique files."""
+    if os.path.exists(os.path.join(root, ".done")):
+        return
+    for d in range(1000):
+        folder = os.path.join(root, "d%03d" % d)
+        os.makedirs(folder, exist_ok=True)
+        for i in range(1000):
+            n = d * 1000 + i
+            content = n // 2 if n < 800000 else n
+            with open(os.path.join(folder, "f%03d" % i), "wb") as f:
+                f.write(b"%07d" % content)
     open(os.path.join(root, ".done"), "w").close()
 
 
@@ -134,6 +150,14 @@ def main():
         bench("walk of 100,000 files", args.runs, tiny,
               [("kestrix name", kestrix(cli, settings, "name", tiny)),
                ("find", ["find", tiny, "-type", "f", "-printf", "%s %T@ %p\\n"])], [("kestrix name", "find")])
+    if "million" in cases:
+        million = os.path.join(args.corpus, "million")
+        build_million(million)
+        bench("1,000,000 seven-byte files", args.runs, million,
+              [("kestrix crc32", kestrix(cli, settings, "crc32", million)),
+               ("jdupes", ["jdupes", "-r", "-q", million]),
+               ("find", ["find", million, "-type", "f", "-printf", "%s %T@ %p\\n"])],
+              [("kestrix crc32", "jdupes"), ("kestrix crc32", "find")])
     if "deep" in cases:
         deep = os.path.join(args.corpus, "deep20000")
         build_deep(deep, 20000)
