@@ -67,6 +67,10 @@ void WriteText(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
     w << "Groups: " << outcome.Statistics.Groups << "\n";
     w << "Duplicates: " << outcome.Statistics.Duplicates << "\n";
     w << "Duplicate bytes: " << outcome.Statistics.DupSizeTotal << "\n";
+    w << "Folders not read: " << outcome.FoldersNotRead << "\n";
+    w << "Files not read: " << outcome.FilesNotRead << "\n";
+    if (outcome.FilesChanged > 0)
+        w << "Files changed since the search: " << outcome.FilesChanged << "\n";
     w << outcome.StatusText.trimmed() << "\n";
 }
 
@@ -93,14 +97,26 @@ void WriteJson(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
             w << ", ";
         }
         w << "{\"path\": " << JsonString(state.FullPath(file))
-          << ", \"selected\": " << (file.Selected ? "true" : "false") << "}";
+          << ", \"selected\": " << (file.Selected ? "true" : "false")
+          << ", \"inode\": " << static_cast<std::int64_t>(file.Inode)
+          << ", \"links\": " << std::int64_t{file.Links} << "}";
     });
     if (!firstGroup)
         w << "]}\n";
     const TScanStatistics& s = outcome.Statistics;
     w << "], \"totals\": {\"filesScanned\": " << s.FilesScanned << ", \"groups\": " << s.Groups
       << ", \"duplicates\": " << s.Duplicates << ", \"originalBytes\": " << s.OrigSizeTotal
-      << ", \"duplicateBytes\": " << s.DupSizeTotal << "}, \"interrupted\": " << outcome.Interrupted << "}\n";
+      << ", \"duplicateBytes\": " << s.DupSizeTotal << ", \"foldersNotRead\": " << outcome.FoldersNotRead
+      << ", \"filesNotRead\": " << outcome.FilesNotRead << ", \"filesChanged\": " << outcome.FilesChanged
+      << "},\n \"interrupted\": " << outcome.Interrupted << ",\n \"errors\": [";
+    bool firstError = true;
+    for (const TScanError& e : state.Errors.List()) {
+        static const char* const kinds[] = {"folder not read", "file not read", "file changed"};
+        w << (firstError ? "\n" : ",\n") << "  {\"kind\": \"" << kinds[static_cast<int>(e.Kind)]
+          << "\", \"path\": " << JsonString(e.Path) << ", \"reason\": " << JsonString(e.Reason) << "}";
+        firstError = false;
+    }
+    w << "]}\n";
 }
 
 } // namespace

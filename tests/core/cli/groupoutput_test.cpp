@@ -106,6 +106,8 @@ TEST_F(CliOutputTest, JsonForScripts) {
     p.start(python, {u"-c"_s, u"import json, os, sys\n"
                               "d = json.load(sys.stdin)\n"
                               "paths = [os.fsencode(f['path']) for g in d['groups'] for f in g['files']]\n"
+                              "assert all(os.stat(os.fsencode(f['path'])).st_ino == f['inode'] for g in "
+                              "d['groups'] for f in g['files'])\n"
                               "assert all(os.path.isfile(p) for p in paths), paths\n"
                               "print(sum(1 for p in paths if b'caf\\xe9.bin' in p))\n"_s});
     p.write(r.Out);
