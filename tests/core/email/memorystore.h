@@ -3,7 +3,6 @@
 #include "email/mailstore.h"
 
 #include <map>
-#include <ostream>
 #include <vector>
 
 namespace kestrix::test {
@@ -53,8 +52,3 @@ private:
 };
 
 } // namespace kestrix::test
-
-// Readable test failures for texts.
-inline void PrintTo(const QString& text, std::ostream* os) {
-    *os << '"' << text.toStdString() << '"';
-}
