@@ -1,6 +1,7 @@
 #include "app/settingsfile.h"
 #include "app/verinfo.h"
 #include "cli/console.h"
+#include "cli/mailcommand.h"
 #include "cli/scancommand.h"
 #include "cli/scanoptions.h"
 
@@ -15,7 +16,9 @@ QString MainHelp() {
            "Finds duplicate files from the command line.\n\n"
            "Commands:\n"
            "  scan [options] FOLDER...   search folders for duplicates (kestrix-cli scan --help)\n"
-           "  settings [--settings FILE] print the effective settings, one Section/Key=value a line\n\n"
+           "  settings [--settings FILE] print the effective settings, one Section/Key=value a line\n"
+           "  mail [options]             search mail folders for duplicate e-mails (kestrix-cli mail "
+           "--help)\n\n"
            "Options:\n"
            "  --help       this text\n"
            "  --version    the program's version\n"_s +
@@ -49,6 +52,8 @@ int main(int argc, char** argv) {
             kestrix::cli::Print(line);
         return kestrix::cli::ExitOk;
     }
+    if (args.first() == u"mail")
+        return kestrix::cli::RunMailCommand(args.mid(1));
     if (args.first() == u"scan")
         return kestrix::cli::RunScanCommand(args.mid(1));
     kestrix::cli::PrintError(u"Unknown command \"%1\". See kestrix-cli --help."_s.arg(args.first()));

@@ -74,7 +74,8 @@ QByteArray UniqueName(const QByteArray& fileName) {
 
 bool IsMaildir(int at, const QByteArray& dir) {
     struct stat st {};
-    return ::fstatat(at, QByteArray(dir + "/cur").constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    return ::fstatat(at, QByteArray(dir + "/cur").constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(st.st_mode);
 }
 
 struct TRootData {

@@ -1,5 +1,6 @@
 #include "email/olrecords.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrix::email {
@@ -124,6 +125,48 @@ int GroupOrderCompare(const TOlMailItem& left, const TOlMailItem& right) {
     if (const int r = CompareText(lp, rp))
         return r;
     return CompareReceivedTime(left.ReceivedTime, right.ReceivedTime);
+}
+
+} // namespace kestrix::email
+
+namespace kestrix::email {
+
+TMailFolderPtr FindFolderByPath(TMailStore& store, const QString& path) {
+    QStringList names = path.split(u'\\');
+    if (!names.isEmpty() && names.last().isEmpty())
+        names.removeLast();
+    if (names.isEmpty())
+        return nullptr;
+    TMailFolderPtr found;
+    std::unique_ptr<TMailFolders> level = store.Folders();
+    for (const QString& name : names) {
+        found = nullptr;
+        for (TMailFolderPtr f = level->GetLast(); f; f = level->GetPrevious())
+            if (f->Name() == name) {
+                found = f;
+                break;
+            }
+        if (!found)
+            return nullptr;
+        level = found->Folders();
+    }
+    return found;
+}
+
+std::optional<TOlScanOptions> OptionsFromFieldNames(const QStringList& names, bool subfolders) {
+    static const std::pair<const char16_t*, TOlScanOption> fields[] = {
+        {u"from", olEmailFrom},     {u"to", olEmailTo},
+        {u"subject", olSubject},    {u"received-date", olReceivedDate},
+        {u"body-size", olBodySize}, {u"body", olBody}};
+    TOlScanOptions options = subfolders ? OlOption(olSubfolders) : 0;
+    for (const QString& name : names) {
+        const auto it = std::find_if(std::begin(fields), std::end(fields),
+                                     [&](const auto& f) { return name.trimmed() == QStringView(f.first); });
+        if (it == std::end(fields))
+            return std::nullopt;
+        options |= OlOption(it->second);
+    }
+    return options;
 }
 
 } // namespace kestrix::email

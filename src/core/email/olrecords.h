@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace kestrix::email {
@@ -74,5 +76,17 @@ int DuplicateKeyCompare(const TOlMailItem& left, const TOlMailItem& right, TOlSc
 int GroupOrderCompare(const TOlMailItem& left, const TOlMailItem& right);
 // Received times under one millisecond apart compare equal.
 int CompareReceivedTime(double left, double right);
+
+} // namespace kestrix::email
+
+namespace kestrix::email {
+
+// The live folder whose path (as GetFolderPath gives it; the trailing "\" may be left out) is
+// path, compared as the store names it; nullptr when there is none.
+TMailFolderPtr FindFolderByPath(TMailStore& store, const QString& path);
+
+// Options from field names ("from", "to", "subject", "received-date", "body-size", "body"), with
+// subfolders; nullopt when a name is unknown.
+std::optional<TOlScanOptions> OptionsFromFieldNames(const QStringList& names, bool subfolders);
 
 } // namespace kestrix::email

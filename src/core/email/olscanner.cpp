@@ -109,6 +109,14 @@ void TOlScanner::StartScan() {
     });
 }
 
+void TOlScanner::ScanInThisThread() {
+    if (FThread)
+        return;
+    FThread = std::make_shared<TRunningScan>(FScanFolders, FExcludeFolders, ScanOptions);
+    FThread->Body.Execute(FOpenStore, Observer);
+    ScanDone(FThread);
+}
+
 void TOlScanner::CancelScan() {
     if (!FThread)
         return;
@@ -118,7 +126,8 @@ void TOlScanner::CancelScan() {
 }
 
 void TOlScanner::ScanDone(const std::shared_ptr<TRunningScan>& scan) {
-    scan->Thread.join();
+    if (scan->Thread.joinable())
+        scan->Thread.join();
     FSortedItems.reset();
     TOutlookScanThread& body = scan->Body;
     FFolders = std::move(body.FFolders);

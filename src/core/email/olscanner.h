@@ -39,6 +39,8 @@ public:
     int ExcludeFolderCount() const { return int(FExcludeFolders.size()); }
 
     void StartScan();
+    // Runs a whole scan in the calling thread and takes its result over (no event loop needed).
+    void ScanInThisThread();
     void CancelScan();
     bool Scanning() const { return FThread != nullptr; }
     void Clear();

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QStringList>
+
+namespace kestrix::cli {
+
+// kestrix-cli mail: duplicate e-mails of Maildir folders (and IMAP accounts).
+int RunMailCommand(const QStringList& arguments);
+QString MailHelpText();
+
+} // namespace kestrix::cli
