@@ -14,6 +14,7 @@ std::unique_ptr<QObject> MakeSearchTests();
 std::unique_ptr<QObject> MakeResultListTests();
 std::unique_ptr<QObject> MakeDialogTests();
 std::unique_ptr<QObject> MakeSingleInstanceTests();
+std::unique_ptr<QObject> MakeEmailListTests();
 } // namespace kestrix::test
 
 // kestrix_gui_tests <suite> [Qt Test arguments]; without a suite every suite runs.
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("ResultList"), MakeResultListTests},
         {QStringLiteral("Dialogs"), MakeDialogTests},
         {QStringLiteral("SingleInstance"), MakeSingleInstanceTests},
+        {QStringLiteral("EmailList"), MakeEmailListTests},
     };
     QStringList args = QApplication::arguments();
     QStringList chosen;
