@@ -125,8 +125,10 @@ private:
 
 class TMaildirItem : public TMailItem {
 public:
-    TMaildirItem(std::shared_ptr<TMaildirFolder> folder, QByteArray sub, QByteArray fileName)
-        : FFolder(std::move(folder)), FSub(std::move(sub)), FFileName(std::move(fileName)) {}
+    TMaildirItem(std::shared_ptr<TMaildirFolder> folder, QByteArray sub, QByteArray fileName,
+                 std::shared_ptr<TUniqueFd> subFd = nullptr)
+        : FFolder(std::move(folder)), FSub(std::move(sub)), FFileName(std::move(fileName)),
+          FSubFd(std::move(subFd)) {}
     bool IsMail() override { return true; }
     QString EntryID() override {
         return FFolder->EntryID() + u'/' + QString::fromUtf8(UniqueName(FFileName));
@@ -149,6 +151,8 @@ public:
 
 private:
     TUniqueFd OpenFile(TUniqueFd& dirFd);
+    // Finds the message again by its unique name in cur/ or new/; false when it is gone.
+    bool Relocate();
     const TMimeFields& Fields();
     void MoveInto(TMaildirFolder& target);
 
@@ -156,6 +160,7 @@ private:
     QByteArray FSub; // "cur" or "new"
     QByteArray FFileName;
     std::optional<TMimeFields> FFields;
+    std::shared_ptr<TUniqueFd> FSubFd; // cur/ or new/ as the folder's listing opened it, for reading
     double FReceived = 0.0;
     int FSize = 0;
 };
@@ -167,12 +172,12 @@ public:
         if (!dir.valid())
             return;
         for (const char* sub : {"cur", "new"}) {
-            TUniqueFd subFd = OpenDir(dir.get(), sub);
-            if (!subFd.valid())
+            auto subFd = std::make_shared<TUniqueFd>(OpenDir(dir.get(), sub));
+            if (!subFd->valid())
                 continue;
-            for (QByteArray& name : ListNames(subFd.get(), false))
+            for (QByteArray& name : ListNames(subFd->get(), false))
                 if (!name.startsWith('.'))
-                    FEntries.push_back({sub, std::move(name)});
+                    FEntries.push_back({sub, std::move(name), subFd});
         }
     }
     int Count() override { return int(FEntries.size()); }
@@ -184,12 +189,18 @@ public:
         if (FPos == 0)
             return nullptr;
         --FPos;
-        return std::make_shared<TMaildirItem>(FFolder, FEntries[FPos].first, FEntries[FPos].second);
+        const TEntry& e = FEntries[FPos];
+        return std::make_shared<TMaildirItem>(FFolder, e.Sub, e.Name, e.SubFd);
     }
 
 private:
     std::shared_ptr<TMaildirFolder> FFolder;
-    std::vector<std::pair<QByteArray, QByteArray>> FEntries;
+    struct TEntry {
+        QByteArray Sub;
+        QByteArray Name;
+        std::shared_ptr<TUniqueFd> SubFd;
+    };
+    std::vector<TEntry> FEntries;
     std::size_t FPos = 0;
 };
 
@@ -264,17 +275,47 @@ TUniqueFd TMaildirItem::OpenFile(TUniqueFd& dirFd) {
         throw TMailStoreError(SysError(u"Cannot open the mail folder"_s, FFolder->AbsolutePath()));
     TUniqueFd file(
         ::openat(dirFd.get(), FFileName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!file.valid() && errno == ENOENT && Relocate()) // a mail program changed its flags meanwhile
+        return OpenFile(dirFd);
     if (!file.valid())
         throw TMailStoreError(
             SysError(u"Cannot read the message"_s, FFolder->AbsolutePath() + '/' + FSub + '/' + FFileName));
     return file;
 }
 
+bool TMaildirItem::Relocate() {
+    TUniqueFd folder = FFolder->Open();
+    if (!folder.valid())
+        return false;
+    const QByteArray unique = UniqueName(FFileName);
+    for (const char* sub : {"cur", "new"}) {
+        TUniqueFd subFd = OpenDir(folder.get(), sub);
+        if (!subFd.valid())
+            continue;
+        for (const QByteArray& name : ListNames(subFd.get(), false)) {
+            if (UniqueName(name) == unique && !(name == FFileName && FSub == sub)) {
+                FSub = sub;
+                FFileName = name;
+                FSubFd.reset();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 const TMimeFields& TMaildirItem::Fields() {
     if (FFields)
         return *FFields;
     TUniqueFd dir;
-    TUniqueFd file = OpenFile(dir);
+    TUniqueFd file = FSubFd ? TUniqueFd(::openat(FSubFd->get(), FFileName.constData(),
+                                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK))
+                            : OpenFile(dir);
+    if (!file.valid() && errno == ENOENT && Relocate())
+        file = OpenFile(dir);
+    if (!file.valid())
+        throw TMailStoreError(
+            SysError(u"Cannot read the message"_s, FFolder->AbsolutePath() + '/' + FSub + '/' + FFileName));
     struct stat st {};
     if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw TMailStoreError(u"Not a message file: \"%1\""_s.arg(QString::fromUtf8(FFileName)));
@@ -347,6 +388,7 @@ void TMaildirItem::MoveInto(TMaildirFolder& target) {
             FFolder = std::make_shared<TMaildirFolder>(target.Root(), target.Dir());
             FSub = "cur";
             FFileName = name;
+            FSubFd.reset();
             return;
         }
         if (errno != EEXIST)

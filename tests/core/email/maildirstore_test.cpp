@@ -135,6 +135,19 @@ TEST(MaildirStore, ExcludesTrashAndSiblingPrefixAndFollowsNoLink) {
     EXPECT_TRUE(run->Rows.isEmpty());
 }
 
+TEST(MaildirStore, MessageRenamedBetweenListingAndReadingIsFoundByItsUniqueName) {
+    TMaildirFixture f;
+    const QString path = f.Add(u"new"_s, u"5.x"_s, Message("A", "a"));
+    auto store = f.Open();
+    auto items = store->GetFolderFromID(u""_s, f.Root)->Items();
+    TMailItemPtr item = items->GetLast();
+    ASSERT_TRUE(QFile::rename(path, f.Root + u"/cur/5.x:2,S"_s)); // a mail program saw it meanwhile
+    EXPECT_EQ(item->Subject(), u"A"_s);
+    TMailItemPtr gone = store->GetFolderFromID(u""_s, f.Root)->Items()->GetLast();
+    ASSERT_TRUE(QFile::remove(f.Root + u"/cur/5.x:2,S"_s));
+    EXPECT_THROW(gone->Subject(), TMailStoreError);
+}
+
 TEST(MaildirStore, NestedFoldersLayout) {
     test::TempTree tree;
     for (const char16_t* d : {u"m/cur", u"m/new", u"m/Work/cur", u"m/Work/Old/cur"})
