@@ -1,10 +1,14 @@
 #include "core/email/memorystore.h"
 #include "email/olscanner.h"
 #include "gui/email/emailresultmodel.h"
+#include "gui/email/mailfolderpicker.h"
 #include "gui/results/resultmodel.h"
 
+#include <QApplication>
 #include <QFont>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 namespace kestrix::test {
 
@@ -71,6 +75,36 @@ private Q_SLOTS:
         QCOMPARE(model.index(0, 0).data(Qt::ForegroundRole).value<QColor>(), gui::ResolvedTextColor());
         QVERIFY(model.index(0, 0).data(Qt::FontRole).value<QFont>().strikeOut());
         QVERIFY(!model.setData(model.index(0, model.CheckColumn()), Qt::Checked, Qt::CheckStateRole));
+    }
+
+    // The picker shows each level from its last folder to its first and gives the chosen folder.
+    void FolderPickerTreeAndChoice() {
+        TMemoryMail mail;
+        TMemoryFolderData* a = mail.AddStore(u"A"_s);
+        mail.AddStore(u"B"_s);
+        mail.AddFolder(a, u"Inbox"_s);
+        TMemoryFolderData* sent = mail.AddFolder(a, u"Sent"_s);
+        mail.AddFolder(sent, u"2023"_s);
+        auto store = mail.Open();
+        gui::TMailFolderPicker picker(*store);
+        QTreeWidget* tree = picker.Tree();
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->text(0), u"B"_s);
+        QTreeWidgetItem* top = tree->topLevelItem(1);
+        QCOMPARE(top->childCount(), 2);
+        QCOMPARE(top->child(0)->text(0), u"Sent"_s);
+        QCOMPARE(top->child(0)->child(0)->text(0), u"2023"_s);
+        tree->setCurrentItem(top->child(0)->child(0));
+        const email::TMailFolderPtr chosen = picker.Chosen();
+        QVERIFY(chosen);
+        QCOMPARE(email::GetFolderPath(*chosen), u"A\\Sent\\2023\\"_s);
+
+        // Cancel gives nothing.
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        QVERIFY(!gui::TMailFolderPicker::Pick(*store, nullptr));
     }
 };
 

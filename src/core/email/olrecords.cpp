@@ -170,3 +170,45 @@ std::optional<TOlScanOptions> OptionsFromFieldNames(const QStringList& names, bo
 }
 
 } // namespace kestrix::email
+
+namespace kestrix::email {
+
+namespace {
+
+// Iterative over an explicit stack, so a deep folder tree cannot exhaust the call stack.
+void AddSubfolders(TMailFolders& top, std::vector<TOlFolderNode>& level, TOlFolderList& folders) {
+    struct TPending {
+        TMailFolderPtr Folder;
+        std::vector<TOlFolderNode>* Level;
+    };
+    std::vector<TPending> stack;
+    const auto push = [&stack](TMailFolders& collection, std::vector<TOlFolderNode>* into) {
+        std::vector<TPending> batch;
+        for (TMailFolderPtr f = collection.GetLast(); f; f = collection.GetPrevious())
+            batch.push_back({f, into});
+        stack.insert(stack.end(), batch.rbegin(), batch.rend());
+    };
+    push(top, &level);
+    while (!stack.empty()) {
+        TPending p = std::move(stack.back());
+        stack.pop_back();
+        TOlFolder* record = folders.emplace_back(std::make_unique<TOlFolder>(*p.Folder)).get();
+        TOlFolderNode& node = p.Level->emplace_back(TOlFolderNode{record, p.Folder->Name(), {}});
+        // Depth first: a node's subtree is complete before its next sibling is appended, so no
+        // pending level pointer outlives a move of the vector that holds it.
+        std::unique_ptr<TMailFolders> children = p.Folder->Folders();
+        push(*children, &node.Children);
+    }
+}
+
+} // namespace
+
+std::vector<TOlFolderNode> PopulateFolderTree(TMailStore& store, TOlFolderList& folders) {
+    folders.clear();
+    std::vector<TOlFolderNode> nodes;
+    std::unique_ptr<TMailFolders> tops = store.Folders();
+    AddSubfolders(*tops, nodes, folders);
+    return nodes;
+}
+
+} // namespace kestrix::email

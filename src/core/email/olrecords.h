@@ -90,3 +90,18 @@ TMailFolderPtr FindFolderByPath(TMailStore& store, const QString& path);
 std::optional<TOlScanOptions> OptionsFromFieldNames(const QStringList& names, bool subfolders);
 
 } // namespace kestrix::email
+
+namespace kestrix::email {
+
+// One node of the mail folder tree: the folder's record, its caption and its subfolders.
+struct TOlFolderNode {
+    TOlFolder* Folder = nullptr; // owned by the list passed to PopulateFolderTree
+    QString Caption;
+    std::vector<TOlFolderNode> Children;
+};
+
+// Every mail folder of the store, each level from its last folder to its first. Clears folders
+// and fills it with a record per node.
+std::vector<TOlFolderNode> PopulateFolderTree(TMailStore& store, TOlFolderList& folders);
+
+} // namespace kestrix::email
