@@ -4,11 +4,15 @@
 #include "cli/console.h"
 #include "cli/mailoutput.h"
 #include "cli/scanoptions.h"
+#include "email/imapstore.h"
 #include "email/maildirstore.h"
 #include "email/olscanner.h"
 
+#include <fcntl.h>
 #include <QDir>
 #include <QFileInfo>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <variant>
 
 namespace kestrix::cli {
@@ -20,6 +24,7 @@ namespace {
 
 struct TMailCommand {
     std::vector<TMaildirRoot> Roots;
+    std::vector<TImapAccount> Accounts;
     QStringList Folders;
     QStringList ExcludeFolders;
     TOlScanOptions Options = 0;
@@ -29,6 +34,51 @@ struct TMailCommand {
     QString MoveTarget;
     bool Apply = false;
 };
+
+// The first line of a regular file of at most 4 KiB, without its line end.
+std::optional<QString> ReadPasswordFile(const QString& path) {
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st {};
+    QByteArray bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= 4096) {
+        bytes.resize(qsizetype(st.st_size));
+        const ssize_t n = ::read(fd, bytes.data(), std::size_t(bytes.size()));
+        bytes.resize(n < 0 ? 0 : qsizetype(n));
+    } else {
+        ::close(fd);
+        return std::nullopt;
+    }
+    ::close(fd);
+    const qsizetype end = bytes.indexOf('\n');
+    QByteArray line = end < 0 ? bytes : bytes.left(end);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+// user@host[:port]
+std::optional<TImapAccount> ParseImapAccount(const QString& text) {
+    const qsizetype at = text.lastIndexOf(u'@');
+    if (at <= 0 || at == text.size() - 1)
+        return std::nullopt;
+    TImapAccount a;
+    a.User = text.left(at);
+    QString host = text.mid(at + 1);
+    const qsizetype colon = host.lastIndexOf(u':');
+    if (colon > 0) {
+        bool ok = false;
+        a.Port = host.mid(colon + 1).toInt(&ok);
+        if (!ok || a.Port <= 0 || a.Port > 65535)
+            return std::nullopt;
+        host = host.left(colon);
+    }
+    a.Host = host;
+    a.Name = a.User + u'@' + a.Host;
+    return a;
+}
 
 std::optional<TMailCommand> Parse(QStringList args, int& exitCode) {
     exitCode = ExitUsage;
@@ -49,7 +99,8 @@ std::optional<TMailCommand> Parse(QStringList args, int& exitCode) {
         };
         std::optional<QString> v;
         if (a == u"--maildir" || a == u"--folder" || a == u"--exclude-folder" || a == u"--options" ||
-            a == u"--fields" || a == u"--format" || a == u"--action" || a == u"--keep" || a == u"--imap") {
+            a == u"--fields" || a == u"--format" || a == u"--action" || a == u"--keep" || a == u"--imap" ||
+            a == u"--password-file" || a == u"--accept-fingerprint") {
             v = value();
             if (!v)
                 return std::nullopt;
@@ -65,9 +116,37 @@ std::optional<TMailCommand> Parse(QStringList args, int& exitCode) {
             const QString name = info.fileName().isEmpty() ? u"Maildir"_s : info.fileName();
             cmd.Roots.push_back({name, QDir::cleanPath(path)});
         } else if (a == u"--imap") {
-            PrintError(u"IMAP accounts are not available in this build yet; use --maildir."_s);
-            exitCode = ExitBadInput;
-            return std::nullopt;
+            const auto account = ParseImapAccount(*v);
+            if (!account) {
+                PrintError(u"--imap takes user@host or user@host:port."_s);
+                return std::nullopt;
+            }
+            cmd.Accounts.push_back(*account);
+        } else if (a == u"--starttls" || a == u"--tls") {
+            if (cmd.Accounts.empty()) {
+                PrintError(u"%1 follows the --imap account it belongs to."_s.arg(a));
+                return std::nullopt;
+            }
+            cmd.Accounts.back().Security = a == u"--tls" ? TImapSecurity::Tls : TImapSecurity::StartTls;
+            if (a == u"--starttls" && cmd.Accounts.back().Port == 993)
+                cmd.Accounts.back().Port = 143;
+        } else if (a == u"--password-file") {
+            const auto password = ReadPasswordFile(*v);
+            if (!password || cmd.Accounts.empty()) {
+                PrintError(cmd.Accounts.empty()
+                               ? u"--password-file follows the --imap account it belongs to."_s
+                               : u"Cannot read the password file \"%1\" (a regular file of at most "
+                                 "4 KiB)."_s.arg(*v));
+                exitCode = cmd.Accounts.empty() ? ExitUsage : ExitBadInput;
+                return std::nullopt;
+            }
+            cmd.Accounts.back().Password = *password;
+        } else if (a == u"--accept-fingerprint") {
+            if (cmd.Accounts.empty()) {
+                PrintError(u"--accept-fingerprint follows the --imap account it belongs to."_s);
+                return std::nullopt;
+            }
+            cmd.Accounts.back().AcceptedFingerprint = *v;
         } else if (a == u"--folder") {
             cmd.Folders << *v;
         } else if (a == u"--exclude-folder") {
@@ -114,9 +193,16 @@ std::optional<TMailCommand> Parse(QStringList args, int& exitCode) {
             return std::nullopt;
         }
     }
-    if (cmd.Roots.empty()) {
-        PrintError(u"Name a mail store with --maildir DIR. See kestrix-cli mail --help."_s);
+    if (cmd.Roots.empty() == cmd.Accounts.empty()) {
+        PrintError(u"Name Maildir folders (--maildir DIR) or IMAP accounts (--imap user@host), not both. See "
+                   "kestrix-cli mail --help."_s);
         return std::nullopt;
+    }
+    for (const TImapAccount& account : cmd.Accounts) {
+        if (account.Password.isEmpty()) {
+            PrintError(u"Give the password of %1 with --password-file FILE."_s.arg(account.Name));
+            return std::nullopt;
+        }
     }
     if (optionsByte && !fields.isEmpty()) {
         PrintError(u"Give either --options or --fields, not both."_s);
@@ -195,7 +281,11 @@ int Act(TOlScanner& scanner, const TMailCommand& cmd) {
 }
 
 int Run(const TMailCommand& cmd) {
-    TOlScanner scanner([roots = cmd.Roots] { return OpenMaildirStore(roots); });
+    TOlScanner scanner([roots = cmd.Roots, accounts = cmd.Accounts]() -> std::unique_ptr<TMailStore> {
+        if (!accounts.empty())
+            return OpenImapStore(accounts);
+        return OpenMaildirStore(roots);
+    });
     scanner.ScanOptions = cmd.Options;
     if (!AddFolders(scanner, cmd.Folders, false) || !AddFolders(scanner, cmd.ExcludeFolders, true))
         return ExitBadInput;
@@ -220,8 +310,15 @@ int Run(const TMailCommand& cmd) {
 
 QString MailHelpText() {
     return u"Usage: kestrix-cli mail --maildir DIR [options]\n"
-           "Finds duplicate e-mails in Maildir folders (read-only unless --apply).\n\n"
+           "       kestrix-cli mail --imap user@host[:port] [--tls|--starttls] --password-file FILE "
+           "[options]\n"
+           "Finds duplicate e-mails in Maildir folders or IMAP accounts (read-only unless --apply).\n\n"
            "  --maildir DIR            a Maildir (Maildir++ or nested folders); may repeat\n"
+           "  --imap user@host[:port]  an IMAP account over TLS (port 993) or --starttls (port 143); may "
+           "repeat\n"
+           "  --password-file FILE     the account's password: the first line of FILE\n"
+           "  --accept-fingerprint FP  accept the server's certificate with this SHA-256 fingerprint\n"
+           "                           (only after checking it with the mail provider)\n"
            "  --folder PATH            a folder to scan, as \"Name\\Sub\" (DIR's name first); may repeat;\n"
            "                           default: every folder\n"
            "  --exclude-folder PATH    a folder to leave out with its subfolders; may repeat\n"

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
 
@@ -130,6 +132,26 @@ TEST_F(ImapStoreTest, LostConnectionIsAClearErrorAndCallsOnQuit) {
         EXPECT_TRUE(e.Message().contains(u"lost"_s)) << e.Message().toStdString();
     }
     EXPECT_TRUE(quit);
+}
+
+TEST_F(ImapStoreTest, CliScansAnAccountWithAPasswordFile) {
+    QTemporaryDir dir;
+    QFile password(dir.filePath(u"password"_s));
+    ASSERT_TRUE(password.open(QIODevice::WriteOnly));
+    password.write(Server.Password().toUtf8() + "\n");
+    password.close();
+    QProcess p;
+    p.start(QString::fromUtf8(KESTRIX_CLI_PATH),
+            {u"mail"_s, u"--imap"_s, u"tester@127.0.0.1:%1"_s.arg(Server.Port()), u"--starttls"_s,
+             u"--password-file"_s, password.fileName(), u"--accept-fingerprint"_s, Server.Fingerprint(),
+             u"--format"_s, u"csv"_s, u"--settings"_s, dir.filePath(u"Kestrix.ini"_s)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(out.count(u'\n'), 4) << out.toStdString(); // the header and the group of three
+    EXPECT_TRUE(out.contains(u"1,tester@127.0.0.1\\Archive\\,"_s)) << out.toStdString();
+    EXPECT_FALSE(out.contains(Server.Password()) || err.contains(Server.Password()));
 }
 
 } // namespace
