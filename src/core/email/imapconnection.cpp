@@ -2,9 +2,11 @@
 // sets no flag; actions SELECT the mailbox and touch exactly one UID at a time.
 #include "email/imapconnection.h"
 
+#include <csignal>
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
 #include <libetpan/libetpan.h>
+#include <mutex>
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
@@ -53,6 +55,17 @@ QString Hex(const unsigned char* bytes, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i)
         parts << u"%1"_s.arg(bytes[i], 2, 16, QLatin1Char('0')).toUpper();
     return parts.join(u':');
+}
+
+// libetpan writes to its socket with write(): a server that went away would end the whole program
+// with SIGPIPE instead of giving an error to show. Left alone when the program set its own handler.
+void IgnoreBrokenPipes() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            std::signal(SIGPIPE, SIG_IGN);
+    });
 }
 
 QString NormalisedFingerprint(const QString& text) {
@@ -114,6 +127,7 @@ void VerifyServerCertificate(mailimap* session, const QString& host, const QStri
 
 TImapConnection::TImapConnection(const TImapAccount& account, std::function<void()> onLost)
     : FAccount(account), FOnLost(std::move(onLost)) {
+    IgnoreBrokenPipes();
     FSession = mailimap_new(0, nullptr);
     if (!FSession)
         throw TMailStoreError(u"Out of memory."_s);
