@@ -221,19 +221,17 @@ std::uint32_t TImapConnection::Examine(const QByteArray& mailbox) {
     return FSession->imap_selection_info ? FSession->imap_selection_info->sel_uidvalidity : 0;
 }
 
-std::vector<TImapMessageInfo> TImapConnection::Messages(const QByteArray& mailbox) {
-    Examine(mailbox);
-    std::vector<TImapMessageInfo> infos;
-    if (!FSession->imap_selection_info || FSession->imap_selection_info->sel_exists == 0)
-        return infos;
+std::vector<TImapMessageInfo> TImapConnection::Fetch(mailimap_set* set, bool byUid) {
     TFetchType type(mailimap_fetch_type_new_fetch_att_list_empty());
     mailimap_fetch_type_new_fetch_att_list_add(type.get(), mailimap_fetch_att_new_uid());
     mailimap_fetch_type_new_fetch_att_list_add(type.get(), mailimap_fetch_att_new_rfc822_size());
     mailimap_fetch_type_new_fetch_att_list_add(type.get(), mailimap_fetch_att_new_internaldate());
-    TSet set(mailimap_set_new_interval(1, 0));
     clist* raw = nullptr;
-    Check(mailimap_fetch(FSession, set.get(), type.get(), &raw), "FETCH");
+    Check(byUid ? mailimap_uid_fetch(FSession, set, type.get(), &raw)
+                : mailimap_fetch(FSession, set, type.get(), &raw),
+          "FETCH");
     TFetchList result(raw);
+    std::vector<TImapMessageInfo> infos;
     ForEach(result.get(), [&](void* p) {
         TImapMessageInfo info;
         ForEachStatic(static_cast<mailimap_msg_att*>(p), [&](const mailimap_msg_att_static& s) {
@@ -248,6 +246,14 @@ std::vector<TImapMessageInfo> TImapConnection::Messages(const QByteArray& mailbo
             infos.push_back(info);
     });
     return infos;
+}
+
+std::vector<TImapMessageInfo> TImapConnection::Messages(const QByteArray& mailbox) {
+    Examine(mailbox);
+    if (!FSession->imap_selection_info || FSession->imap_selection_info->sel_exists == 0)
+        return {};
+    TSet set(mailimap_set_new_interval(1, 0));
+    return Fetch(set.get(), false);
 }
 
 QByteArray TImapConnection::Body(const QByteArray& mailbox, std::uint32_t uid) {
@@ -271,22 +277,16 @@ QByteArray TImapConnection::Body(const QByteArray& mailbox, std::uint32_t uid) {
     return body;
 }
 
-bool TImapConnection::Exists(const QByteArray& mailbox, std::uint32_t uidValidity, std::uint32_t uid) {
+std::optional<TImapMessageInfo> TImapConnection::Find(const QByteArray& mailbox, std::uint32_t uidValidity,
+                                                      std::uint32_t uid) {
     if (Examine(mailbox) != uidValidity)
-        return false;
-    TFetchType type(mailimap_fetch_type_new_fetch_att_list_empty());
-    mailimap_fetch_type_new_fetch_att_list_add(type.get(), mailimap_fetch_att_new_uid());
+        return std::nullopt;
     TSet set(mailimap_set_new_single(uid));
-    clist* raw = nullptr;
-    Check(mailimap_uid_fetch(FSession, set.get(), type.get(), &raw), "FETCH");
-    TFetchList result(raw);
-    bool found = false;
-    ForEach(result.get(), [&](void* p) {
-        ForEachStatic(static_cast<mailimap_msg_att*>(p), [&](const mailimap_msg_att_static& s) {
-            found = found || (s.att_type == MAILIMAP_MSG_ATT_UID && s.att_data.att_uid == uid);
-        });
-    });
-    return found;
+    // A UID FETCH of a UID that is gone answers nothing (or, for the highest UID, another message).
+    for (const TImapMessageInfo& info : Fetch(set.get(), true))
+        if (info.Uid == uid)
+            return info;
+    return std::nullopt;
 }
 
 bool TImapConnection::MoveMessage(const QByteArray& mailbox, std::uint32_t uid, const QByteArray& target) {

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <QByteArray>
 #include <vector>
 
 struct mailimap;
+struct mailimap_set;
 
 namespace kestrix::email {
 
@@ -38,12 +40,15 @@ public:
     std::vector<TImapMessageInfo> Messages(const QByteArray& mailbox);
     // The whole message by UID, without setting \Seen; empty when the UID is gone.
     QByteArray Body(const QByteArray& mailbox, std::uint32_t uid);
-    bool Exists(const QByteArray& mailbox, std::uint32_t uidValidity, std::uint32_t uid);
+    // The message with this UID when the mailbox still has that UIDVALIDITY and the UID.
+    std::optional<TImapMessageInfo> Find(const QByteArray& mailbox, std::uint32_t uidValidity,
+                                         std::uint32_t uid);
     // Moves exactly one message. Returns false when the server has no MOVE or UIDPLUS and the
     // message was only copied and flagged \Deleted.
     bool MoveMessage(const QByteArray& mailbox, std::uint32_t uid, const QByteArray& target);
 
 private:
+    std::vector<TImapMessageInfo> Fetch(mailimap_set* set, bool byUid);
     void Check(int result, const char* what);
     void Select(const QByteArray& mailbox, bool readOnly);
 

@@ -210,14 +210,10 @@ public:
         const std::uint32_t validity = parts[0].toUInt(&ok1);
         const std::uint32_t uid = parts[1].toUInt(&ok2);
         const QByteArray mailbox = entryID.section(u'/', 2).toLatin1();
-        if (!ok1 || !ok2 || !s->Find(mailbox) || !s->Imap().Exists(mailbox, validity, uid))
+        if (!ok1 || !ok2 || !s->Find(mailbox))
             return nullptr;
-        TImapMessageInfo info;
-        info.Uid = uid;
-        for (const TImapMessageInfo& m : s->Imap().Messages(mailbox))
-            if (m.Uid == uid)
-                info = m;
-        return std::make_shared<TImapItem>(s, mailbox, validity, info);
+        const std::optional<TImapMessageInfo> info = s->Imap().Find(mailbox, validity, uid);
+        return info ? std::make_shared<TImapItem>(s, mailbox, validity, *info) : nullptr;
     }
 
 private:
