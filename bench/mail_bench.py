@@ -14,7 +14,7 @@ def make_maildir(root, count, attachment_every):
             os.makedirs(os.path.join(root, f, sub), exist_ok=True)
     blob = ("A" * 76 + "\r\n") * (1024 * 1024 // 78)
     for i in range(count):
-        n = i if i % 10 else i - 10 if i >= 10 else i  # every tenth repeats an earlier message
+        n = i - 1 if i % 10 == 0 and i > 0 else i  # every tenth repeats the message before it
         body = f"Hello {n}\r\n" + "lorem ipsum dolor sit amet " * (2 + n % 39) + "\r\n"
         head = (f"From: Sender {n % 997} <s{n % 997}@example.org>\r\nTo: Team <team@example.org>\r\n"
                 f"Subject: Report {n}\r\nMessage-ID: <{i}@bench>\r\n")
