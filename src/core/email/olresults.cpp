@@ -185,9 +185,8 @@ int TOlScanner::DeleteItem(TOlMailItem& item) {
     return 1;
 }
 
-bool TOlScanner::ActOnChecked(const std::function<void(TMailItem&)>& action, const QString& skipFolder,
-                              int& counted) {
-    counted = 0;
+int TOlScanner::ActOnChecked(const std::function<void(TMailItem&)>& action, const QString& skipFolder) {
+    int counted = 0;
     int lastReported = -1;
     const std::size_t n = FItems.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -208,13 +207,11 @@ bool TOlScanner::ActOnChecked(const std::function<void(TMailItem&)>& action, con
             lastReported = progress;
         }
     }
-    return true;
+    return counted;
 }
 
 int TOlScanner::DeleteSelected() {
-    int counted = 0;
-    ActOnChecked([](TMailItem& live) { live.Delete(); }, QString(), counted);
-    return counted;
+    return ActOnChecked([](TMailItem& live) { live.Delete(); }, QString());
 }
 
 int TOlScanner::MoveSelected() {
@@ -223,10 +220,8 @@ int TOlScanner::MoveSelected() {
 }
 
 int TOlScanner::MoveSelected(TMailFolder& destination) {
-    int counted = 0;
-    ActOnChecked([&destination](TMailItem& live) { live.Move(destination); }, GetFolderPath(destination),
-                 counted);
-    return counted;
+    return ActOnChecked([&destination](TMailItem& live) { live.Move(destination); },
+                        GetFolderPath(destination));
 }
 
 void TOlScanner::CleanResolved() {

@@ -99,7 +99,8 @@ private:
     std::vector<TOlFolder*> FolderSet(int row, bool subfolders) const;
     std::vector<TOlFolder*> CustomFolderSet();
     void SelectFolders(const std::vector<TOlFolder*>& set, bool inside);
-    bool ActOnChecked(const std::function<void(TMailItem&)>& action, const QString& skipFolder, int& counted);
+    // Runs action on every checked e-mail (not in skipFolder) that the store still has; returns how many.
+    int ActOnChecked(const std::function<void(TMailItem&)>& action, const QString& skipFolder);
 
     TMailStoreFactory FOpenStore;
     std::unique_ptr<TMailStore> FApp;
