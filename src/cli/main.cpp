@@ -1,6 +1,7 @@
 #include "app/settingsfile.h"
 #include "app/verinfo.h"
 #include "cli/console.h"
+#include "cli/mailcommand.h"
 #include "cli/output.h"
 #include "cli/scancommand.h"
 #include "cli/scanoptions.h"
@@ -25,7 +26,9 @@ QString MainHelp() {
            "  scan [options] FOLDER...   search folders for duplicates (kestrix-cli scan --help)\n"
            "  settings [--settings FILE] print the effective settings, one Section/Key=value a line\n"
            "  update --check             ask the update server for a newer version\n"
-           "  report --test              print the exception report of a test exception\n\n"
+           "  report --test              print the exception report of a test exception\n"
+           "  mail [options]             search mail folders for duplicate e-mails (kestrix-cli mail "
+           "--help)\n\n"
            "Options:\n"
            "  --help       this text\n"
            "  --version    the program's version\n"_s +
@@ -68,6 +71,8 @@ int Run(QStringList args, TOutput& out) {
         return RunUpdateCommand(args.mid(1), out);
     if (args.first() == u"report")
         return RunReportCommand(args.mid(1), out);
+    if (args.first() == u"mail")
+        return RunMailCommand(args.mid(1), out);
     if (args.first() == u"scan")
         return RunScanCommand(args.mid(1), out);
     PrintError(u"Unknown command \"%1\". See kestrix-cli --help."_s.arg(args.first()));

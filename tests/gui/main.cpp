@@ -23,6 +23,7 @@ std::unique_ptr<QObject> MakeFileCommandTests();
 std::unique_ptr<QObject> MakeResultRuleTests();
 std::unique_ptr<QObject> MakeSettingsFormTests();
 std::unique_ptr<QObject> MakeToolWindowsTests();
+std::unique_ptr<QObject> MakeEmailListTests();
 } // namespace kestrix::test
 
 // kestrix_gui_tests <suite> [Qt Test arguments]; without a suite every suite runs.
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("ResultRules"), MakeResultRuleTests},
         {QStringLiteral("SettingsForm"), MakeSettingsFormTests},
         {QStringLiteral("ToolWindows"), MakeToolWindowsTests},
+        {QStringLiteral("EmailList"), MakeEmailListTests},
     };
     QStringList args = QApplication::arguments();
     QStringList chosen;

@@ -61,7 +61,7 @@ constexpr std::array Constants{
     TextConstant{"CanNotFindFile", "Cannot find file \"%s\"."},
     TextConstant{"CanNotFindFileIgnore",
                  "Cannot find file \"%s\".\r\nDo you want to ignore the error this time?"},
-    TextConstant{"CanNotLoadOutlook", "Cannot load Outlook application."},
+    TextConstant{"CanNotLoadOutlook", "Cannot open the mail store."},
     TextConstant{"CanNotMoveFileIgnore",
                  "Cannot move file \"%s\".\r\nError code: %d.\r\nDo you want to ignore the error this time?"},
     TextConstant{

@@ -1,0 +1,97 @@
+#include "cli/mailoutput.h"
+
+#include "scan/sizetext.h"
+
+namespace kestrix::cli {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString TimeText(double received) {
+    return email::FromOleDate(received).toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+QByteArray Text(const email::TOlMailItemList& items, const TMailTotals& t) {
+    QByteArray out;
+    int group = 0;
+    for (const auto& item : items) {
+        if (item->DupGroup != group) {
+            group = item->DupGroup;
+            out += "\nGroup " + QByteArray::number(group) + "\n";
+        }
+        out +=
+            u"  %1  %2  %3  %4  %5 bytes\n"_s
+                .arg(item->Folder->FolderPath, TimeText(item->ReceivedTime), item->SenderName, item->Subject)
+                .arg(item->Size)
+                .toUtf8();
+    }
+    out += u"\nE-mails scanned: %1\nOriginal e-mails + duplicates: %2 + %3\nSize: %4 + %5\nGroups: %6\n"_s
+               .arg(CountToText(t.ItemsScanned), CountToText(qint64(items.size()) - t.Duplicates),
+                    CountToText(t.Duplicates), SizeToText(t.SizeOriginals), SizeToText(t.SizeDuplicates),
+                    CountToText(t.Groups))
+               .toUtf8();
+    return out;
+}
+
+QByteArray Csv(const email::TOlMailItemList& items) {
+    QByteArray out = "group,folder,received,from,to,subject,size,entry_id\r\n";
+    for (const auto& item : items) {
+        out += QByteArray::number(item->DupGroup) + ',' + CsvCell(item->Folder->FolderPath.toUtf8()) + ',' +
+               CsvCell(TimeText(item->ReceivedTime).toUtf8()) + ',' + CsvCell(item->SenderName.toUtf8()) +
+               ',' + CsvCell(item->To_.toUtf8()) + ',' + CsvCell(item->Subject.toUtf8()) + ',' +
+               QByteArray::number(item->Size) + ',' + CsvCell(item->EntryID.toUtf8()) + "\r\n";
+    }
+    return out;
+}
+
+QByteArray Json(const email::TOlMailItemList& items, const TMailTotals& t) {
+    QByteArray out = "{\"groups\": [";
+    int group = 0;
+    for (const auto& item : items) {
+        if (item->DupGroup != group) {
+            out += group == 0 ? "\n" : "]},\n";
+            group = item->DupGroup;
+            out += "  {\"group\": " + QByteArray::number(group) + ", \"emails\": [";
+        } else {
+            out += ", ";
+        }
+        out += "{\"folder\": " + JsonString(item->Folder->FolderPath) +
+               ", \"received\": " + JsonString(TimeText(item->ReceivedTime)) +
+               ", \"from\": " + JsonString(item->SenderName) + ", \"to\": " + JsonString(item->To_) +
+               ", \"subject\": " + JsonString(item->Subject) +
+               ", \"size\": " + QByteArray::number(item->Size) +
+               ", \"entryId\": " + JsonString(item->EntryID) + "}";
+    }
+    if (group != 0)
+        out += "]}\n";
+    out += "], \"totals\": {\"emailsScanned\": " + QByteArray::number(t.ItemsScanned) +
+           ", \"groups\": " + QByteArray::number(t.Groups) +
+           ", \"duplicates\": " + QByteArray::number(t.Duplicates) +
+           ", \"originalBytes\": " + QByteArray::number(t.SizeOriginals) +
+           ", \"duplicateBytes\": " + QByteArray::number(t.SizeDuplicates) + "}}\n";
+    return out;
+}
+
+} // namespace
+
+void WriteMailGroups(TByteSink& out, const email::TOlMailItemList& items, const TMailTotals& totals,
+                     TOutputFormat format) {
+    QByteArray bytes;
+    switch (format) {
+    case TOutputFormat::Text:
+        bytes = Text(items, totals);
+        break;
+    case TOutputFormat::Csv:
+        bytes = Csv(items);
+        break;
+    case TOutputFormat::Json:
+        bytes = Json(items, totals);
+        break;
+    case TOutputFormat::Html: // refused by the mail command's options
+        break;
+    }
+    out.Write(bytes);
+}
+
+} // namespace kestrix::cli

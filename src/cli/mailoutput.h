@@ -1,0 +1,23 @@
+#pragma once
+
+#include "cli/groupoutput.h"
+#include "email/olrecords.h"
+
+#include <cstdio>
+
+namespace kestrix::cli {
+
+struct TMailTotals {
+    int ItemsScanned = 0;
+    int Groups = 0;
+    int Duplicates = 0;
+    int SizeOriginals = 0;
+    int SizeDuplicates = 0;
+};
+
+// The e-mails of a result in group order. Text: each group, then its e-mails (folder, received
+// time, sender, subject, size); CSV: one row per e-mail; JSON: the groups and the totals.
+void WriteMailGroups(TByteSink& out, const email::TOlMailItemList& items, const TMailTotals& totals,
+                     TOutputFormat format);
+
+} // namespace kestrix::cli

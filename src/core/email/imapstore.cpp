@@ -1,0 +1,235 @@
+#include "email/imapstore.h"
+
+#include "email/imapconnection.h"
+#include "email/mimefields.h"
+#include "email/mutf7.h"
+#include "email/olrecords.h"
+
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace kestrix::email {
+
+namespace {
+
+// One account of a store: its connection, made on first use, and its mailbox list.
+struct TAccountSession {
+    TImapAccount Account;
+    std::function<void()> OnLost;
+    std::unique_ptr<TImapConnection> Connection;
+    std::optional<std::vector<TImapMailbox>> Mailboxes;
+
+    TImapConnection& Imap() {
+        if (!Connection)
+            Connection = std::make_unique<TImapConnection>(Account, OnLost);
+        return *Connection;
+    }
+    const std::vector<TImapMailbox>& Boxes() {
+        if (!Mailboxes)
+            Mailboxes = Imap().List();
+        return *Mailboxes;
+    }
+    QString StoreID() const { return u"imap://%1@%2:%3"_s.arg(Account.User, Account.Host).arg(Account.Port); }
+    const TImapMailbox* Find(const QByteArray& name) {
+        for (const TImapMailbox& b : Boxes())
+            if (b.Name == name)
+                return &b;
+        return nullptr;
+    }
+};
+using TSessionPtr = std::shared_ptr<TAccountSession>;
+
+class TImapFolder : public TMailFolder {
+public:
+    // An empty mailbox name is the account's top folder.
+    TImapFolder(TSessionPtr session, QByteArray mailbox)
+        : FSession(std::move(session)), FMailbox(std::move(mailbox)) {}
+    QString Name() override {
+        if (FMailbox.isEmpty())
+            return FSession->Account.Name;
+        const TImapMailbox* box = FSession->Find(FMailbox);
+        const char delimiter = box ? box->Delimiter : '/';
+        return DecodeModifiedUtf7(FMailbox.mid(FMailbox.lastIndexOf(delimiter) + 1));
+    }
+    TMailFolderPtr Parent() override;
+    QString EntryID() override { return QString::fromLatin1(FMailbox); }
+    QString StoreID() override { return FSession->StoreID(); }
+    std::unique_ptr<TMailItems> Items() override;
+    std::unique_ptr<TMailFolders> Folders() override;
+    const QByteArray& Mailbox() const { return FMailbox; }
+    const TSessionPtr& Session() const { return FSession; }
+
+private:
+    TSessionPtr FSession;
+    QByteArray FMailbox;
+};
+
+class TImapItem : public TMailItem {
+public:
+    TImapItem(TSessionPtr session, QByteArray mailbox, std::uint32_t uidValidity, TImapMessageInfo info)
+        : FSession(std::move(session)), FMailbox(std::move(mailbox)), FUidValidity(uidValidity), FInfo(info) {
+    }
+    bool IsMail() override { return true; }
+    QString EntryID() override {
+        return u"%1/%2/"_s.arg(FUidValidity).arg(FInfo.Uid) + QString::fromLatin1(FMailbox);
+    }
+    QString SenderName() override { return Fields().SenderName; }
+    QString To() override { return Fields().To; }
+    QString Subject() override { return Fields().Subject; }
+    double ReceivedTime() override { return ToOleDate(FInfo.InternalDate); }
+    QString Body() override { return Fields().Body; }
+    int Size() override { return int(std::min<std::uint32_t>(FInfo.Size, INT_MAX)); }
+    QByteArray Source() override { return FSession->Imap().Body(FMailbox, FInfo.Uid); }
+    void Delete() override {
+        const TImapMailbox* trash = nullptr;
+        for (const TImapMailbox& b : FSession->Boxes())
+            if (b.Trash)
+                trash = &b;
+        if (!trash)
+            trash = FSession->Find("Trash");
+        if (!trash)
+            throw TMailStoreError(u"The account %1 has no Trash folder."_s.arg(FSession->Account.Name));
+        MoveTo(trash->Name);
+    }
+    void Move(TMailFolder& destination) override {
+        auto* target = dynamic_cast<TImapFolder*>(&destination);
+        if (!target || target->Session() != FSession || target->Mailbox().isEmpty())
+            throw TMailStoreError(u"An e-mail can only be moved to a folder of its own account."_s);
+        MoveTo(target->Mailbox());
+    }
+
+private:
+    const TMimeFields& Fields() {
+        if (!FFields)
+            FFields = DecodeMessage(FSession->Imap().Body(FMailbox, FInfo.Uid));
+        return *FFields;
+    }
+    void MoveTo(const QByteArray& target) {
+        if (!FSession->Imap().MoveMessage(FMailbox, FInfo.Uid, target))
+            throw TMailStoreError(
+                u"The server copied the e-mail and marked it deleted but cannot remove only "
+                "this one message (no UIDPLUS); it stays marked in its folder."_s);
+    }
+
+    TSessionPtr FSession;
+    QByteArray FMailbox;
+    std::uint32_t FUidValidity;
+    TImapMessageInfo FInfo;
+    std::optional<TMimeFields> FFields;
+};
+
+template <class T> class TVectorCollection : public TMailCollection<T> {
+public:
+    explicit TVectorCollection(std::vector<std::shared_ptr<T>> items) : FItems(std::move(items)) {}
+    int Count() override { return int(FItems.size()); }
+    std::shared_ptr<T> GetLast() override {
+        FPos = FItems.size();
+        return GetPrevious();
+    }
+    std::shared_ptr<T> GetPrevious() override { return FPos == 0 ? nullptr : FItems[--FPos]; }
+
+private:
+    std::vector<std::shared_ptr<T>> FItems;
+    std::size_t FPos = 0;
+};
+
+TMailFolderPtr TImapFolder::Parent() {
+    if (FMailbox.isEmpty())
+        return nullptr;
+    const TImapMailbox* box = FSession->Find(FMailbox);
+    const qsizetype cut = FMailbox.lastIndexOf(box ? box->Delimiter : '/');
+    return std::make_shared<TImapFolder>(FSession, cut <= 0 ? QByteArray() : FMailbox.left(cut));
+}
+
+std::unique_ptr<TMailItems> TImapFolder::Items() {
+    std::vector<TMailItemPtr> items;
+    const TImapMailbox* box = FMailbox.isEmpty() ? nullptr : FSession->Find(FMailbox);
+    if (box && box->Selectable) {
+        const std::vector<TImapMessageInfo> infos = FSession->Imap().Messages(FMailbox);
+        const std::uint32_t validity = FSession->Imap().Examine(FMailbox);
+        for (const TImapMessageInfo& info : infos)
+            items.push_back(std::make_shared<TImapItem>(FSession, FMailbox, validity, info));
+    }
+    return std::make_unique<TVectorCollection<TMailItem>>(std::move(items));
+}
+
+std::unique_ptr<TMailFolders> TImapFolder::Folders() {
+    std::vector<TMailFolderPtr> children;
+    for (const TImapMailbox& b : FSession->Boxes()) {
+        const qsizetype cut = b.Name.lastIndexOf(b.Delimiter);
+        const QByteArray parent = cut <= 0 ? QByteArray() : b.Name.left(cut);
+        if (parent == FMailbox)
+            children.push_back(std::make_shared<TImapFolder>(FSession, b.Name));
+    }
+    return std::make_unique<TVectorCollection<TMailFolder>>(std::move(children));
+}
+
+class TImapStore : public TMailStore {
+public:
+    explicit TImapStore(const std::vector<TImapAccount>& accounts) {
+        for (const TImapAccount& a : accounts) {
+            auto session = std::make_shared<TAccountSession>();
+            session->Account = a;
+            session->OnLost = [this] {
+                Quit();
+            };
+            FSessions.push_back(std::move(session));
+        }
+    }
+    std::unique_ptr<TMailFolders> Folders() override {
+        std::vector<TMailFolderPtr> tops;
+        for (const auto& s : FSessions)
+            tops.push_back(std::make_shared<TImapFolder>(s, QByteArray()));
+        return std::make_unique<TVectorCollection<TMailFolder>>(std::move(tops));
+    }
+    TMailFolderPtr GetDefaultFolder(TDefaultFolder) override {
+        if (FSessions.empty())
+            return nullptr;
+        const TSessionPtr& s = FSessions.front();
+        for (const TImapMailbox& b : s->Boxes())
+            if (b.Trash)
+                return std::make_shared<TImapFolder>(s, b.Name);
+        return s->Find("Trash") ? std::make_shared<TImapFolder>(s, "Trash") : nullptr;
+    }
+    TMailFolderPtr GetFolderFromID(const QString& entryID, const QString& storeID) override {
+        const TSessionPtr s = Find(storeID);
+        if (!s)
+            return nullptr;
+        const QByteArray name = entryID.toLatin1();
+        if (name.isEmpty() || s->Find(name))
+            return std::make_shared<TImapFolder>(s, name);
+        return nullptr;
+    }
+    TMailItemPtr GetItemFromID(const QString& entryID, const QString& storeID) override {
+        const TSessionPtr s = Find(storeID);
+        const QStringList parts = entryID.split(u'/');
+        if (!s || parts.size() < 3)
+            return nullptr;
+        bool ok1 = false, ok2 = false;
+        const std::uint32_t validity = parts[0].toUInt(&ok1);
+        const std::uint32_t uid = parts[1].toUInt(&ok2);
+        const QByteArray mailbox = entryID.section(u'/', 2).toLatin1();
+        if (!ok1 || !ok2 || !s->Find(mailbox))
+            return nullptr;
+        const std::optional<TImapMessageInfo> info = s->Imap().Find(mailbox, validity, uid);
+        return info ? std::make_shared<TImapItem>(s, mailbox, validity, *info) : nullptr;
+    }
+
+private:
+    TSessionPtr Find(const QString& storeID) const {
+        for (const auto& s : FSessions)
+            if (s->StoreID() == storeID)
+                return s;
+        return nullptr;
+    }
+    std::vector<TSessionPtr> FSessions;
+};
+
+} // namespace
+
+std::unique_ptr<TMailStore> OpenImapStore(const std::vector<TImapAccount>& accounts) {
+    return std::make_unique<TImapStore>(accounts);
+}
+
+} // namespace kestrix::email

@@ -1,0 +1,484 @@
+// Maildir back end. Folders are opened through directory handles without following links; message
+// files are regular files opened with O_NOFOLLOW below those handles.
+#include "email/maildirstore.h"
+
+#include "email/mimefields.h"
+#include "email/mutf7.h"
+#include "email/olrecords.h"
+#include "platform/uniquefd.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <optional>
+#include <QDir>
+#include <QFile>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace kestrix::email {
+
+namespace {
+
+constexpr int MaxMessageBytes = INT_MAX;
+
+QString SysError(const QString& what, const QByteArray& path) {
+    return u"%1 \"%2\": %3"_s.arg(what, QString::fromUtf8(path),
+                                  QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+TUniqueFd OpenDir(int at, const QByteArray& name) {
+    return TUniqueFd(::openat(at, name.isEmpty() ? "." : name.constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// Names of a folder's entries, sorted; only entries of the asked type (DT_DIR or DT_REG).
+std::vector<QByteArray> ListNames(int dirFd, bool directories) {
+    std::vector<QByteArray> names;
+    const int fd = ::dup(dirFd);
+    if (fd < 0)
+        return names;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return names;
+    }
+    ::rewinddir(dir);
+    while (dirent* e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        unsigned char type = e->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISDIR(st.st_mode) ? DT_DIR : (S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN);
+        }
+        if (type == (directories ? DT_DIR : DT_REG))
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+QByteArray UniqueName(const QByteArray& fileName) {
+    const qsizetype colon = fileName.indexOf(':');
+    return colon < 0 ? fileName : fileName.left(colon);
+}
+
+bool IsMaildir(int at, const QByteArray& dir) {
+    struct stat st {};
+    return ::fstatat(at, QByteArray(dir + "/cur").constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+           S_ISDIR(st.st_mode);
+}
+
+struct TRootData {
+    TMaildirRoot Root;
+    bool MaildirPlusPlus = true;
+};
+
+class TMaildirStore;
+
+// A folder: the root's data and the folder below it ("" for the root, ".A.B" or "A/B").
+class TMaildirFolder : public TMailFolder, public std::enable_shared_from_this<TMaildirFolder> {
+public:
+    TMaildirFolder(std::shared_ptr<const TRootData> root, QByteArray dir)
+        : FRoot(std::move(root)), FDir(std::move(dir)) {}
+    QString Name() override;
+    TMailFolderPtr Parent() override;
+    QString EntryID() override { return QString::fromUtf8(FDir); }
+    QString StoreID() override { return FRoot->Root.Path; }
+    std::unique_ptr<TMailItems> Items() override;
+    std::unique_ptr<TMailFolders> Folders() override;
+
+    const QByteArray& Dir() const { return FDir; }
+    const std::shared_ptr<const TRootData>& Root() const { return FRoot; }
+    QByteArray AbsolutePath() const {
+        return QFile::encodeName(FRoot->Root.Path) + (FDir.isEmpty() ? QByteArray() : "/" + FDir);
+    }
+    TUniqueFd Open() const {
+        TUniqueFd root(::open(QFile::encodeName(FRoot->Root.Path).constData(),
+                              O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!root.valid() || FDir.isEmpty())
+            return root;
+        // Every component is opened without following a link.
+        TUniqueFd at = std::move(root);
+        for (const QByteArray& part : FDir.split('/')) {
+            TUniqueFd next = OpenDir(at.get(), part);
+            if (!next.valid())
+                return next;
+            at = std::move(next);
+        }
+        return at;
+    }
+
+private:
+    std::shared_ptr<const TRootData> FRoot;
+    QByteArray FDir;
+};
+
+class TMaildirItem : public TMailItem {
+public:
+    TMaildirItem(std::shared_ptr<TMaildirFolder> folder, QByteArray sub, QByteArray fileName,
+                 std::shared_ptr<TUniqueFd> subFd = nullptr)
+        : FFolder(std::move(folder)), FSub(std::move(sub)), FFileName(std::move(fileName)),
+          FSubFd(std::move(subFd)) {}
+    bool IsMail() override { return true; }
+    QString EntryID() override {
+        return FFolder->EntryID() + u'/' + QString::fromUtf8(UniqueName(FFileName));
+    }
+    QString SenderName() override { return Fields().SenderName; }
+    QString To() override { return Fields().To; }
+    QString Subject() override { return Fields().Subject; }
+    double ReceivedTime() override {
+        Fields();
+        return FReceived;
+    }
+    QString Body() override { return Fields().Body; }
+    int Size() override {
+        Fields();
+        return FSize;
+    }
+    QByteArray Source() override;
+    void Delete() override;
+    void Move(TMailFolder& destination) override;
+
+private:
+    TUniqueFd OpenFile(TUniqueFd& dirFd);
+    // Finds the message again by its unique name in cur/ or new/; false when it is gone.
+    bool Relocate();
+    const TMimeFields& Fields();
+    void MoveInto(TMaildirFolder& target);
+
+    std::shared_ptr<TMaildirFolder> FFolder;
+    QByteArray FSub; // "cur" or "new"
+    QByteArray FFileName;
+    std::optional<TMimeFields> FFields;
+    std::shared_ptr<TUniqueFd> FSubFd; // cur/ or new/ as the folder's listing opened it, for reading
+    double FReceived = 0.0;
+    int FSize = 0;
+};
+
+class TMaildirItems : public TMailItems {
+public:
+    explicit TMaildirItems(std::shared_ptr<TMaildirFolder> folder) : FFolder(std::move(folder)) {
+        TUniqueFd dir = FFolder->Open();
+        if (!dir.valid())
+            return;
+        for (const char* sub : {"cur", "new"}) {
+            auto subFd = std::make_shared<TUniqueFd>(OpenDir(dir.get(), sub));
+            if (!subFd->valid())
+                continue;
+            for (QByteArray& name : ListNames(subFd->get(), false))
+                if (!name.startsWith('.'))
+                    FEntries.push_back({sub, std::move(name), subFd});
+        }
+    }
+    int Count() override { return int(FEntries.size()); }
+    TMailItemPtr GetLast() override {
+        FPos = FEntries.size();
+        return GetPrevious();
+    }
+    TMailItemPtr GetPrevious() override {
+        if (FPos == 0)
+            return nullptr;
+        --FPos;
+        const TEntry& e = FEntries[FPos];
+        return std::make_shared<TMaildirItem>(FFolder, e.Sub, e.Name, e.SubFd);
+    }
+
+private:
+    std::shared_ptr<TMaildirFolder> FFolder;
+    struct TEntry {
+        QByteArray Sub;
+        QByteArray Name;
+        std::shared_ptr<TUniqueFd> SubFd;
+    };
+    std::vector<TEntry> FEntries;
+    std::size_t FPos = 0;
+};
+
+class TFolderVector : public TMailFolders {
+public:
+    explicit TFolderVector(std::vector<TMailFolderPtr> folders) : FFolders(std::move(folders)) {}
+    int Count() override { return int(FFolders.size()); }
+    TMailFolderPtr GetLast() override {
+        FPos = FFolders.size();
+        return GetPrevious();
+    }
+    TMailFolderPtr GetPrevious() override { return FPos == 0 ? nullptr : FFolders[--FPos]; }
+
+private:
+    std::vector<TMailFolderPtr> FFolders;
+    std::size_t FPos = 0;
+};
+
+QString TMaildirFolder::Name() {
+    if (FDir.isEmpty())
+        return FRoot->Root.Name;
+    if (FRoot->MaildirPlusPlus)
+        return DecodeModifiedUtf7(FDir.mid(FDir.lastIndexOf('.') + 1));
+    return DecodeModifiedUtf7(FDir.mid(FDir.lastIndexOf('/') + 1));
+}
+
+TMailFolderPtr TMaildirFolder::Parent() {
+    if (FDir.isEmpty())
+        return nullptr;
+    const qsizetype cut = FDir.lastIndexOf(FRoot->MaildirPlusPlus ? '.' : '/');
+    return std::make_shared<TMaildirFolder>(FRoot, cut <= 0 ? QByteArray() : FDir.left(cut));
+}
+
+std::unique_ptr<TMailItems> TMaildirFolder::Items() {
+    return std::make_unique<TMaildirItems>(shared_from_this());
+}
+
+std::unique_ptr<TMailFolders> TMaildirFolder::Folders() {
+    std::vector<TMailFolderPtr> children;
+    if (FRoot->MaildirPlusPlus) {
+        TUniqueFd root = TMaildirFolder(FRoot, {}).Open();
+        if (root.valid()) {
+            // Children are the direct next level; a missing middle level still shows as a folder.
+            const QByteArray prefix = FDir + '.';
+            std::vector<QByteArray> names;
+            for (const QByteArray& name : ListNames(root.get(), true)) {
+                if (!name.startsWith(prefix) || name.size() <= prefix.size())
+                    continue;
+                const qsizetype dot = name.indexOf('.', prefix.size());
+                const QByteArray child = dot < 0 ? name : name.left(dot);
+                if (std::find(names.begin(), names.end(), child) == names.end())
+                    names.push_back(child);
+            }
+            for (const QByteArray& n : names)
+                children.push_back(std::make_shared<TMaildirFolder>(FRoot, n));
+        }
+    } else {
+        TUniqueFd dir = Open();
+        if (dir.valid())
+            for (const QByteArray& name : ListNames(dir.get(), true))
+                if (name != "cur" && name != "new" && name != "tmp" && !name.startsWith('.'))
+                    children.push_back(
+                        std::make_shared<TMaildirFolder>(FRoot, FDir.isEmpty() ? name : FDir + '/' + name));
+    }
+    return std::make_unique<TFolderVector>(std::move(children));
+}
+
+TUniqueFd TMaildirItem::OpenFile(TUniqueFd& dirFd) {
+    TUniqueFd folder = FFolder->Open();
+    dirFd = folder.valid() ? OpenDir(folder.get(), FSub) : TUniqueFd();
+    if (!dirFd.valid())
+        throw TMailStoreError(SysError(u"Cannot open the mail folder"_s, FFolder->AbsolutePath()));
+    TUniqueFd file(
+        ::openat(dirFd.get(), FFileName.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (!file.valid() && errno == ENOENT && Relocate()) // a mail program changed its flags meanwhile
+        return OpenFile(dirFd);
+    if (!file.valid())
+        throw TMailStoreError(
+            SysError(u"Cannot read the message"_s, FFolder->AbsolutePath() + '/' + FSub + '/' + FFileName));
+    return file;
+}
+
+bool TMaildirItem::Relocate() {
+    TUniqueFd folder = FFolder->Open();
+    if (!folder.valid())
+        return false;
+    const QByteArray unique = UniqueName(FFileName);
+    for (const char* sub : {"cur", "new"}) {
+        TUniqueFd subFd = OpenDir(folder.get(), sub);
+        if (!subFd.valid())
+            continue;
+        for (const QByteArray& name : ListNames(subFd.get(), false)) {
+            if (UniqueName(name) == unique && !(name == FFileName && FSub == sub)) {
+                FSub = sub;
+                FFileName = name;
+                FSubFd.reset();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+const TMimeFields& TMaildirItem::Fields() {
+    if (FFields)
+        return *FFields;
+    TUniqueFd dir;
+    TUniqueFd file = FSubFd ? TUniqueFd(::openat(FSubFd->get(), FFileName.constData(),
+                                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK))
+                            : OpenFile(dir);
+    if (!file.valid() && errno == ENOENT && Relocate())
+        file = OpenFile(dir);
+    if (!file.valid())
+        throw TMailStoreError(
+            SysError(u"Cannot read the message"_s, FFolder->AbsolutePath() + '/' + FSub + '/' + FFileName));
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw TMailStoreError(u"Not a message file: \"%1\""_s.arg(QString::fromUtf8(FFileName)));
+    FSize = int(std::min<off_t>(st.st_size, MaxMessageBytes));
+    FReceived =
+        ToOleDate(QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec).addMSecs(st.st_mtim.tv_nsec / 1'000'000));
+    try {
+        FFields = DecodeMessageFile(file.get());
+    } catch (const std::runtime_error& e) {
+        throw TMailStoreError(QString::fromStdString(e.what()));
+    }
+    return *FFields;
+}
+
+QByteArray TMaildirItem::Source() {
+    TUniqueFd dir;
+    TUniqueFd file = OpenFile(dir);
+    QFile f;
+    if (!f.open(file.get(), QIODevice::ReadOnly))
+        throw TMailStoreError(u"Cannot read the message"_s);
+    return f.readAll();
+}
+
+// The root's Trash folder, made (with cur/, new/ and tmp/) when missing.
+std::shared_ptr<TMaildirFolder> TrashOf(const std::shared_ptr<const TRootData>& root, bool create) {
+    const QByteArray dir = root->MaildirPlusPlus ? QByteArray(".Trash") : QByteArray("Trash");
+    auto trash = std::make_shared<TMaildirFolder>(root, dir);
+    TUniqueFd rootFd = TMaildirFolder(root, {}).Open();
+    if (!rootFd.valid())
+        throw TMailStoreError(SysError(u"Cannot open the mail folder"_s, QFile::encodeName(root->Root.Path)));
+    if (IsMaildir(rootFd.get(), dir))
+        return trash;
+    if (!create)
+        return nullptr;
+    if (::mkdirat(rootFd.get(), dir.constData(), 0700) != 0 && errno != EEXIST)
+        throw TMailStoreError(SysError(u"Cannot create the Trash folder"_s, trash->AbsolutePath()));
+    TUniqueFd trashFd = OpenDir(rootFd.get(), dir);
+    if (!trashFd.valid())
+        throw TMailStoreError(SysError(u"Cannot open the Trash folder"_s, trash->AbsolutePath()));
+    for (const char* sub : {"tmp", "new", "cur"})
+        if (::mkdirat(trashFd.get(), sub, 0700) != 0 && errno != EEXIST)
+            throw TMailStoreError(SysError(u"Cannot create the Trash folder"_s, trash->AbsolutePath()));
+    return trash;
+}
+
+void TMaildirItem::Delete() {
+    MoveInto(*TrashOf(FFolder->Root(), true));
+}
+
+void TMaildirItem::Move(TMailFolder& destination) {
+    auto* target = dynamic_cast<TMaildirFolder*>(&destination);
+    if (!target)
+        throw TMailStoreError(u"An e-mail can only be moved to a folder of the same kind of mail store."_s);
+    MoveInto(*target);
+}
+
+void TMaildirItem::MoveInto(TMaildirFolder& target) {
+    TUniqueFd sourceDir;
+    { TUniqueFd probe = OpenFile(sourceDir); } // the message is still there and a regular file
+    TUniqueFd targetFolder = target.Open();
+    TUniqueFd targetCur = targetFolder.valid() ? OpenDir(targetFolder.get(), "cur") : TUniqueFd();
+    if (!targetCur.valid())
+        throw TMailStoreError(SysError(u"Cannot open the mail folder"_s, target.AbsolutePath()));
+    const QByteArray unique = UniqueName(FFileName);
+    const QByteArray info = FFileName.mid(unique.size());
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const QByteArray name = attempt == 0 ? FFileName : unique + ".k" + QByteArray::number(attempt) + info;
+        if (::renameat2(sourceDir.get(), FFileName.constData(), targetCur.get(), name.constData(),
+                        RENAME_NOREPLACE) == 0) {
+            FFolder = std::make_shared<TMaildirFolder>(target.Root(), target.Dir());
+            FSub = "cur";
+            FFileName = name;
+            FSubFd.reset();
+            return;
+        }
+        if (errno != EEXIST)
+            throw TMailStoreError(SysError(u"Cannot move the message"_s,
+                                           FFolder->AbsolutePath() + '/' + FSub + '/' + FFileName));
+    }
+    throw TMailStoreError(u"Cannot move the message: no free name in the target folder."_s);
+}
+
+class TMaildirStore : public TMailStore {
+public:
+    explicit TMaildirStore(const std::vector<TMaildirRoot>& roots) {
+        for (const TMaildirRoot& r : roots) {
+            auto data = std::make_shared<TRootData>();
+            data->Root = r;
+            TUniqueFd fd(::open(QFile::encodeName(r.Path).constData(),
+                                O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (fd.valid()) {
+                // Nested folders with their own cur/ mean the "fs" layout; dot folders mean Maildir++.
+                bool dotted = false, nested = false;
+                for (const QByteArray& name : ListNames(fd.get(), true)) {
+                    if (name == "cur" || name == "new" || name == "tmp")
+                        continue;
+                    if (name.startsWith('.') && IsMaildir(fd.get(), name))
+                        dotted = true;
+                    else if (!name.startsWith('.'))
+                        nested = true;
+                }
+                data->MaildirPlusPlus = dotted || !nested;
+            }
+            FRoots.push_back(std::move(data));
+        }
+    }
+    std::unique_ptr<TMailFolders> Folders() override {
+        std::vector<TMailFolderPtr> tops;
+        for (const auto& r : FRoots)
+            tops.push_back(std::make_shared<TMaildirFolder>(r, QByteArray()));
+        return std::make_unique<TFolderVector>(std::move(tops));
+    }
+    TMailFolderPtr GetDefaultFolder(TDefaultFolder) override {
+        return FRoots.empty() ? nullptr : TrashOf(FRoots.front(), false);
+    }
+    TMailFolderPtr GetFolderFromID(const QString& entryID, const QString& storeID) override {
+        const auto root = FindRoot(storeID);
+        const QByteArray dir = entryID.toUtf8();
+        if (!root || dir.startsWith('/') || dir.split('/').contains("..") || dir.contains('\0'))
+            return nullptr;
+        auto folder = std::make_shared<TMaildirFolder>(root, dir);
+        TUniqueFd fd = folder->Open();
+        return fd.valid() ? folder : nullptr;
+    }
+    TMailItemPtr GetItemFromID(const QString& entryID, const QString& storeID) override {
+        const qsizetype slash = entryID.lastIndexOf(u'/');
+        if (slash < 0)
+            return nullptr;
+        auto folder =
+            std::dynamic_pointer_cast<TMaildirFolder>(GetFolderFromID(entryID.left(slash), storeID));
+        if (!folder)
+            return nullptr;
+        const QByteArray unique = entryID.mid(slash + 1).toUtf8();
+        TUniqueFd dir = folder->Open();
+        for (const char* sub : {"cur", "new"}) {
+            TUniqueFd subFd = OpenDir(dir.get(), sub);
+            if (!subFd.valid())
+                continue;
+            for (const QByteArray& name : ListNames(subFd.get(), false))
+                if (UniqueName(name) == unique)
+                    return std::make_shared<TMaildirItem>(folder, sub, name);
+        }
+        return nullptr;
+    }
+
+private:
+    std::shared_ptr<const TRootData> FindRoot(const QString& storeID) const {
+        for (const auto& r : FRoots)
+            if (r->Root.Path == storeID)
+                return r;
+        return nullptr;
+    }
+    std::vector<std::shared_ptr<const TRootData>> FRoots;
+};
+
+} // namespace
+
+std::unique_ptr<TMailStore> OpenMaildirStore(const std::vector<TMaildirRoot>& roots) {
+    return std::make_unique<TMaildirStore>(roots);
+}
+
+TMaildirRoot DefaultMaildirRoot() {
+    return {u"Maildir"_s, QDir::homePath() + u"/Maildir"_s};
+}
+
+} // namespace kestrix::email

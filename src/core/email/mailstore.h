@@ -1,0 +1,99 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <stdexcept>
+
+namespace kestrix::email {
+
+class TMailFolder;
+class TMailItem;
+using TMailFolderPtr = std::shared_ptr<TMailFolder>;
+using TMailItemPtr = std::shared_ptr<TMailItem>;
+
+// A store failed (connection lost, server refused, file system error). The message is the user's.
+class TMailStoreError : public std::runtime_error {
+public:
+    explicit TMailStoreError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    QString Message() const { return QString::fromStdString(what()); }
+};
+
+// A collection walked from its last member to its first; GetPrevious gives nullptr past the first.
+template <class T> class TMailCollection {
+public:
+    virtual ~TMailCollection() = default;
+    virtual int Count() = 0;
+    virtual std::shared_ptr<T> GetLast() = 0;
+    virtual std::shared_ptr<T> GetPrevious() = 0;
+};
+using TMailItems = TMailCollection<TMailItem>;
+using TMailFolders = TMailCollection<TMailFolder>;
+
+class TMailFolder {
+public:
+    virtual ~TMailFolder() = default;
+    virtual QString Name() = 0;
+    // nullptr for a store's top folder, whose parent is the namespace.
+    virtual TMailFolderPtr Parent() = 0;
+    virtual QString EntryID() = 0;
+    virtual QString StoreID() = 0;
+    virtual std::unique_ptr<TMailItems> Items() = 0;
+    virtual std::unique_ptr<TMailFolders> Folders() = 0;
+};
+
+// One item of a folder. Items that are not e-mails answer false to IsMail and nothing else.
+class TMailItem {
+public:
+    virtual ~TMailItem() = default;
+    virtual bool IsMail() = 0;
+    virtual QString EntryID() = 0;
+    virtual QString SenderName() = 0;
+    virtual QString To() = 0;
+    virtual QString Subject() = 0;
+    // Local time as days since 30 December 1899, the time of day as the fraction.
+    virtual double ReceivedTime() = 0;
+    virtual QString Body() = 0;
+    virtual int Size() = 0;
+    virtual void Delete() = 0;
+    virtual void Move(TMailFolder& destination) = 0;
+    // The raw message (for a read-only copy the desktop's mail program opens).
+    virtual QByteArray Source() = 0;
+};
+
+enum class TDefaultFolder { olFolderDeletedItems = 3 };
+
+// The namespace of one thread: every account or mail root it knows, as top folders. One object per
+// thread; nothing it returns crosses to another thread.
+class TMailStore {
+public:
+    virtual ~TMailStore() = default;
+    virtual std::unique_ptr<TMailFolders> Folders() = 0;
+    virtual TMailFolderPtr GetDefaultFolder(TDefaultFolder folder) = 0;
+    virtual TMailFolderPtr GetFolderFromID(const QString& entryID, const QString& storeID) = 0;
+    virtual TMailItemPtr GetItemFromID(const QString& entryID, const QString& storeID) = 0;
+    // Called (from any thread) when the store goes away: a lost connection, a removed mail root.
+    void SetOnQuit(std::function<void()> onQuit) { FOnQuit = std::move(onQuit); }
+
+protected:
+    void Quit() {
+        if (FOnQuit)
+            FOnQuit();
+    }
+
+private:
+    std::function<void()> FOnQuit;
+};
+
+// Opens a store of its own for the thread that calls it.
+using TMailStoreFactory = std::function<std::unique_ptr<TMailStore>()>;
+// The folder picker over a store: nullptr when the user cancels.
+using TFolderPicker = std::function<TMailFolderPtr(TMailStore&)>;
+
+// Days since 30 December 1899 in local time, and back.
+double ToOleDate(const QDateTime& time);
+QDateTime FromOleDate(double oleDate);
+
+} // namespace kestrix::email

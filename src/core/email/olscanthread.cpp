@@ -1,0 +1,139 @@
+#include "email/olscanthread.h"
+
+#include <algorithm>
+#include <QCollator>
+
+namespace kestrix::email {
+
+TOlFolderList PrepareFolderList(const TOlFolderList& source, TOlScanOptions options) {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const QString& path = source[i]->FolderPath;
+        const auto at =
+            std::lower_bound(order.begin(), order.end(), path, [&](std::size_t e, const QString& p) {
+                return collator.compare(source[e]->FolderPath, p) < 0;
+            });
+        // A sorted list that ignores duplicates keeps the first of equal paths.
+        if (at != order.end() && collator.compare(source[*at]->FolderPath, path) == 0)
+            continue;
+        order.insert(at, i);
+    }
+    if (HasOption(options, olSubfolders) && order.size() > 1) {
+        std::size_t keep = 0;
+        for (std::size_t i = 1; i < order.size(); ++i) {
+            if (source[order[i]]->FolderPath.startsWith(source[order[keep]]->FolderPath, Qt::CaseInsensitive))
+                continue;
+            order[++keep] = order[i];
+        }
+        order.resize(keep + 1);
+    }
+    TOlFolderList result;
+    result.reserve(order.size());
+    for (std::size_t i : order)
+        result.push_back(std::make_unique<TOlFolder>(*source[i]));
+    return result;
+}
+
+TOlGroupTotals GroupDuplicates(TOlMailItemList& items, TOlScanOptions options) {
+    std::sort(items.begin(), items.end(),
+              [options](const auto& a, const auto& b) { return DuplicateKeyCompare(*a, *b, options) < 0; });
+    TOlGroupTotals totals;
+    TOlMailItemList kept;
+    std::size_t start = 0;
+    while (start < items.size()) {
+        std::size_t end = start + 1;
+        while (end < items.size() && DuplicateKeyCompare(*items[end - 1], *items[end], options) == 0)
+            ++end;
+        if (end - start > 1) {
+            const int group = ++totals.DuplicateGroupCount;
+            totals.DuplicateCount += int(end - start - 1);
+            totals.SizeOriginals = WrapAdd(totals.SizeOriginals, items[start]->Size);
+            for (std::size_t i = start; i < end; ++i) {
+                items[i]->DupGroup = group;
+                if (i > start)
+                    totals.SizeDuplicates = WrapAdd(totals.SizeDuplicates, items[i]->Size);
+                kept.push_back(std::move(items[i]));
+            }
+        }
+        start = end;
+    }
+    // The tolerance on times makes this order not strictly weak; a merge sort stays in bounds.
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return GroupOrderCompare(*a, *b) < 0; });
+    items = std::move(kept);
+    return totals;
+}
+
+TOutlookScanThread::TOutlookScanThread(const TOlFolderList& scanFolders, const TOlFolderList& excludeFolders,
+                                       TOlScanOptions options, std::shared_ptr<std::atomic<bool>> stop)
+    : FScanFolders(PrepareFolderList(scanFolders, options)),
+      FExcludeFolders(PrepareFolderList(excludeFolders, options)), FScanOptions(options),
+      FStop(std::move(stop)) {
+}
+
+void TOutlookScanThread::Discard() {
+    FItems.clear();
+    FFolders.clear();
+    FTotals = {};
+    FItemsScanned = 0;
+}
+
+void TOutlookScanThread::Execute(const TMailStoreFactory& openStore, TOlScanObserver* observer) {
+    try {
+        std::unique_ptr<TMailStore> store = openStore();
+        store->SetOnQuit([this] {
+            StoreQuit = true;
+            FStop->store(true);
+        });
+        if (TMailFolderPtr deleted = store->GetDefaultFolder(TDefaultFolder::olFolderDeletedItems))
+            FExcludeFolders.push_back(std::make_unique<TOlFolder>(*deleted));
+        for (const auto& folder : FScanFolders) {
+            if (Stopped())
+                break;
+            if (TMailFolderPtr live = store->GetFolderFromID(folder->EntryID, folder->StoreID))
+                ScanFolder(*live, observer);
+        }
+        if (!Stopped()) {
+            FItemsScanned = int(FItems.size());
+            FTotals = GroupDuplicates(FItems, FScanOptions);
+        }
+        store->SetOnQuit({});
+        if (Stopped())
+            Discard();
+    } catch (const std::exception& e) {
+        ErrorMessage = QString::fromStdString(e.what());
+        Discard();
+    }
+}
+
+void TOutlookScanThread::ScanFolder(TMailFolder& folder, TOlScanObserver* observer) {
+    const QString path = GetFolderPath(folder);
+    for (const auto& excluded : FExcludeFolders)
+        if (path.startsWith(excluded->FolderPath))
+            return;
+    std::unique_ptr<TMailItems> items = folder.Items();
+    const int count = items->Count();
+    TOlFolder* record = nullptr;
+    int index = 0;
+    for (TMailItemPtr item = items->GetLast(); item && !Stopped(); ++index) {
+        if (item->IsMail()) {
+            if (!record)
+                record = FFolders.emplace_back(std::make_unique<TOlFolder>(folder)).get();
+            FItems.push_back(std::make_unique<TOlMailItem>(*item, record));
+        }
+        if (!Stopped()) {
+            item = items->GetPrevious();
+            if (observer)
+                observer->FolderProgress(path, index, count);
+        }
+    }
+    if (!HasOption(FScanOptions, olSubfolders) || Stopped())
+        return;
+    std::unique_ptr<TMailFolders> subfolders = folder.Folders();
+    for (TMailFolderPtr sub = subfolders->GetLast(); sub && !Stopped(); sub = subfolders->GetPrevious())
+        ScanFolder(*sub, observer);
+}
+
+} // namespace kestrix::email

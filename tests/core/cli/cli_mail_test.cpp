@@ -1,0 +1,92 @@
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace kestrix::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+struct TMailRun {
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+class CliMailTest : public ::testing::Test {
+protected:
+    TempTree tree;
+    QString Maildir = tree.path(u"Mail"_s);
+
+    void SetUp() override {
+        for (const char16_t* d :
+             {u"Mail/cur", u"Mail/new", u"Mail/tmp", u"Mail/.Work/cur", u"Mail/.Work/new"})
+            tree.mkdir(QString::fromUtf16(d));
+        const QByteArray mail =
+            "From: =?UTF-8?Q?J=C3=B6rg?= <j@x>\r\nTo: Bob <b@x>\r\nSubject: Hi, all\r\n\r\nBody\r\n";
+        tree.write(u"Mail/cur/1.a:2,S"_s, mail, 1'600'000'000);
+        tree.write(u"Mail/.Work/cur/2.b:2,"_s, mail, 1'600'000'100);
+        tree.write(u"Mail/new/3.c"_s, "From: x@y\r\nSubject: alone\r\n\r\nz\r\n");
+        tree.write(u"Kestrix.ini"_s, ""); // the built-in settings
+    }
+
+    TMailRun Run(QStringList args) {
+        args.prepend(u"mail"_s);
+        args << u"--settings"_s << tree.path(u"Kestrix.ini"_s);
+        QProcess p;
+        p.start(QString::fromUtf8(KESTRIX_CLI_PATH), args);
+        p.waitForFinished(60000);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+};
+
+TEST_F(CliMailTest, FormatsListTheGroup) {
+    const TMailRun csv = Run({u"--maildir"_s, Maildir, u"--format"_s, u"csv"_s});
+    EXPECT_EQ(csv.ExitCode, 0) << csv.Err.toStdString();
+    EXPECT_EQ(csv.Out.count(u'\n'), 3) << csv.Out.toStdString();
+    EXPECT_TRUE(csv.Out.contains(u"1,Mail\\Work\\,"_s) &&
+                csv.Out.contains(u",Jörg,Bob,\"Hi, all\",76,.Work/2.b"_s))
+        << csv.Out.toStdString();
+    const TMailRun json =
+        Run({u"--maildir"_s, Maildir, u"--format"_s, u"json"_s, u"--fields"_s, u"subject"_s});
+    EXPECT_TRUE(json.Out.contains(u"\"emailsScanned\": 3, \"groups\": 1, \"duplicates\": 1"_s))
+        << json.Out.toStdString();
+    const TMailRun text = Run({u"--maildir"_s, Maildir, u"--folder"_s, u"Mail\\Work"_s});
+    EXPECT_TRUE(text.Out.contains(u"E-mails scanned: 1\n"_s)) << text.Out.toStdString();
+}
+
+TEST_F(CliMailTest, ActionIsADryRunUntilApplied) {
+    const TMailRun dry = Run({u"--maildir"_s, Maildir, u"--action"_s, u"trash"_s});
+    EXPECT_EQ(dry.ExitCode, 0);
+    EXPECT_TRUE(dry.Err.contains(u"Dry run: 1 e-mail(s)"_s)) << dry.Err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Maildir + u"/.Work/cur/2.b:2,"_s));
+    const TMailRun applied = Run({u"--maildir"_s, Maildir, u"--action"_s, u"trash"_s, u"--apply"_s});
+    EXPECT_EQ(applied.ExitCode, 0) << applied.Err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Maildir + u"/.Trash/cur/2.b:2,"_s)); // the newer one; the oldest is kept
+    EXPECT_TRUE(QFileInfo::exists(Maildir + u"/cur/1.a:2,S"_s));
+}
+
+TEST_F(CliMailTest, BadInputIsNamed) {
+    struct {
+        QStringList Args;
+        int Exit;
+        QString Message;
+    } const cases[] = {
+        {{u"--maildir"_s, Maildir, u"--folder"_s, u"Mail\\Nope"_s}, 1, u"No mail folder \"Mail\\Nope\""_s},
+        {{u"--maildir"_s, tree.path(u"missing"_s)}, 1, u"is not a folder"_s},
+        {{u"--maildir"_s, Maildir, u"--fields"_s, u"colour"_s}, 2, u"--fields takes"_s},
+        {{u"--maildir"_s, Maildir, u"--apply"_s}, 2, u"--apply needs --action"_s},
+        {{}, 2, u"--maildir DIR"_s},
+    };
+    for (const auto& c : cases) {
+        const TMailRun r = Run(c.Args);
+        EXPECT_EQ(r.ExitCode, c.Exit) << c.Args.join(u' ').toStdString();
+        EXPECT_TRUE(r.Err.contains(c.Message)) << r.Err.toStdString();
+    }
+}
+
+} // namespace
+} // namespace kestrix::test

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace kestrix::test {
+
+// A Dovecot IMAP server of the test's own on 127.0.0.1: its configuration, a free port, a
+// self-signed certificate and one user whose Maildir the test fills directly.
+class TDovecotServer {
+public:
+    TDovecotServer();
+    ~TDovecotServer();
+    TDovecotServer(const TDovecotServer&) = delete;
+    TDovecotServer& operator=(const TDovecotServer&) = delete;
+
+    // Empty when the server runs; else why it could not start.
+    const QString& Failure() const { return FFailure; }
+    int Port() const { return FPort; }
+    QString User() const { return QStringLiteral("tester"); }
+    QString Password() const { return QStringLiteral("s3cret-test"); }
+    QString Fingerprint() const { return FFingerprint; }
+    // The user's Maildir (INBOX) and a file written into it (owned by the server's mail user).
+    QString Maildir() const;
+    void WriteMessage(const QString& folderAndSub, const QString& name, const QByteArray& content);
+    void Stop();
+
+private:
+    bool Start();
+    QTemporaryDir FDir;
+    int FPort = 0;
+    QString FFingerprint;
+    QString FFailure;
+    bool FRunning = false;
+};
+
+} // namespace kestrix::test

@@ -1,0 +1,161 @@
+#include "core/email/dovecotserver.h"
+#include "email/imapstore.h"
+#include "email/olscanthread.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace Qt::StringLiterals;
+
+namespace kestrix::email {
+namespace {
+
+QByteArray Message(const QByteArray& subject, const QByteArray& body) {
+    return "From: Ann <ann@x.org>\r\nTo: Bob <bob@x.org>\r\nSubject: " + subject + "\r\n\r\n" + body + "\r\n";
+}
+
+class ImapStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Server.Failure().isEmpty())
+            GTEST_SKIP() << "Dovecot cannot start here: " << Server.Failure().toStdString();
+        // INBOX: a pair, one unread; Archive: a third copy; Trash: a copy that is never read.
+        Server.WriteMessage(u"cur"_s, u"1.a.host:2,S"_s, Message("Hello", "same"));
+        Server.WriteMessage(u"new"_s, u"2.a.host"_s, Message("hello", "same"));
+        Server.WriteMessage(u".Archive/cur"_s, u"3.a.host:2,FS"_s, Message("Hello", "same"));
+        Server.WriteMessage(u".Archive/cur"_s, u"4.a.host:2,"_s, Message("Other", "x"));
+        Server.WriteMessage(u".Trash/cur"_s, u"5.a.host:2,S"_s, Message("Hello", "same"));
+    }
+    TImapAccount Account(const QString& fingerprint) const {
+        return {u"Test"_s,     u"127.0.0.1"_s,    Server.Port(), TImapSecurity::StartTls,
+                Server.User(), Server.Password(), fingerprint};
+    }
+    TMailStoreFactory Factory() const {
+        return [account = Account(Server.Fingerprint())] {
+            return OpenImapStore({account});
+        };
+    }
+    // Every message file's flags (the part after ":2,"), by unique name: what \Seen and the other
+    // flags are on the server.
+    QStringList Flags() const {
+        QStringList out;
+        QDirIterator it(Server.Maildir(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QString name = it.fileName();
+            if (name.contains(u".a.host"_s))
+                out << name.section(u".a.host"_s, 0, 0) + u' ' + name.section(u":2,"_s, 1);
+        }
+        out.sort();
+        return out;
+    }
+    test::TDovecotServer Server;
+};
+
+TEST_F(ImapStoreTest, ScanOverTlsGroupsAndChangesNoFlag) {
+    auto store = Factory()();
+    TMailFolderPtr top = store->Folders()->GetLast();
+    ASSERT_TRUE(top);
+    TOlFolderList scan;
+    scan.push_back(std::make_unique<TOlFolder>(*top));
+    TOutlookScanThread thread(scan, {}, 221, std::make_shared<std::atomic<bool>>());
+    // Let Dovecot take new/ into cur/ first, so the flags compared are only what a client changes.
+    store->Folders()->GetLast()->Folders()->GetLast()->Items();
+    const QStringList before = Flags();
+    thread.Execute(Factory(), nullptr);
+    ASSERT_EQ(thread.ErrorMessage, QString());
+    EXPECT_EQ(thread.FItemsScanned, 4); // not the copy in Trash
+    ASSERT_EQ(thread.FItems.size(), 3u);
+    EXPECT_EQ(thread.FTotals.DuplicateGroupCount, 1);
+    EXPECT_EQ(thread.FItems[0]->Folder->FolderPath, u"Test\\Archive\\"_s);
+    EXPECT_EQ(thread.FItems[0]->Size, Message("Hello", "same").size());
+    EXPECT_EQ(Flags(), before);
+    EXPECT_TRUE(before.contains(u"2 "_s)) << before.join(u'|').toStdString(); // still unread
+}
+
+TEST_F(ImapStoreTest, UntrustedCertificateAndWrongPasswordAreRefused) {
+    try {
+        OpenImapStore({Account({})})->Folders()->GetLast()->Folders();
+        FAIL() << "an unknown self-signed certificate was accepted";
+    } catch (const TMailStoreError& e) {
+        EXPECT_TRUE(e.Message().contains(Server.Fingerprint())) << e.Message().toStdString();
+    }
+    TImapAccount wrong = Account(Server.Fingerprint());
+    wrong.Password = u"nope"_s;
+    EXPECT_THROW(OpenImapStore({wrong})->Folders()->GetLast()->Folders(), TMailStoreError);
+}
+
+TEST_F(ImapStoreTest, DeleteMovesExactlyOneIntoTrashAndMoveKeepsTheBytes) {
+    auto store = Factory()();
+    TMailFolderPtr inbox =
+        store->GetFolderFromID(u"INBOX"_s, u"imap://tester@127.0.0.1:%1"_s.arg(Server.Port()));
+    ASSERT_TRUE(inbox);
+    auto items = inbox->Items();
+    ASSERT_EQ(items->Count(), 2);
+    TMailItemPtr last = items->GetLast();
+    const QString id = last->EntryID();
+    const QByteArray bytes = last->Source();
+    last->Delete();
+    EXPECT_EQ(store->GetFolderFromID(u"INBOX"_s, inbox->StoreID())->Items()->Count(), 1);
+    TMailFolderPtr trash = store->GetDefaultFolder(TDefaultFolder::olFolderDeletedItems);
+    ASSERT_TRUE(trash);
+    EXPECT_EQ(trash->Items()->Count(), 2);
+    EXPECT_FALSE(store->GetItemFromID(id, inbox->StoreID()));
+
+    TMailItemPtr remaining = store->GetFolderFromID(u"INBOX"_s, inbox->StoreID())->Items()->GetLast();
+    const QByteArray source = remaining->Source();
+    remaining->Move(*store->GetFolderFromID(u"Archive"_s, inbox->StoreID()));
+    auto archive = store->GetFolderFromID(u"Archive"_s, inbox->StoreID())->Items();
+    ASSERT_EQ(archive->Count(), 3);
+    bool found = false;
+    for (TMailItemPtr m = archive->GetLast(); m; m = archive->GetPrevious())
+        found = found || m->Source() == source;
+    EXPECT_TRUE(found) << source.toStdString();
+    EXPECT_EQ(store->GetFolderFromID(u"INBOX"_s, inbox->StoreID())->Items()->Count(), 0);
+    EXPECT_FALSE(bytes.isEmpty());
+}
+
+TEST_F(ImapStoreTest, LostConnectionIsAClearErrorAndCallsOnQuit) {
+    auto store = Factory()();
+    bool quit = false;
+    store->SetOnQuit([&] { quit = true; });
+    TMailFolderPtr inbox = store->Folders()->GetLast()->Folders()->GetLast();
+    ASSERT_TRUE(inbox);
+    Server.Stop();
+    try {
+        inbox->Items();
+        FAIL() << "no error after the server went away";
+    } catch (const TMailStoreError& e) {
+        EXPECT_TRUE(e.Message().contains(u"lost"_s)) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(quit);
+}
+
+TEST_F(ImapStoreTest, CliScansAnAccountWithAPasswordFile) {
+    QTemporaryDir dir;
+    QFile password(dir.filePath(u"password"_s));
+    ASSERT_TRUE(password.open(QIODevice::WriteOnly));
+    password.write(Server.Password().toUtf8() + "\n");
+    password.close();
+    QFile settings(dir.filePath(u"Kestrix.ini"_s)); // empty: the built-in settings
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.close();
+    QProcess p;
+    p.start(QString::fromUtf8(KESTRIX_CLI_PATH),
+            {u"mail"_s, u"--imap"_s, u"tester@127.0.0.1:%1"_s.arg(Server.Port()), u"--starttls"_s,
+             u"--password-file"_s, password.fileName(), u"--accept-fingerprint"_s, Server.Fingerprint(),
+             u"--format"_s, u"csv"_s, u"--settings"_s, dir.filePath(u"Kestrix.ini"_s)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(out.count(u'\n'), 4) << out.toStdString(); // the header and the group of three
+    EXPECT_TRUE(out.contains(u"1,tester@127.0.0.1\\Archive\\,"_s)) << out.toStdString();
+    EXPECT_FALSE(out.contains(Server.Password()) || err.contains(Server.Password()));
+}
+
+} // namespace
+} // namespace kestrix::email
