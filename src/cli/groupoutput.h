@@ -18,7 +18,9 @@ std::optional<TOutputFormat> ParseOutputFormat(const QString& text);
 // mode) checksum, then its files, then the statistics. CSV: a header and one row per file. JSON:
 // one object with the groups and the totals. File names go out as their bytes in text and CSV;
 // in JSON as UTF-8, with each byte that is not UTF-8 written as the escape \udc80 … \udcff
-// (Python's "surrogateescape" reads it back to the same bytes).
+// (Python's "surrogateescape" reads it back to the same bytes). In music mode every file also
+// carries its tags: a line below it in text, eight more columns in CSV, and in JSON each file is
+// an object {"path": …, "tags": {…}}.
 void WriteGroups(std::FILE* out, const ScanState& state, const TSearchOutcome& outcome, TOutputFormat format);
 
 // A JSON string literal, quotes included.

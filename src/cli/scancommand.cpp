@@ -4,11 +4,13 @@
 #include "cli/groupoutput.h"
 #include "cli/progressprinter.h"
 #include "cli/scanoptions.h"
+#include "compare/sonverabinding.h"
 #include "scan/searchdriver.h"
 #include "scan/sizetext.h"
 
 #include <csignal>
 #include <exception>
+#include <QCoreApplication>
 
 namespace kestrix::cli {
 
@@ -53,7 +55,7 @@ void WarnAboutSkippedRoots(const TSearchOptions& options, const TSpecialFolders&
                 u"Note: \"%1\" is not searched (%2); see kestrix-cli scan --help."_s.arg(root, *reason));
 }
 
-int Scan(const TScanCommand& cmd) {
+int Scan(const TScanCommand& cmd, const TSonveraBinding& tags) {
     ScanState state;
     TScanLog log;
     TScanLog* openLog = nullptr;
@@ -73,6 +75,9 @@ int Scan(const TScanCommand& cmd) {
     const TSpecialFolders special = TSpecialFolders::Detect();
     WarnAboutSkippedRoots(cmd.Options, special);
     TSearchContext context{openLog, progress, special, {}};
+    context.TagReader = [&tags](const QString& path, TAudioInfo& info) {
+        tags.Engine().ReadAudioInfo(path, info);
+    };
     const TSearchOutcome outcome = RunSearch(state, cmd.Options, limits, context);
     std::signal(SIGINT, SIG_DFL);
     StopFlag = nullptr;
@@ -88,12 +93,13 @@ int RunScanCommand(const QStringList& arguments) {
         Print(ScanHelpText());
         return ExitOk;
     }
+    const TSonveraBinding tags(QCoreApplication::applicationDirPath());
     int exitCode = ExitOk;
-    const auto cmd = ParseScanCommand(arguments, exitCode);
+    const auto cmd = ParseScanCommand(arguments, exitCode, tags.Available());
     if (!cmd)
         return exitCode;
     try {
-        return Scan(*cmd);
+        return Scan(*cmd, tags);
     } catch (const std::exception& e) {
         PrintError(QString::fromUtf8(e.what()));
         return ExitBadInput;

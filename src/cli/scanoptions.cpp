@@ -44,6 +44,32 @@ constexpr std::array Flags{
 
 const QString ForbiddenMaskCharacters = u"\\/:\"<>"_s;
 
+// "title,artist": the music tags compared; nothing when a name is unknown or none is given.
+std::optional<TKSXColumnSet> ParseTags(const QString& text) {
+    static constexpr std::array<std::pair<const char*, TKSXColumn>, 8> Names{{
+        {"title", TKSXColumn::ecTagTitle},
+        {"artist", TKSXColumn::ecTagArtist},
+        {"album", TKSXColumn::ecTagAlbum},
+        {"track", TKSXColumn::ecTagTrack},
+        {"year", TKSXColumn::ecTagYear},
+        {"genre", TKSXColumn::ecTagGenre},
+        {"duration", TKSXColumn::ecTagDuration},
+        {"bitrate", TKSXColumn::ecTagBitRate},
+    }};
+    TKSXColumnSet set = 0;
+    for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
+        const QString name = part.trimmed().toLower();
+        const auto it = std::find_if(Names.begin(), Names.end(),
+                                     [&name](const auto& n) { return name == QLatin1StringView(n.first); });
+        if (it == Names.end())
+            return std::nullopt;
+        set |= ColumnBit(it->second);
+    }
+    if (set == 0)
+        return std::nullopt;
+    return set;
+}
+
 std::optional<TCompareMode> ParseMode(const QString& text) {
     if (text == u"crc32")
         return TCompareMode::cmCRC32;
@@ -142,6 +168,9 @@ QString ScanHelpText() {
         "Options:\n"
         "  --settings FILE                settings file (default: the user's Kestrix.ini)\n"
         "  --mode crc32|bytes|name|music  compare mode (default bytes)\n"
+        "  --tags LIST                    music mode: the tags that must be equal, from title, artist,\n"
+        "                                 album, track, year, genre, duration, bitrate (default: the\n"
+        "                                 settings' choice, title,artist)\n"
         "  --include MASKS                include masks separated by ; , or | (default *.*)\n"
         "  --exclude MASKS                exclude masks, matched against the full path\n"
         "  --min-size N[B|KB|MB|GB]       leave out smaller files (N may have decimals)\n"
@@ -163,15 +192,18 @@ QString ScanHelpText() {
     return text;
 }
 
-std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, int& exitCode) {
+std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, int& exitCode,
+                                             bool tagEngineAvailable) {
     QStringList arguments = givenArguments;
-    const TKestrixSettings settings = LoadSettingsFile(TakeSettingsPath(arguments));
+    TKestrixSettings settings = LoadSettingsFile(TakeSettingsPath(arguments));
+    if (!tagEngineAvailable && settings.CompareMode == TCompareMode::cmMusicTags)
+        settings.CompareMode = TCompareMode::cmCRC32; // as the window does without the tag library
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QStringList valued{u"mode"_s,     u"include"_s,    u"exclude"_s,      u"min-size"_s,
                              u"max-size"_s, u"master"_s,     u"search-range"_s, u"list-file"_s,
                              u"log-dir"_s,  u"log-events"_s, u"exclude-dir"_s,  u"format"_s,
-                             u"threads"_s};
+                             u"threads"_s,  u"tags"_s};
     for (const QString& name : valued)
         parser.addOption(QCommandLineOption(name, QString(), u"value"_s));
     for (const TFlag& f : Flags) {
@@ -209,7 +241,19 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
         if (!mode)
             return usage(
                 u"Unknown mode \"%1\"; use crc32, bytes, name or music."_s.arg(parser.value(u"mode"_s)));
+        if (*mode == TCompareMode::cmMusicTags && !tagEngineAvailable)
+            return bad(u"Music mode is not available: the tag library libsonvera.so.1 was not found."_s);
+        if (*mode != o.CompareMode)
+            o.FileTypes = StoredIncludeMasks(settings, *mode);
         o.CompareMode = *mode;
+    }
+    if (parser.isSet(u"tags"_s)) {
+        const auto tags = ParseTags(parser.value(u"tags"_s));
+        if (!tags)
+            return usage(
+                u"--tags: \"%1\" is not a list of title, artist, album, track, year, genre, duration, "
+                "bitrate."_s.arg(parser.value(u"tags"_s)));
+        o.CompareColumns = *tags;
     }
     if (parser.isSet(u"format"_s)) {
         const auto format = ParseOutputFormat(parser.value(u"format"_s));

@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
     if (!instance.Claim())
         return instance.SendArguments(arguments) ? 0 : 1;
 
-    TMainForm form({DetermineDataFolders(), arguments});
+    // Bound before the window shows; the engine is released after it has gone.
+    const TSonveraBinding tagLibrary(QCoreApplication::applicationDirPath());
+    TMainForm form({DetermineDataFolders(), arguments, &tagLibrary});
     QObject::connect(&instance, &TSingleInstance::ArgumentsReceived, &form,
                      &TMainForm::AddFoldersFromInstance);
     if (form.StartsMaximized())

@@ -51,7 +51,8 @@ QString FileVersion() {
 } // namespace
 
 TMainForm::TMainForm(TMainFormOptions options, QWidget* parent)
-    : QMainWindow(parent), FFolders(std::move(options.Folders)), FVersion(FileVersion()) {
+    : QMainWindow(parent), FFolders(std::move(options.Folders)), FTagLibrary(options.TagLibrary),
+      FVersion(FileVersion()) {
     setObjectName(u"MainForm"_s);
     setMinimumSize(780, 482);
     CreateControls();

@@ -2,6 +2,7 @@
 
 #include "app/datafolders.h"
 #include "app/settings.h"
+#include "compare/sonverabinding.h"
 #include "gui/scan/summaryform.h"
 #include "scan/scanlog.h"
 #include "scan/scanstate.h"
@@ -39,6 +40,8 @@ class TWaitAnimation;
 struct TMainFormOptions {
     TDataFolders Folders;  // settings, mask lists and logs
     QStringList Arguments; // command-line arguments after the program name
+    // The bound tag library, or none: without it music mode is not offered.
+    const TSonveraBinding* TagLibrary = nullptr;
 };
 
 // The main window: folders and filters on top, Start/Stop, the result list, its statistics and
@@ -192,6 +195,7 @@ private:
     void ResetStatistics();
 
     TDataFolders FFolders;
+    const TSonveraBinding* FTagLibrary = nullptr;
     TKestrixSettings FSettings;
     ScanState FState;
     TScanLog FLog;

@@ -25,7 +25,7 @@ using namespace Qt::StringLiterals;
 void TMainForm::OpenIniFile() {
     TSettingsReadContext context;
     context.CurrentLangID = LanguageManager().CurrentLanguageID();
-    context.TagEngineAvailable = false; // no tag library is bound to the program yet
+    context.TagEngineAvailable = FTagLibrary != nullptr && FTagLibrary->Available();
     context.UserDataFolder = FFolders.UserDataFolder;
     FSettings = LoadSettingsFile(DataFileReadPath(FFolders, QString::fromUtf16(SettingsFileName)), context);
     LanguageManager().SelectStartLanguage(FSettings.LangID);

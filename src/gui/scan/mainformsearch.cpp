@@ -98,6 +98,10 @@ void TMainForm::SearchStart() {
                                            FLog.IsOpen() ? &FLog : nullptr, this);
     if (FSearchProbe)
         FSearch->SetFolderProbe(FSearchProbe);
+    if (FTagLibrary != nullptr && FTagLibrary->Available())
+        FSearch->SetTagReader([library = FTagLibrary](const QString& path, TAudioInfo& info) {
+            library->Engine().ReadAudioInfo(path, info);
+        });
     connect(FSearch.get(), &TSearchRun::StatusChanged, this, &TMainForm::SetStatus);
     connect(FSearch.get(), &TSearchRun::StatisticsChanged, this, &TMainForm::ShowStatistics);
     connect(FSearch.get(), &TSearchRun::Finished, this, &TMainForm::SearchFinished);
