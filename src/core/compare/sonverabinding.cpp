@@ -4,6 +4,7 @@
 
 #include <array>
 #include <QDir>
+#include <string>
 
 namespace kestrix {
 
@@ -108,21 +109,19 @@ void TTagEngine::ReadAudioInfo(const QString& fullPath, TAudioInfo& info) const 
     if (read(FHandle, path, &info.Duration, &info.Track, &info.BitRate, nullptr, nullptr, nullptr, nullptr,
              nullptr, &counts[0], &counts[1], &counts[2], &counts[3], &counts[4]) != 0)
         return;
-    std::array<QString*, 5> texts{&info.Title, &info.Album, &info.Artist, &info.Genre, &info.Year};
-    for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::array<std::u16string, 5> buffers;
+    for (std::size_t i = 0; i < buffers.size(); ++i) {
         if (counts[i] < 1 || counts[i] > MaxTextCount)
             return;
-        // The null the library writes lands on the string's own terminator.
-        *texts[i] = QString(counts[i] - 1, QChar(0));
+        buffers[i].assign(static_cast<std::size_t>(counts[i]), u'\0'); // the text and its null
     }
-    auto buffer = [](QString* s) {
-        return reinterpret_cast<char16_t*>(s->data());
-    };
-    if (read(FHandle, nullptr, &info.Duration, &info.Track, &info.BitRate, buffer(texts[0]), buffer(texts[1]),
-             buffer(texts[2]), buffer(texts[3]), buffer(texts[4]), &counts[0], &counts[1], &counts[2],
-             &counts[3], &counts[4]) != 0)
-        for (QString* s : texts)
-            s->clear(); // nothing was copied: no texts rather than nulls
+    if (read(FHandle, nullptr, &info.Duration, &info.Track, &info.BitRate, buffers[0].data(),
+             buffers[1].data(), buffers[2].data(), buffers[3].data(), buffers[4].data(), &counts[0],
+             &counts[1], &counts[2], &counts[3], &counts[4]) != 0)
+        return; // nothing was copied: the texts stay as they were
+    const std::array<QString*, 5> texts{&info.Title, &info.Album, &info.Artist, &info.Genre, &info.Year};
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        *texts[i] = QString::fromUtf16(buffers[i].data(), static_cast<qsizetype>(buffers[i].size()) - 1);
 }
 
 QStringList TSonveraBinding::Candidates(const QString& programFolder) {

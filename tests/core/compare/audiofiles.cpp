@@ -1,5 +1,6 @@
 #include "audiofiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
@@ -45,6 +46,7 @@ QString Run(const QString& program, const QStringList& args, QByteArray* out = n
 } // namespace
 
 QString MakeAudioFile(const QString& path, double seconds, const QStringList& tags, int bitRateK) {
+    QDir().mkpath(QFileInfo(path).path());
     const QString ext = QFileInfo(path).suffix().toLower();
     QStringList codec;
     if (ext == u"mp3")

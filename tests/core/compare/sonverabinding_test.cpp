@@ -84,6 +84,15 @@ TEST(SonveraBinding, ReadsRealFilesAsMutagenDoes) {
         EXPECT_NEAR(info.Duration, length, length / 100);
         EXPECT_GT(info.BitRate, 0);
     }
+    // Only some tags set: the empty ones come back empty.
+    for (const QString& name : {u"title-only.mp3"_s, u"title-only.ogg"_s}) {
+        ASSERT_EQ(MakeAudioFile(tree.path(name), 1.0, {u"title=Just a title"_s}), QString());
+        TAudioInfo info;
+        binding.Engine().ReadAudioInfo(tree.path(name), info);
+        EXPECT_EQ(info.Title, u"Just a title"_s) << name.toStdString();
+        EXPECT_TRUE(info.Artist.isEmpty() && info.Album.isEmpty() && info.Genre.isEmpty() &&
+                    info.Year.isEmpty());
+    }
     // Not a music type: not read at all.
     const QString aac = tree.path(u"song.aac"_s);
     ASSERT_EQ(MakeAudioFile(tree.path(u"copy.m4a"_s), 1.0, tags), QString());
