@@ -75,9 +75,7 @@ int Scan(const TScanCommand& cmd, const TSonveraBinding& tags) {
     const TSpecialFolders special = TSpecialFolders::Detect();
     WarnAboutSkippedRoots(cmd.Options, special);
     TSearchContext context{openLog, progress, special, {}};
-    context.TagReader = [&tags](const QString& path, TAudioInfo& info) {
-        tags.Engine().ReadAudioInfo(path, info);
-    };
+    context.TagLibrary = &tags;
     const TSearchOutcome outcome = RunSearch(state, cmd.Options, limits, context);
     std::signal(SIGINT, SIG_DFL);
     StopFlag = nullptr;

@@ -99,9 +99,7 @@ void TMainForm::SearchStart() {
     if (FSearchProbe)
         FSearch->SetFolderProbe(FSearchProbe);
     if (FTagLibrary != nullptr && FTagLibrary->Available())
-        FSearch->SetTagReader([library = FTagLibrary](const QString& path, TAudioInfo& info) {
-            library->Engine().ReadAudioInfo(path, info);
-        });
+        FSearch->SetTagLibrary(FTagLibrary);
     connect(FSearch.get(), &TSearchRun::StatusChanged, this, &TMainForm::SetStatus);
     connect(FSearch.get(), &TSearchRun::StatisticsChanged, this, &TMainForm::ShowStatistics);
     connect(FSearch.get(), &TSearchRun::Finished, this, &TMainForm::SearchFinished);

@@ -91,7 +91,7 @@ void TSearchRun::Run() {
     TSearchOutcome outcome;
     QString error;
     try {
-        TSearchContext context{FLog, observer, FSpecial, FTagReader};
+        TSearchContext context{FLog, observer, FSpecial, {}, FTagLibrary};
         outcome = RunSearch(FState, FOptions, FLimits, context);
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());

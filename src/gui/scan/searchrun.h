@@ -42,8 +42,8 @@ public:
 
     // Called on the worker thread after each folder is registered; tests use it to hold a walk.
     void SetFolderProbe(std::function<void()> probe) { FFolderProbe = std::move(probe); }
-    // Reads the tags of each file the walk adds in music mode, on the worker thread.
-    void SetTagReader(TTagReader reader) { FTagReader = std::move(reader); }
+    // The tag library that reads the files' tags in music mode.
+    void SetTagLibrary(const TSonveraBinding* library) { FTagLibrary = library; }
 
 Q_SIGNALS:
     void StatusChanged(const QString& status);
@@ -61,7 +61,7 @@ private:
     TScanLog* FLog;
     const TSpecialFolders FSpecial;
     std::function<void()> FFolderProbe;
-    TTagReader FTagReader;
+    const TSonveraBinding* FTagLibrary = nullptr;
     std::unique_ptr<QThread> FThread;
     mutable std::mutex FProgressLock;
     TSearchProgress FProgress;

@@ -2,6 +2,7 @@
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -88,6 +89,38 @@ TEST(CliMusicMode, GroupsByTagsAndPrintsTheTags) {
                                   u"title,colour"_s, tree.path()});
     EXPECT_EQ(bad.ExitCode, 2);
     EXPECT_TRUE(bad.Err.contains(u"--tags"_s));
+}
+
+// Tags read on one thread and on several give the same groups in the same order.
+TEST(CliMusicMode, OneThreadAndManyGiveTheSameResult) {
+    TempTree tree, home;
+    const QString settings = home.path(u"Kestrix.ini"_s);
+    const QStringList bases{u"base.mp3"_s, u"base.m4a"_s, u"base.ogg"_s};
+    for (const QString& base : bases)
+        ASSERT_EQ(MakeAudioFile(home.path(base), 0.5, {}), QString());
+    // 120 files, 20 titles by 2 artists in three formats: many runs, some of one file.
+    QStringList jobs;
+    for (int i = 0; i < 120; ++i) {
+        const QString& base = bases[i % 3];
+        const QString path = tree.path(u"d%1/f%2.%3"_s.arg(i % 7).arg(i).arg(QFileInfo(base).suffix()));
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(QFile::copy(home.path(base), path));
+        jobs << path << u"Title %1"_s.arg(i % 20) << (i % 11 == 0 ? u"Other"_s : u"Artist"_s);
+    }
+    ASSERT_EQ(SetTitlesAndArtists(jobs), QString());
+    QByteArray outputs[2];
+    for (int t = 0; t < 2; ++t) {
+        const CliResult r =
+            RunCli(QString::fromUtf8(KESTRIX_CLI_PATH),
+                   {u"scan"_s, u"--settings"_s, settings, u"--mode"_s, u"music"_s, u"--no-skip-temp-files"_s,
+                    u"--threads"_s, t == 0 ? u"1"_s : u"4"_s, u"--format"_s, u"json"_s, tree.path()});
+        ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+        outputs[t] = r.Out;
+    }
+    EXPECT_EQ(outputs[0], outputs[1]);
+    const QJsonObject doc = QJsonDocument::fromJson(outputs[0]).object();
+    EXPECT_EQ(doc[u"totals"][u"filesScanned"].toInt(), 120);
+    EXPECT_GE(doc[u"totals"][u"groups"].toInt(), 20);
 }
 
 // The program copied to a folder without the tag library: no music mode, and a settings file that

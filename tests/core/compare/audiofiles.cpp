@@ -25,6 +25,18 @@ for kv in sys.argv[2:]:
 f.save()
 )";
 
+const char* const ManyScript = R"(
+import sys, mutagen
+a = sys.argv[1:]
+for i in range(0, len(a), 3):
+    f = mutagen.File(a[i], easy=True)
+    if f.tags is None:
+        f.add_tags()
+    f['title'] = [a[i + 1]]
+    f['artist'] = [a[i + 2]]
+    f.save()
+)";
+
 const char* const ReadScript = R"(
 import sys, json, mutagen
 f = mutagen.File(sys.argv[1], easy=True)
@@ -72,6 +84,11 @@ QString MakeAudioFile(const QString& path, double seconds, const QStringList& ta
         return {};
     return Run(QString::fromLatin1(Python),
                QStringList{u"-c"_s, QString::fromLatin1(TagScript), path} + tags);
+}
+
+QString SetTitlesAndArtists(const QStringList& pathTitleArtist) {
+    return Run(QString::fromLatin1(Python),
+               QStringList{u"-c"_s, QString::fromLatin1(ManyScript)} + pathTitleArtist);
 }
 
 QJsonObject MutagenRead(const QString& path) {

@@ -12,6 +12,9 @@ namespace kestrix::test {
 // Returns the error text, empty on success.
 QString MakeAudioFile(const QString& path, double seconds, const QStringList& tags, int bitRateK = 128);
 
+// Sets title and artist of many files in one run: path, title, artist, path, title, artist, …
+QString SetTitlesAndArtists(const QStringList& pathTitleArtist);
+
 // What mutagen reads from the file: the easy tags (first values) and "length" in seconds.
 QJsonObject MutagenRead(const QString& path);
 
