@@ -10,10 +10,14 @@
 namespace {
 
 const QString& InputPath() {
-    static const QString path = [] {
+    static const QString path = []() -> QString {
         const char* folder = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         return QString::fromLatin1(folder) + QStringLiteral("/kestrix-mp4-fuzz-%1.m4a").arg(::getpid());
     }();
+    static const bool removeAtExit = [] {
+        return std::atexit([] { std::remove(InputPath().toLocal8Bit().constData()); }) == 0;
+    }();
+    (void)removeAtExit;
     return path;
 }
 
