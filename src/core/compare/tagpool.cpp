@@ -17,7 +17,7 @@ void ReadFoundTags(ScanState& state, const TSonveraBinding& binding, int threads
     std::atomic<std::size_t> next{0};
     // Files are handed out in small batches so that threads share the work evenly.
     constexpr std::size_t Batch = 16;
-    auto work = [&state, &binding, &next, n](const TTagEngine& engine) {
+    auto work = [&state, &next, n](const TTagEngine& engine) {
         while (!state.StopRequested) {
             const std::size_t first = next.fetch_add(Batch);
             if (first >= n)
