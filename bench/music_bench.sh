@@ -16,23 +16,26 @@ cmake --build "$build" -j2 --target kestrix-cli sonvera >/dev/null
 
 settings=$(mktemp -d)
 trap 'rm -rf "$settings"' EXIT
+# Best wall time of 3 runs of a music-mode search with the given threads; the output goes to a file.
 best() {
-  local threads=$1 bestTime=1e9 t
-  for _ in 1 2 3; do
-    local start end
-    start=$(date +%s.%N)
-    "$build/src/cli/kestrix-cli" scan --settings "$settings/Kestrix.ini" --mode music --no-skip-temp-files \
-      --threads "$threads" --format json "$corpus" >"$settings/out-$threads.json"
-    end=$(date +%s.%N)
-    t=$(echo "$end - $start" | bc -l)
-    bestTime=$(echo "if ($t < $bestTime) $t else $bestTime" | bc -l)
-  done
-  echo "$bestTime"
+  python3 - "$build/src/cli/kestrix-cli" "$settings" "$corpus" "$1" <<'PY'
+import subprocess, sys, time
+cli, settings, corpus, threads = sys.argv[1:]
+times = []
+for _ in range(3):
+    with open(f"{settings}/out-{threads}.json", "wb") as out:
+        start = time.perf_counter()
+        subprocess.run([cli, "scan", "--settings", f"{settings}/Kestrix.ini", "--mode", "music",
+                        "--no-skip-temp-files", "--threads", threads, "--format", "json", corpus],
+                       stdout=out, check=True)
+        times.append(time.perf_counter() - start)
+print(f"{min(times):.3f}")
+PY
 }
 one=$(best 1)
-all=$(best 0)
-cmp -s "$settings/out-1.json" "$settings/out-0.json" && same=yes || same=NO
+all=$(best "$(nproc)")
+cmp -s "$settings/out-1.json" "$settings/out-$(nproc).json" && same=yes || same=NO
 printf 'music-mode search: 1 thread %.3f s, all threads (%d cores) %.3f s; identical output: %s\n' \
   "$one" "$(nproc)" "$all" "$same"
-printf 'ratio to TagLib tag reading alone (%.3f s): 1 thread %.2f, all threads %.2f (goal: at most 1.0)\n' \
-  "$taglib" "$(echo "$one / $taglib" | bc -l)" "$(echo "$all / $taglib" | bc -l)"
+python3 -c "import sys; t, o, a = map(float, sys.argv[1:]); print(f'ratio to TagLib tag reading alone ({t:.3f} s): '
+  f'1 thread {o / t:.2f}, all threads {a / t:.2f} (goal: at most 1.0)')" "$taglib" "$one" "$all"
