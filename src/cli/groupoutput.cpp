@@ -3,6 +3,8 @@
 #include "cli/quoting.h"
 #include "platform/filenames.h"
 
+#include <QLocale>
+
 namespace kestrix::cli {
 
 using namespace Qt::StringLiterals;
@@ -39,6 +41,39 @@ QByteArray PathBytes(const ScanState& state, const TFileInfoType& file) {
     return EncodeFileName(state.FullPath(file));
 }
 
+bool ShowsTags(const ScanState& state) {
+    return state.CompareMode == TCompareMode::cmMusicTags;
+}
+
+// Shortest text that reads back to the same double.
+QByteArray DurationText(double seconds) {
+    return QByteArray::number(seconds, 'g', QLocale::FloatingPointShortest);
+}
+
+void WriteTagsText(TWriter& w, const TAudioInfo& t) {
+    w << "    Title: " << t.Title << " | Artist: " << t.Artist << " | Album: " << t.Album
+      << " | Track: " << std::int64_t{t.Track} << " | Year: " << t.Year << " | Genre: " << t.Genre
+      << " | Duration: " << DurationText(t.Duration) << " s | Bit rate: " << std::int64_t{t.BitRate}
+      << " kbps\n";
+}
+
+void WriteTagsCsv(TWriter& w, const TAudioInfo& t) {
+    for (const QString* text : {&t.Title, &t.Artist, &t.Album})
+        w << "," << CsvCell(text->toUtf8());
+    w << "," << std::int64_t{t.Track};
+    for (const QString* text : {&t.Year, &t.Genre})
+        w << "," << CsvCell(text->toUtf8());
+    w << "," << DurationText(t.Duration) << "," << std::int64_t{t.BitRate};
+}
+
+void WriteTagsJson(TWriter& w, const TAudioInfo& t) {
+    w << "{\"title\": " << JsonString(t.Title) << ", \"artist\": " << JsonString(t.Artist)
+      << ", \"album\": " << JsonString(t.Album) << ", \"track\": " << std::int64_t{t.Track}
+      << ", \"year\": " << JsonString(t.Year) << ", \"genre\": " << JsonString(t.Genre)
+      << ", \"duration\": " << DurationText(t.Duration) << ", \"bitrate\": " << std::int64_t{t.BitRate}
+      << "}";
+}
+
 // Calls f(file, startsGroup) for each result row in display order.
 template <class F> void ForEachRow(const ScanState& state, F&& f) {
     std::int32_t group = 0;
@@ -58,6 +93,8 @@ void WriteText(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
             w << "\n";
         }
         w << (file.Selected ? "* " : "  ") << EncodeFileName(QuoteName(state.FullPath(file))) << "\n";
+        if (ShowsTags(state))
+            WriteTagsText(w, file.AudioInfo.get());
     });
     w << "\nFiles scanned: " << outcome.TotalFilesText << "\n";
     w << "Original files + duplicates: " << outcome.DuplicateText << "\n";
@@ -75,11 +112,16 @@ void WriteText(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
 }
 
 void WriteCsv(TWriter& w, const ScanState& state) {
-    w << "group,size,crc32,path,selected\r\n";
+    w << "group,size,crc32,path";
+    if (ShowsTags(state))
+        w << ",title,artist,album,track,year,genre,duration,bitrate";
+    w << ",selected\r\n";
     ForEachRow(state, [&](const TFileInfoType& file, bool) {
         w << std::int64_t{file.DuplicateNum} << "," << std::int64_t{file.Size} << ","
-          << (ShowsCrc(state) ? CrcText(file.Crc32) : QByteArray()) << "," << CsvCell(PathBytes(state, file))
-          << "," << (file.Selected ? "1" : "0") << "\r\n";
+          << (ShowsCrc(state) ? CrcText(file.Crc32) : QByteArray()) << "," << CsvCell(PathBytes(state, file));
+        if (ShowsTags(state))
+            WriteTagsCsv(w, file.AudioInfo.get());
+        w << "," << (file.Selected ? "1" : "0") << "\r\n";
     });
 }
 
@@ -99,7 +141,12 @@ void WriteJson(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
         w << "{\"path\": " << JsonString(state.FullPath(file))
           << ", \"selected\": " << (file.Selected ? "true" : "false")
           << ", \"inode\": " << static_cast<std::int64_t>(file.Inode)
-          << ", \"links\": " << std::int64_t{file.Links} << "}";
+          << ", \"links\": " << std::int64_t{file.Links};
+        if (ShowsTags(state)) {
+            w << ", \"tags\": ";
+            WriteTagsJson(w, file.AudioInfo.get());
+        }
+        w << "}";
     });
     if (!firstGroup)
         w << "]}\n";

@@ -22,7 +22,9 @@ std::optional<TOutputFormat> ParseOutputFormat(const QString& text);
 // totals, whether the search was interrupted and the errors (kind, path, reason). HTML is the
 // export's report, not written here. File names go out as their bytes in CSV, and in text too unless
 // QuoteName must quote them; in JSON as UTF-8, with each byte that is not UTF-8 written as the
-// escape \udc80 … \udcff (Python's "surrogateescape" reads it back to the same bytes).
+// escape \udc80 … \udcff (Python's "surrogateescape" reads it back to the same bytes). In music
+// mode every file also carries its tags: a line below it in text, eight more columns before
+// "selected" in CSV, and a "tags" object in JSON.
 void WriteGroups(TByteSink& out, const ScanState& state, const TSearchOutcome& outcome, TOutputFormat format);
 
 // A JSON string literal, quotes included.

@@ -5,6 +5,7 @@
 #include "cli/progressprinter.h"
 #include "cli/quoting.h"
 #include "cli/scanoptions.h"
+#include "compare/sonverabinding.h"
 #include "results/exportlist.h"
 #include "results/resultselection.h"
 #include "scan/searchdriver.h"
@@ -12,6 +13,7 @@
 
 #include <csignal>
 #include <exception>
+#include <QCoreApplication>
 
 namespace kestrix::cli {
 
@@ -114,7 +116,7 @@ bool Output(const ScanState& state, const TSearchOutcome& outcome, const TScanCo
     return ok;
 }
 
-int Scan(const TScanCommand& cmd, TOutput& out) {
+int Scan(const TScanCommand& cmd, TOutput& out, const TSonveraBinding& tags) {
     ScanState state;
     TScanLog log;
     TScanLog* openLog = nullptr;
@@ -134,6 +136,7 @@ int Scan(const TScanCommand& cmd, TOutput& out) {
     const TSpecialFolders special = TSpecialFolders::Detect();
     WarnAboutSkippedRoots(cmd.Options, special);
     TSearchContext context{openLog, progress, special, {}};
+    context.TagLibrary = &tags;
     const TSearchOutcome outcome = RunSearch(state, cmd.Options, limits, context);
     std::signal(SIGINT, SIG_DFL);
     StopFlag = nullptr;
@@ -156,12 +159,13 @@ int RunScanCommand(const QStringList& arguments, TOutput& out) {
         out.Line(ScanHelpText());
         return ExitOk;
     }
+    const TSonveraBinding tags(QCoreApplication::applicationDirPath());
     int exitCode = ExitOk;
-    const auto cmd = ParseScanCommand(arguments, exitCode);
+    const auto cmd = ParseScanCommand(arguments, exitCode, tags.Available());
     if (!cmd)
         return exitCode;
     try {
-        return Scan(*cmd, out);
+        return Scan(*cmd, out, tags);
     } catch (const std::exception& e) {
         PrintError(QString::fromUtf8(e.what()));
         return ExitBadInput;

@@ -47,9 +47,6 @@ constexpr std::array Flags{
     TFlag{"compare-file-size", &TSearchOptions::CompareFileSize, "name mode also needs equal sizes"},
 };
 
-// kestrix-cli carries no tag library: music-tag mode falls back to CRC32 as the window does.
-constexpr bool CliHasTagEngine = false;
-
 const QString ForbiddenMaskCharacters = u"\\/:\"<>"_s;
 
 QString ModeName(TCompareMode mode) {
@@ -66,6 +63,32 @@ QString ModeName(TCompareMode mode) {
         return u"e-mail"_s;
     }
     return {};
+}
+
+// "title,artist": the music tags compared; nothing when a name is unknown or none is given.
+std::optional<TKSXColumnSet> ParseTags(const QString& text) {
+    static constexpr std::array<std::pair<const char*, TKSXColumn>, 8> Names{{
+        {"title", TKSXColumn::ecTagTitle},
+        {"artist", TKSXColumn::ecTagArtist},
+        {"album", TKSXColumn::ecTagAlbum},
+        {"track", TKSXColumn::ecTagTrack},
+        {"year", TKSXColumn::ecTagYear},
+        {"genre", TKSXColumn::ecTagGenre},
+        {"duration", TKSXColumn::ecTagDuration},
+        {"bitrate", TKSXColumn::ecTagBitRate},
+    }};
+    TKSXColumnSet set = 0;
+    for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
+        const QString name = part.trimmed().toLower();
+        const auto it = std::find_if(Names.begin(), Names.end(),
+                                     [&name](const auto& n) { return name == QLatin1StringView(n.first); });
+        if (it == Names.end())
+            return std::nullopt;
+        set |= ColumnBit(it->second);
+    }
+    if (set == 0)
+        return std::nullopt;
+    return set;
 }
 
 std::optional<TCompareMode> ParseMode(const QString& text) {
@@ -222,6 +245,9 @@ QString ScanHelpText() {
         "  --settings FILE                settings file (default: the user's Kestrix.ini)\n"
         "  --mode crc32|bytes|name|music  compare mode (default %1; music needs the tag\n"
         "                                 library and falls back to crc32 without it)\n"
+        "  --tags LIST                    music mode: the tags that must be equal, from title, artist,\n"
+        "                                 album, track, year, genre, duration, bitrate (default: the\n"
+        "                                 settings' choice, title,artist)\n"
         "  --include MASKS                include masks separated by ; , or | (default %2)\n"
         "  --exclude MASKS                exclude masks, matched against the full path\n"
         "  --min-size N[B|KB|MB|GB]       leave out smaller files; N may have decimals after\n"
@@ -258,7 +284,8 @@ QString ScanHelpText() {
     return text;
 }
 
-std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, int& exitCode) {
+std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, int& exitCode,
+                                             bool tagEngineAvailable) {
     auto usage = [&](const QString& message) -> std::optional<TScanCommand> {
         PrintError(message + u"\nSee kestrix-cli scan --help."_s);
         exitCode = ExitUsage;
@@ -284,7 +311,7 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
     const QStringList valued{u"mode"_s,     u"include"_s,    u"exclude"_s,      u"min-size"_s,
                              u"max-size"_s, u"master"_s,     u"search-range"_s, u"list-file"_s,
                              u"log-dir"_s,  u"log-events"_s, u"exclude-dir"_s,  u"format"_s,
-                             u"threads"_s,  u"select"_s,     u"output"_s};
+                             u"threads"_s,  u"select"_s,     u"output"_s,       u"tags"_s};
     for (const QString& name : valued)
         parser.addOption(QCommandLineOption(name, QString(), u"value"_s));
     for (const TFlag& f : Flags) {
@@ -321,15 +348,25 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
     if (mode == TCompareMode::cmOutlook)
         return bad(u"The settings file's compare mode is e-mail (CompareMode=4), which kestrix-cli cannot "
                    "run; choose one with --mode crc32, bytes, name or music."_s);
-    if (mode == TCompareMode::cmMusicTags && !CliHasTagEngine) {
-        PrintError(
-            u"Note: music-tag mode%1 needs the tag library, which kestrix-cli does not have; "
-            "comparing by CRC32 instead."_s.arg(modeFromFlag ? QString() : u" (from the settings file)"_s));
+    if (mode == TCompareMode::cmMusicTags && !tagEngineAvailable) {
+        if (modeFromFlag)
+            return bad(u"Music mode is not available: the tag library libsonvera.so.1 was not found."_s);
+        // As the window does without the tag library.
+        PrintError(u"Note: music-tag mode (from the settings file) needs the tag library libsonvera.so.1, "
+                   "which was not found; comparing by CRC32 instead."_s);
         mode = TCompareMode::cmCRC32;
     }
     o.CompareMode = mode;
     o.FileTypes = StoredIncludeMasks(settings, mode);
 
+    if (parser.isSet(u"tags"_s)) {
+        const auto tags = ParseTags(parser.value(u"tags"_s));
+        if (!tags)
+            return usage(
+                u"--tags: \"%1\" is not a list of title, artist, album, track, year, genre, duration, "
+                "bitrate."_s.arg(parser.value(u"tags"_s)));
+        o.CompareColumns = *tags;
+    }
     if (parser.isSet(u"format"_s)) {
         const auto format = ParseOutputFormat(parser.value(u"format"_s));
         if (!format)

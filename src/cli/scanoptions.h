@@ -56,8 +56,10 @@ struct TSizeArgument {
 TSizeArgument ParseSize(const QString& text);
 
 // Parses the arguments after "scan"; every option not given as a flag comes from the settings. On failure
-// prints the message and sets exitCode.
-std::optional<TScanCommand> ParseScanCommand(const QStringList& arguments, int& exitCode);
+// prints the message and sets exitCode. Without the tag library music mode is refused, and a
+// settings file that names it falls back to CRC32.
+std::optional<TScanCommand> ParseScanCommand(const QStringList& arguments, int& exitCode,
+                                             bool tagEngineAvailable = true);
 
 QString ScanHelpText();
 

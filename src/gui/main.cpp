@@ -1,4 +1,5 @@
 #include "app/datafolders.h"
+#include "compare/sonverabinding.h"
 #include "gui/app/mainform.h"
 #include "gui/app/singleinstance.h"
 #include "gui/tools/crashtest.h"
@@ -30,7 +31,9 @@ int main(int argc, char** argv) {
     app.Handler().ShowPendingCrashReport(crashFile);
     InstallCrashHandlers(crashFile);
 
-    TMainForm form({folders, arguments, true});
+    // Bound before the window shows; the engine is released after it has gone.
+    const TSonveraBinding tagLibrary(QCoreApplication::applicationDirPath());
+    TMainForm form({folders, arguments, true, &tagLibrary});
     QObject::connect(&instance, &TSingleInstance::ArgumentsReceived, &form,
                      &TMainForm::AddFoldersFromInstance);
     if (form.StartsMaximized())

@@ -1,3 +1,4 @@
+#include "core/compare/audiofiles.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/sizeedit.h"
 #include "gui/results/resultview.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -60,6 +62,7 @@ private Q_SLOTS:
     void fullScanNoticeStoresItsCheckBox();
     void badInputsStopBeforeAnyFolderIsRead_data();
     void badInputsStopBeforeAnyFolderIsRead();
+    void musicModeGroupsByTagsAndShowsTheTagColumns();
 };
 
 void SearchTests::scanShowsRowsStatisticsAndSummary() {
@@ -111,6 +114,42 @@ void SearchTests::scanShowsRowsStatisticsAndSummary() {
 
     QTest::keyClick(summary, Qt::Key_Space);
     QTRY_VERIFY(form->SummaryForm() == nullptr);
+}
+
+void SearchTests::musicModeGroupsByTagsAndShowsTheTagColumns() {
+    TestFolders folders;
+    TKestrixSettings settings = FreshSettings();
+    settings.CompareMode = TCompareMode::cmMusicTags;
+    folders.SaveSettings(settings);
+    TempTree tree;
+    QCOMPARE(MakeAudioFile(tree.path(u"a/song.mp3"_s), 1.0, {u"title=Song"_s, u"artist=Band"_s}), QString());
+    QCOMPARE(MakeAudioFile(tree.path(u"b/Song.m4a"_s), 1.0, {u"title=SONG"_s, u"artist=band"_s}), QString());
+    QCOMPARE(MakeAudioFile(tree.path(u"b/other.ogg"_s), 1.0, {u"title=Other"_s}), QString());
+
+    // Without the tag library the saved music mode falls back to CRC32.
+    QCOMPARE(MakeForm(folders, {tree.path()})->ColCompareMode(), TCompareMode::cmCRC32);
+
+    const TSonveraBinding library(QString::fromUtf8(KESTRIX_SONVERA_DIR));
+    QVERIFY(library.Available());
+    const auto form = std::make_unique<gui::TMainForm>(
+        gui::TMainFormOptions{folders.Folders(), {tree.path()}, false, &library});
+    QCOMPARE(form->ColCompareMode(), TCompareMode::cmMusicTags);
+    QCOMPARE(form->StatusPanelText(3).trimmed(), u"Music Tag Mode: ON"_s);
+    form->resize(1100, 500);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->StartButtonClick();
+    QTRY_VERIFY_WITH_TIMEOUT(form->SummaryForm() != nullptr, 60000);
+    const QAbstractItemModel* model = form->AdvListView1->model();
+    QCOMPARE(model->rowCount(), 2);
+    QStringList names{model->index(0, 0).data().toString(), model->index(1, 0).data().toString()};
+    names.sort();
+    QCOMPARE(names, (QStringList{u"Song.m4a"_s, u"song.mp3"_s}));
+    const int title = static_cast<int>(TKSXColumn::ecTagTitle);
+    QVERIFY(!form->AdvListView1->header()->isSectionHidden(title));
+    QCOMPARE(model->index(0, title).data().toString().toLower(), u"song"_s);
+    if (const QByteArray shot = qgetenv("KESTRIX_MUSIC_SCREENSHOT"); !shot.isEmpty())
+        form->grab().save(QString::fromLocal8Bit(shot));
 }
 
 void SearchTests::stopDuringTheWalkEndsInterrupted() {

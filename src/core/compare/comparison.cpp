@@ -1,6 +1,7 @@
 #include "compare/comparison.h"
 
 #include "compare/contentcompare.h"
+#include "compare/musiccompare.h"
 #include "compare/namecompare.h"
 
 namespace kestrix {
@@ -19,7 +20,9 @@ void RunComparison(ScanState& state, const TSearchOptions& options, TScanObserve
         CompareByFileNameOnly(state, match, options.SourceTarget, observer);
         return;
     }
-    case TCompareMode::cmMusicTags: // grouped by tags elsewhere; finds nothing here yet
+    case TCompareMode::cmMusicTags:
+        CompareByMusicTags(state, options.CompareColumns, options.SourceTarget, observer);
+        return;
     case TCompareMode::cmOutlook:
         return;
     }

@@ -3,6 +3,7 @@
 #include "app/localtext.h"
 #include "compare/comparison.h"
 #include "compare/sorting.h"
+#include "compare/tagpool.h"
 #include "scan/listfile.h"
 #include "scan/maskparse.h"
 #include "scan/sizetext.h"
@@ -126,6 +127,9 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
     state.MinFileSize = limits.MinFileSize;
     state.MaxFileSize = limits.MaxFileSize;
     state.ReserveForWalk();
+    const bool pooledTags = context.TagLibrary != nullptr && options.CompareMode == TCompareMode::cmMusicTags;
+    TTagReader inlineReader = pooledTags ? TTagReader() : context.TagReader;
+    std::swap(context.TagReader, inlineReader);
     if (!options.ListFile.isEmpty()) {
         outcome.InvalidListLines =
             LoadListFile(state, options.ListFile, options.CompareMode, context.TagReader, &context.Special);
@@ -134,6 +138,9 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
         LogSearchStart(context.Log, options, limits);
         WalkSearchFolders(state, options, context);
     }
+    std::swap(context.TagReader, inlineReader);
+    if (pooledTags && !state.StopRequested)
+        ReadFoundTags(state, *context.TagLibrary, options.CompareThreads);
     state.Trim();
     const std::int64_t filesScanned = state.LastFoundIndex() + 1;
     if (!state.StopRequested)

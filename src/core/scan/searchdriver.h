@@ -10,11 +10,16 @@
 
 namespace kestrix {
 
+class TSonveraBinding;
+
 struct TSearchContext {
     TScanLog* Log = nullptr; // open log, or none
     TScanObserver& Observer;
     const TSpecialFolders& Special;
     TTagReader TagReader;
+    // In music mode: the tags are read after the walk on the search's threads, each with an
+    // engine of this library, in place of TagReader.
+    const TSonveraBinding* TagLibrary = nullptr;
 };
 
 // What a finished or interrupted search leaves for the window: statistics texts and the summary.

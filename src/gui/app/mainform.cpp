@@ -54,7 +54,7 @@ QString FileVersion() {
 
 TMainForm::TMainForm(TMainFormOptions options, QWidget* parent)
     : QMainWindow(parent), FFolders(std::move(options.Folders)), FWelcome(options.Welcome),
-      FVersion(FileVersion()) {
+      FTagLibrary(options.TagLibrary), FVersion(FileVersion()) {
     setObjectName(u"MainForm"_s);
     setMinimumSize(780, 482);
     CreateControls();

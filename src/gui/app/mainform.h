@@ -2,6 +2,7 @@
 
 #include "app/datafolders.h"
 #include "app/settings.h"
+#include "compare/sonverabinding.h"
 #include "gui/scan/summaryform.h"
 #include "scan/scanlog.h"
 #include "scan/scanstate.h"
@@ -45,6 +46,8 @@ struct TMainFormOptions {
     TDataFolders Folders;  // settings, mask lists and logs
     QStringList Arguments; // command-line arguments after the program name
     bool Welcome = false;  // the welcome sequence (tips, update check, wizard) when first shown
+    // The bound tag library, or none: without it music mode is not offered.
+    const TSonveraBinding* TagLibrary = nullptr;
 };
 
 // The main window: folders and filters on top, Start/Stop, the result list, its statistics and
@@ -113,7 +116,7 @@ public:
     QUrl HelpPage() const;
     void ShowCRC32Calculator();
     // Music-tag mode needs the tag library, which the program does not bind yet.
-    bool TagEngineAvailable() const { return false; }
+    bool TagEngineAvailable() const { return FTagLibrary != nullptr && FTagLibrary->Available(); }
 
     // Step 1
     QLabel* HTMLabel1;
@@ -220,6 +223,7 @@ private:
 
     TDataFolders FFolders;
     bool FWelcome = false; // still to run at the first showing
+    const TSonveraBinding* FTagLibrary = nullptr;
     TKestrixSettings FSettings;
     ScanState FState;
     TScanLog FLog;

@@ -105,6 +105,8 @@ void TMainForm::SearchStart() {
                                            FLog.IsOpen() ? &FLog : nullptr, this);
     if (FSearchProbe)
         FSearch->SetFolderProbe(FSearchProbe);
+    if (FTagLibrary != nullptr && FTagLibrary->Available())
+        FSearch->SetTagLibrary(FTagLibrary);
     connect(FSearch.get(), &TSearchRun::StatusChanged, this, &TMainForm::SetStatus);
     connect(FSearch.get(), &TSearchRun::StatisticsChanged, this, &TMainForm::ShowStatistics);
     connect(FSearch.get(), &TSearchRun::Finished, this, &TMainForm::SearchFinished);

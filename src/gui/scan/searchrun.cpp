@@ -94,7 +94,7 @@ void TSearchRun::Run() {
     TSearchOutcome outcome;
     QString error;
     try {
-        TSearchContext context{FLog, observer, FSpecial, {}};
+        TSearchContext context{FLog, observer, FSpecial, {}, FTagLibrary};
         outcome = RunSearch(FState, FOptions, FLimits, context);
     } catch (const ELogError& e) {
         error = QString::fromUtf8(e.what());

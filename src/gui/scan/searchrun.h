@@ -42,6 +42,8 @@ public:
 
     // Called on the worker thread after each folder is registered; tests use it to hold a walk.
     void SetFolderProbe(std::function<void()> probe) { FFolderProbe = std::move(probe); }
+    // The tag library that reads the files' tags in music mode.
+    void SetTagLibrary(const TSonveraBinding* library) { FTagLibrary = library; }
 
 Q_SIGNALS:
     void StatusChanged(const QString& status);
@@ -59,6 +61,7 @@ private:
     TScanLog* FLog;
     const TSpecialFolders FSpecial;
     std::function<void()> FFolderProbe;
+    const TSonveraBinding* FTagLibrary = nullptr;
     std::unique_ptr<QThread> FThread;
     mutable std::mutex FProgressLock;
     TSearchProgress FProgress;

@@ -217,18 +217,6 @@ TEST_F(CliRawTest, TheModeIsChosenBeforeTheMasksThatDependOnIt) {
     EXPECT_TRUE(crc.Out.contains("a.txt") && !crc.Out.contains("c.mp3")) << crc.Out.toStdString();
     EXPECT_FALSE(crc.Err.contains(u"Note"_s));
 
-    // Music mode without a tag library falls back to CRC32 with a note, as the window does, instead
-    // of reporting no groups.
-    for (const QList<QByteArray>& args :
-         {QList<QByteArray>{"scan", "--settings", settings(3), root},
-          QList<QByteArray>{"scan", "--settings", settings(1), "--mode", "music", root}}) {
-        const RawRun music = Run(args);
-        EXPECT_EQ(music.ExitCode, 0) << music.Err.toStdString();
-        EXPECT_TRUE(music.Err.contains(u"Note: music-tag mode"_s)) << music.Err.toStdString();
-        EXPECT_TRUE(music.Out.contains("Groups: 1\n") && music.Out.contains("CRC32 "))
-            << music.Out.toStdString();
-    }
-
     // E-mail mode cannot run here: an error naming it.
     const RawRun mail = Run({"scan", "--settings", settings(4), root});
     EXPECT_EQ(mail.ExitCode, 1);
