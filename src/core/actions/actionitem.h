@@ -1,0 +1,59 @@
+#pragma once
+
+#include "actions/trash.h"
+#include "platform/safefs.h"
+
+#include <optional>
+#include <QString>
+#include <vector>
+
+namespace kestrix::actions {
+
+enum class TOperation { opNoMoreItems, opMoveItem, opCopyItem, opDeleteItem, opRenameItem, opNewItem };
+
+// A copy of the same group that the action leaves in place, as the search saw it.
+struct TKeptCopy {
+    QString Path;
+    platform::TFileStamp Stamp;
+};
+
+struct TActionItem {
+    TOperation Operation = TOperation::opNoMoreItems;
+    QString Source;
+    QString DestFolder;
+    QString NewName;
+    QString TempleteName;
+    quint32 FileAttr = 0;
+    // What the search saw of Source; when set, the item is done only while the file matches it.
+    std::optional<platform::TFileStamp> Expected;
+    // Content modes: at least one of these must still match before the file is touched.
+    bool NeedsKeptCopy = false;
+    std::vector<TKeptCopy> KeptCopies;
+};
+
+// Error codes beyond errno for the checks made right before an item.
+enum TVerifyError : int {
+    ErrChangedSinceSearch = 20001,
+    ErrNoUnchangedCopy = 20002,
+    ErrDiffersFromKeptCopy = 20003,
+    ErrNoUsableTrash = 20004,
+};
+
+struct TItemOutcome {
+    int Error = 0; // 0, an errno, or a TVerifyError
+    QString Reason;
+    bool Missing = false; // the file was gone before the action touched it
+    QString NewPath;      // where the file is now (moved, renamed, trashed, copied, created)
+    QString TrashInfo;
+    bool Succeeded() const { return Error == 0; }
+};
+
+struct TItemSettings {
+    bool ToTrash = true;            // delete into the trash (fofAllowUndo)
+    bool RenameOnCollision = true;  // "name (2).ext" instead of failing on a taken name
+    bool VerifyBeforeDelete = true; // byte compare with the kept copy before a permanent delete
+    bool AutoCreateDirectories = true;
+    TTrashEnv Trash;
+};
+
+} // namespace kestrix::actions
