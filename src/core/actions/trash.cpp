@@ -149,7 +149,8 @@ TTrashResult MoveToTrash(int dir, const QByteArray& folder, const QByteArray& na
                          const TTrashEnv& env, const std::function<void(const TTrashed&)>& beforeRename) {
     TTrashDir trash = FindTrash(folder, st.st_dev, env);
     if (!trash.Dir.valid())
-        return Failure(errno ? errno : EXDEV, QStringLiteral("its file system has no usable trash"));
+        return Failure(EXDEV, QStringLiteral("its file system has no usable trash (%1)")
+                                  .arg(QString::fromLocal8Bit(std::strerror(errno ? errno : ENOENT))));
     TUniqueFd files = OpenOwnFolder(trash.Dir.get(), "files", env.Uid);
     TUniqueFd info = OpenOwnFolder(trash.Dir.get(), "info", env.Uid);
     struct stat filesSt {};
