@@ -4,6 +4,7 @@
 #include "cli/output.h"
 #include "cli/scancommand.h"
 #include "cli/scanoptions.h"
+#include "cli/undocommand.h"
 #include "platform/filenames.h"
 
 #include <cerrno>
@@ -22,7 +23,8 @@ QString MainHelp() {
            "Finds duplicate files from the command line.\n\n"
            "Commands:\n"
            "  scan [options] FOLDER...   search folders for duplicates (kestrix-cli scan --help)\n"
-           "  settings [--settings FILE] print the effective settings, one Section/Key=value a line\n\n"
+           "  settings [--settings FILE] print the effective settings, one Section/Key=value a line\n"
+           "  undo [--list]              undo the last action on files (kestrix-cli undo --help)\n\n"
            "Options:\n"
            "  --help       this text\n"
            "  --version    the program's version\n"_s +
@@ -63,6 +65,8 @@ int Run(QStringList args, TOutput& out) {
         return PrintSettings(args.mid(1), out);
     if (args.first() == u"scan")
         return RunScanCommand(args.mid(1), out);
+    if (args.first() == u"undo")
+        return RunUndoCommand(args.mid(1), out);
     PrintError(u"Unknown command \"%1\". See kestrix-cli --help."_s.arg(args.first()));
     return ExitUsage;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/trash.h"
+#include "platform/filenames.h"
 #include "platform/safefs.h"
 
 #include <optional>
@@ -8,6 +9,11 @@
 #include <vector>
 
 namespace kestrix::actions {
+
+// A path's bytes as the program's text (bytes that are no UTF-8 survive the round trip).
+inline QString PathText(const QByteArray& path) {
+    return DecodeFileName(std::string_view(path.constData(), static_cast<std::size_t>(path.size())));
+}
 
 enum class TOperation { opNoMoreItems, opMoveItem, opCopyItem, opDeleteItem, opRenameItem, opNewItem };
 

@@ -1,5 +1,7 @@
 #include "actions/actionjournal.h"
 
+#include "platform/filenames.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -74,8 +76,8 @@ TActionJournal::TActionJournal(const QString& path) {
         FError = QStringLiteral("Cannot create the folder \"%1\".").arg(folder);
         return;
     }
-    FFd.reset(::open(QFile::encodeName(path).constData(),
-                     O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    FFd.reset(::open(EncodeFileName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
+                     0600));
     if (!FFd.valid())
         FError = QStringLiteral("Cannot open the action journal \"%1\": %2")
                      .arg(path, QString::fromLocal8Bit(std::strerror(errno)));

@@ -82,7 +82,7 @@ void TFileOperation::PerformOperations(TGetNextOperationCallback callback) {
     const auto cleanUp = qScopeGuard([this] { Clear(); });
     if (AutoCreateDirectories)
         for (const QString& folder : std::as_const(FFolderList))
-            if (!platform::MakeFoldersNoFollow(QFile::encodeName(folder)).valid())
+            if (!platform::MakeFoldersNoFollow(EncodeFileName(folder)).valid())
                 throw std::system_error(errno, std::generic_category(), folder.toStdString());
     FAnyOperationsAborted = false;
     FAbortRequested = false;
@@ -122,7 +122,7 @@ void TFileOperation::Work(const TGetNextOperationCallback& callback) {
             if (item.Operation == TOperation::opNoMoreItems)
                 break;
             if (AutoCreateDirectories && !item.DestFolder.isEmpty())
-                platform::MakeFoldersNoFollow(QFile::encodeName(item.DestFolder));
+                platform::MakeFoldersNoFollow(EncodeFileName(item.DestFolder));
             items.push_back(std::move(item));
         }
     } else {

@@ -1,5 +1,7 @@
 #include "actions/itemexecutor.h"
 
+#include "platform/filenames.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -86,7 +88,7 @@ TItemOutcome TItemExecutor::Run(const TActionItem& item) {
     ++FItem;
     if (item.Operation == TOperation::opNewItem)
         return NewItem(item);
-    const QByteArray source = QFile::encodeName(item.Source);
+    const QByteArray source = EncodeFileName(item.Source);
     const auto [folder, name] = platform::SplitPath(source);
     if (name.isEmpty() || !source.startsWith('/'))
         return Fail(EINVAL, QStringLiteral("not an absolute file path"));
@@ -137,7 +139,7 @@ TItemOutcome TItemExecutor::CheckKeptCopies(const TActionItem& item, int dir, co
                                             bool compareBytes) {
     bool anyUnchanged = false;
     for (const TKeptCopy& kept : item.KeptCopies) {
-        const auto [keptFolder, keptName] = platform::SplitPath(QFile::encodeName(kept.Path));
+        const auto [keptFolder, keptName] = platform::SplitPath(EncodeFileName(kept.Path));
         TUniqueFd keptDir = platform::OpenFolderNoFollow(keptFolder);
         if (!keptDir.valid())
             continue;
@@ -180,8 +182,8 @@ TItemOutcome TItemExecutor::Delete(const TActionItem&, int dir, const QByteArray
         if (result.Error)
             return Fail(result.Error == EXDEV ? int(ErrNoUsableTrash) : result.Error, result.Reason);
         TItemOutcome outcome;
-        outcome.NewPath = QFile::decodeName(result.Place.FilesPath);
-        outcome.TrashInfo = QFile::decodeName(result.Place.InfoPath);
+        outcome.NewPath = PathText(result.Place.FilesPath);
+        outcome.TrashInfo = PathText(result.Place.InfoPath);
         return outcome;
     }
     Log(Entry("start", "delete", source, st.st_size));
@@ -195,7 +197,7 @@ TItemOutcome TItemExecutor::Delete(const TActionItem&, int dir, const QByteArray
 
 TItemOutcome TItemExecutor::Rename(const TActionItem& item, int dir, const QByteArray& folder,
                                    const QByteArray& name, const struct stat& st) {
-    const QByteArray wanted = QFile::encodeName(item.NewName);
+    const QByteArray wanted = EncodeFileName(item.NewName);
     if (wanted.isEmpty() || wanted.contains('/') || wanted == "." || wanted == "..")
         return Fail(EINVAL, QStringLiteral("not a valid file name"));
     const QByteArray source = Join(folder, name);
@@ -218,7 +220,7 @@ TItemOutcome TItemExecutor::Rename(const TActionItem& item, int dir, const QByte
         if (error)
             return Fail(error, SystemText(error));
         TItemOutcome outcome;
-        outcome.NewPath = QFile::decodeName(start.Dest);
+        outcome.NewPath = PathText(start.Dest);
         return outcome;
     }
     return Fail(EEXIST, QStringLiteral("no free name"));
@@ -228,13 +230,13 @@ TItemOutcome TItemExecutor::Move(const TActionItem& item, int dir, const QByteAr
                                  const QByteArray& name, const struct stat& st, bool keepSource) {
     const char* op = keepSource ? "copy" : "move";
     const QByteArray source = Join(folder, name);
-    const QByteArray target = QFile::encodeName(item.DestFolder);
+    const QByteArray target = EncodeFileName(item.DestFolder);
     TUniqueFd targetDir = FSettings.AutoCreateDirectories ? platform::MakeFoldersNoFollow(target)
                                                           : platform::OpenFolderNoFollow(target);
     struct stat targetSt {};
     if (!targetDir.valid() || ::fstat(targetDir.get(), &targetSt) != 0)
         return Fail(errno, QStringLiteral("the target folder cannot be opened: %1").arg(SystemText(errno)));
-    const QByteArray wanted = item.NewName.isEmpty() ? name : QFile::encodeName(item.NewName);
+    const QByteArray wanted = item.NewName.isEmpty() ? name : EncodeFileName(item.NewName);
     const bool sameFs = targetSt.st_dev == st.st_dev && !keepSource;
 
     TUniqueFd src;
@@ -305,27 +307,27 @@ TItemOutcome TItemExecutor::Move(const TActionItem& item, int dir, const QByteAr
         if (error)
             return Fail(error, end.Reason);
         TItemOutcome outcome;
-        outcome.NewPath = QFile::decodeName(start.Dest);
+        outcome.NewPath = PathText(start.Dest);
         return outcome;
     }
     return Fail(EEXIST, QStringLiteral("no free name"));
 }
 
 TItemOutcome TItemExecutor::NewItem(const TActionItem& item) {
-    const QByteArray target = QFile::encodeName(item.DestFolder);
+    const QByteArray target = EncodeFileName(item.DestFolder);
     TUniqueFd targetDir = FSettings.AutoCreateDirectories ? platform::MakeFoldersNoFollow(target)
                                                           : platform::OpenFolderNoFollow(target);
     if (!targetDir.valid())
         return Fail(errno, SystemText(errno));
     QByteArray chosen;
-    if (!FreeName(targetDir.get(), QFile::encodeName(item.NewName), FSettings.RenameOnCollision, chosen))
+    if (!FreeName(targetDir.get(), EncodeFileName(item.NewName), FSettings.RenameOnCollision, chosen))
         return Fail(EEXIST, QStringLiteral("a file with this name exists"));
     TUniqueFd created(::openat(targetDir.get(), chosen.constData(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!created.valid())
         return Fail(errno, SystemText(errno));
     TItemOutcome outcome;
-    outcome.NewPath = QFile::decodeName(Join(target, chosen));
+    outcome.NewPath = PathText(Join(target, chosen));
     return outcome;
 }
 

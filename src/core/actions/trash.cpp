@@ -1,5 +1,6 @@
 #include "actions/trash.h"
 
+#include "platform/filenames.h"
 #include "platform/safefs.h"
 #include "platform/uniquefd.h"
 
@@ -54,6 +55,16 @@ bool DeviceOfNearest(QByteArray path, dev_t& dev) {
     }
 }
 
+// mkdir -p on bytes; the user's own folders above the trash may be links (a moved home).
+void MakePath(const QByteArray& path) {
+    for (qsizetype slash = path.indexOf('/', 1);; slash = path.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? path : path.left(slash);
+        ::mkdir(part.constData(), 0700);
+        if (slash < 0)
+            return;
+    }
+}
+
 // Opens (making it when missing, mode 0700) a subfolder that must be a real folder of ours.
 TUniqueFd OpenOwnFolder(int parent, const QByteArray& name, uid_t uid) {
     if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST)
@@ -72,7 +83,7 @@ TUniqueFd OpenOwnFolder(int parent, const QByteArray& name, uid_t uid) {
 TTrashDir FindTrash(const QByteArray& folder, dev_t dev, const TTrashEnv& env) {
     dev_t homeDev = 0;
     if (!env.HomeTrash.isEmpty() && DeviceOfNearest(env.HomeTrash, homeDev) && homeDev == dev) {
-        QDir().mkpath(QFile::decodeName(env.HomeTrash));
+        MakePath(env.HomeTrash);
         ::chmod(env.HomeTrash.constData(), 0700);
         TUniqueFd home(::open(env.HomeTrash.constData(), DirFlags));
         struct stat st {};
@@ -134,7 +145,7 @@ TTrashResult Failure(int error, const QString& reason) {
 
 TTrashEnv DefaultTrashEnv() {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return {QFile::encodeName(data) + "/Trash", ::getuid()};
+    return {EncodeFileName(data) + "/Trash", ::getuid()};
 }
 
 QByteArray EncodeTrashPath(const QByteArray& path) {
@@ -208,10 +219,13 @@ TTrashResult MoveToTrash(int dir, const QByteArray& folder, const QByteArray& na
 }
 
 QByteArray TrashInfoOriginalPath(const QByteArray& infoPath) {
-    QFile file(QFile::decodeName(infoPath));
-    if (!file.open(QIODevice::ReadOnly))
+    TUniqueFd file(::open(infoPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!file.valid() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return {};
-    const QByteArray content = file.read(64 * 1024);
+    QByteArray content(64 * 1024, '\0');
+    const ssize_t got = ::read(file.get(), content.data(), static_cast<std::size_t>(content.size()));
+    content.resize(got > 0 ? got : 0);
     for (const QByteArray& line : content.split('\n')) {
         if (!line.startsWith("Path="))
             continue;

@@ -1,5 +1,7 @@
 #include "actions/undo.h"
 
+#include "actions/actionitem.h"
+#include "platform/filenames.h"
 #include "platform/safefs.h"
 
 #include <cerrno>
@@ -206,7 +208,7 @@ TUndoReport UndoLastAction(const QString& journalPath) {
         if (!Undoable(s))
             continue;
         TUndoItem item;
-        item.Path = QFile::decodeName(s.Start.Source);
+        item.Path = PathText(s.Start.Source);
         item.Reason = UndoItem(s);
         item.Restored = item.Reason.isEmpty();
         TJournalEntry entry = s.Start;

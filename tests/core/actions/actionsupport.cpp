@@ -1,7 +1,10 @@
 #include "core/actions/actionsupport.h"
 
+#include "platform/filenames.h"
+
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <QFile>
 #include <sched.h>
 #include <sys/mount.h>
@@ -30,26 +33,29 @@ QString EnterPrivateMounts() {
 
 platform::TFileStamp StampOf(const QString& path) {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(EncodeFileName(path).constData(), &st) != 0)
         return {};
     return platform::StampOf(st);
 }
 
 QByteArray ReadAll(const QString& path) {
     struct stat st {};
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(EncodeFileName(path).constData(), &st) != 0)
         return QByteArray("<missing>");
     if (S_ISLNK(st.st_mode))
         return QByteArray("<symlink>");
     if (!S_ISREG(st.st_mode))
         return QByteArray("<special>");
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    QFile f;
+    const int fd = ::open(EncodeFileName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || !f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return QByteArray("<unreadable>");
+    return f.readAll();
 }
 
 bool IsGone(const QString& path) {
     struct stat st {};
-    return ::lstat(QFile::encodeName(path).constData(), &st) != 0 && errno == ENOENT;
+    return ::lstat(EncodeFileName(path).constData(), &st) != 0 && errno == ENOENT;
 }
 
 actions::TActionItem SeenItem(actions::TOperation op, const QString& source, const QString& destFolder,
@@ -67,7 +73,7 @@ TScratchMount::TScratchMount(const char* options, unsigned long flags) {
     FSkip = EnterPrivateMounts();
     if (!FSkip.isEmpty())
         return;
-    if (::mount("kestrix-test", QFile::encodeName(FDir.path()).constData(), "tmpfs", flags, options) != 0) {
+    if (::mount("kestrix-test", EncodeFileName(FDir.path()).constData(), "tmpfs", flags, options) != 0) {
         FSkip = QStringLiteral("cannot mount a tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
@@ -76,7 +82,7 @@ TScratchMount::TScratchMount(const char* options, unsigned long flags) {
 
 TScratchMount::~TScratchMount() {
     if (FMounted)
-        ::umount2(QFile::encodeName(FDir.path()).constData(), MNT_DETACH);
+        ::umount2(EncodeFileName(FDir.path()).constData(), MNT_DETACH);
 }
 
 QString TScratchMount::path(const QString& relative) const {
