@@ -1,5 +1,7 @@
 #include "platform/safefs.h"
 
+#include "platform/dostime.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -105,8 +107,12 @@ TFileStamp StampOf(const struct stat& st) {
 
 bool MatchesStamp(const struct stat& st, const TFileStamp& stamp) {
     const TFileStamp now = StampOf(st);
-    return S_ISREG(st.st_mode) && now.Dev == stamp.Dev && now.Ino == stamp.Ino && now.Size == stamp.Size &&
-           now.MTimeNs == stamp.MTimeNs;
+    if (!S_ISREG(st.st_mode) || now.Size != stamp.Size)
+        return false;
+    if ((stamp.Ino != 0 && now.Ino != stamp.Ino) || (stamp.Dev != 0 && now.Dev != stamp.Dev))
+        return false;
+    return stamp.DosTimeOnly ? UnixTimeToDosDateTime(st.st_mtim.tv_sec) == stamp.DosTime
+                             : now.MTimeNs == stamp.MTimeNs;
 }
 
 TSplitPath SplitPath(const QByteArray& absolute) {

@@ -20,10 +20,14 @@ struct TFileStamp {
     std::uint64_t Ino = 0;
     std::int64_t Size = 0;
     std::int64_t MTimeNs = 0; // modification time in nanoseconds since the epoch
+    // A search result keeps the time as a DOS date/time (2 s) only; then that is compared.
+    bool DosTimeOnly = false;
+    std::int32_t DosTime = 0;
 };
 
 TFileStamp StampOf(const struct stat& st);
-// Regular file with the same identity, size and modification time.
+// Regular file with the same identity, size and modification time. An Ino of 0 (a list loaded
+// from a file) leaves the identity out, a Dev of 0 the device.
 bool MatchesStamp(const struct stat& st, const TFileStamp& stamp);
 
 struct TSplitPath {
