@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QThread>
+#include <QEventLoop>
 #include <system_error>
 #include <thread>
 
@@ -86,7 +86,9 @@ void TFileOperation::PerformOperations(TGetNextOperationCallback callback) {
                 throw std::system_error(errno, std::generic_category(), folder.toStdString());
     FAnyOperationsAborted = false;
     FAbortRequested = false;
-    std::atomic<bool> finished{false};
+    // The caller's thread runs its event loop (the worker's events arrive through it) until the
+    // worker asks it to end.
+    QEventLoop loop;
     std::exception_ptr failure;
     std::thread worker([&] {
         try {
@@ -94,12 +96,9 @@ void TFileOperation::PerformOperations(TGetNextOperationCallback callback) {
         } catch (...) {
             failure = std::current_exception();
         }
-        finished = true;
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    while (!finished) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        QThread::msleep(1);
-    }
+    loop.exec();
     worker.join();
     QCoreApplication::processEvents();
     FAnyOperationsAborted = FAbortRequested;
