@@ -193,7 +193,9 @@ TTrashResult MoveToTrash(int dir, const QByteArray& folder, const QByteArray& na
             ::unlinkat(info.get(), infoName.constData(), 0);
             continue;
         }
-        if (!WriteWhole(infoFd.get(), content) || ::fsync(infoFd.get()) != 0) {
+        // Not synced per item: the journal (synced per batch) names every trashed file, so undo
+        // finds it even if a power cut loses the information file.
+        if (!WriteWhole(infoFd.get(), content)) {
             const int error = errno ? errno : EIO;
             ::unlinkat(info.get(), infoName.constData(), 0);
             return Failure(error, QStringLiteral("the trash information cannot be written"));
