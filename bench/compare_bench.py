@@ -42,7 +42,7 @@ def rdfind_groups(path):
 
 
 def kestrix_groups(out, _):
-    return [[os.fsencode(f) for f in g["files"]] for g in json.loads(out)["groups"]]
+    return [[os.fsencode(f["path"]) for f in g["files"]] for g in json.loads(out)["groups"]]
 
 
 def tools(cli, settings, scratch):

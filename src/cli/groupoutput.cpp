@@ -12,7 +12,7 @@ namespace {
 // Streams pieces of text into the checked output.
 class TWriter {
 public:
-    explicit TWriter(TOutput& out) : FOut(out) {}
+    explicit TWriter(TByteSink& out) : FOut(out) {}
 
     TWriter& operator<<(const QByteArray& bytes) {
         FOut.Write(bytes);
@@ -24,7 +24,7 @@ public:
     TWriter& operator<<(bool b) { return *this << (b ? "true" : "false"); }
 
 private:
-    TOutput& FOut;
+    TByteSink& FOut;
 };
 
 bool ShowsCrc(const ScanState& state) {
@@ -57,7 +57,7 @@ void WriteText(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
                 w << "  CRC32 " << CrcText(file.Crc32);
             w << "\n";
         }
-        w << "  " << EncodeFileName(QuoteName(state.FullPath(file))) << "\n";
+        w << (file.Selected ? "* " : "  ") << EncodeFileName(QuoteName(state.FullPath(file))) << "\n";
     });
     w << "\nFiles scanned: " << outcome.TotalFilesText << "\n";
     w << "Original files + duplicates: " << outcome.DuplicateText << "\n";
@@ -67,15 +67,19 @@ void WriteText(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
     w << "Groups: " << outcome.Statistics.Groups << "\n";
     w << "Duplicates: " << outcome.Statistics.Duplicates << "\n";
     w << "Duplicate bytes: " << outcome.Statistics.DupSizeTotal << "\n";
+    w << "Folders not read: " << outcome.FoldersNotRead << "\n";
+    w << "Files not read: " << outcome.FilesNotRead << "\n";
+    if (outcome.FilesChanged > 0)
+        w << "Files changed since the search: " << outcome.FilesChanged << "\n";
     w << outcome.StatusText.trimmed() << "\n";
 }
 
 void WriteCsv(TWriter& w, const ScanState& state) {
-    w << "group,size,crc32,path\r\n";
+    w << "group,size,crc32,path,selected\r\n";
     ForEachRow(state, [&](const TFileInfoType& file, bool) {
         w << std::int64_t{file.DuplicateNum} << "," << std::int64_t{file.Size} << ","
           << (ShowsCrc(state) ? CrcText(file.Crc32) : QByteArray()) << "," << CsvCell(PathBytes(state, file))
-          << "\r\n";
+          << "," << (file.Selected ? "1" : "0") << "\r\n";
     });
 }
 
@@ -92,14 +96,27 @@ void WriteJson(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
         } else {
             w << ", ";
         }
-        w << JsonString(state.FullPath(file));
+        w << "{\"path\": " << JsonString(state.FullPath(file))
+          << ", \"selected\": " << (file.Selected ? "true" : "false")
+          << ", \"inode\": " << static_cast<std::int64_t>(file.Inode)
+          << ", \"links\": " << std::int64_t{file.Links} << "}";
     });
     if (!firstGroup)
         w << "]}\n";
     const TScanStatistics& s = outcome.Statistics;
     w << "], \"totals\": {\"filesScanned\": " << s.FilesScanned << ", \"groups\": " << s.Groups
       << ", \"duplicates\": " << s.Duplicates << ", \"originalBytes\": " << s.OrigSizeTotal
-      << ", \"duplicateBytes\": " << s.DupSizeTotal << "}, \"interrupted\": " << outcome.Interrupted << "}\n";
+      << ", \"duplicateBytes\": " << s.DupSizeTotal << ", \"foldersNotRead\": " << outcome.FoldersNotRead
+      << ", \"filesNotRead\": " << outcome.FilesNotRead << ", \"filesChanged\": " << outcome.FilesChanged
+      << "},\n \"interrupted\": " << outcome.Interrupted << ",\n \"errors\": [";
+    bool firstError = true;
+    for (const TScanError& e : state.Errors.List()) {
+        static const char* const kinds[] = {"folder not read", "file not read", "file changed"};
+        w << (firstError ? "\n" : ",\n") << "  {\"kind\": \"" << kinds[static_cast<int>(e.Kind)]
+          << "\", \"path\": " << JsonString(e.Path) << ", \"reason\": " << JsonString(e.Reason) << "}";
+        firstError = false;
+    }
+    w << "]}\n";
 }
 
 } // namespace
@@ -111,6 +128,8 @@ std::optional<TOutputFormat> ParseOutputFormat(const QString& text) {
         return TOutputFormat::Csv;
     if (text == u"json")
         return TOutputFormat::Json;
+    if (text == u"html")
+        return TOutputFormat::Html;
     return std::nullopt;
 }
 
@@ -170,7 +189,8 @@ QByteArray CsvCell(const QByteArray& text) {
     return cell;
 }
 
-void WriteGroups(TOutput& out, const ScanState& state, const TSearchOutcome& outcome, TOutputFormat format) {
+void WriteGroups(TByteSink& out, const ScanState& state, const TSearchOutcome& outcome,
+                 TOutputFormat format) {
     TWriter w(out);
     switch (format) {
     case TOutputFormat::Text:
@@ -181,6 +201,8 @@ void WriteGroups(TOutput& out, const ScanState& state, const TSearchOutcome& out
         return;
     case TOutputFormat::Json:
         WriteJson(w, state, outcome);
+        return;
+    case TOutputFormat::Html: // an export of its own, see WriteExport
         return;
     }
 }

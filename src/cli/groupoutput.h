@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/output.h"
+#include "app/atomicwriter.h"
 #include "scan/scanstate.h"
 #include "scan/searchdriver.h"
 
@@ -11,17 +11,19 @@
 
 namespace kestrix::cli {
 
-enum class TOutputFormat { Text, Csv, Json };
+enum class TOutputFormat { Text, Csv, Json, Html };
 
 std::optional<TOutputFormat> ParseOutputFormat(const QString& text);
 
 // Writes the groups in result-list order. Text: each group with its number, size and (CRC32
-// mode) checksum, then its files, then the statistics. CSV: a header and one row per file. JSON:
-// one object with the groups, the totals and whether the search was interrupted. File names go out
-// as their bytes in CSV, and in text too unless QuoteName must quote them;
-// in JSON as UTF-8, with each byte that is not UTF-8 written as the escape \udc80 … \udcff
-// (Python's "surrogateescape" reads it back to the same bytes).
-void WriteGroups(TOutput& out, const ScanState& state, const TSearchOutcome& outcome, TOutputFormat format);
+// mode) checksum, then its files ("* " before a selected one), then the statistics and the counts of
+// what was not read. CSV: a header and one row per file with its selection as 1 or 0. JSON: one
+// object with the groups (each file with its path, selection, inode and number of links), the
+// totals, whether the search was interrupted and the errors (kind, path, reason). HTML is the
+// export's report, not written here. File names go out as their bytes in CSV, and in text too unless
+// QuoteName must quote them; in JSON as UTF-8, with each byte that is not UTF-8 written as the
+// escape \udc80 … \udcff (Python's "surrogateescape" reads it back to the same bytes).
+void WriteGroups(TByteSink& out, const ScanState& state, const TSearchOutcome& outcome, TOutputFormat format);
 
 // A JSON string literal, quotes included.
 QByteArray JsonString(const QString& text);

@@ -4,6 +4,7 @@
 #include "cli/output.h"
 #include "cli/scancommand.h"
 #include "cli/scanoptions.h"
+#include "cli/toolcommands.h"
 #include "cli/undocommand.h"
 #include "platform/filenames.h"
 
@@ -24,11 +25,13 @@ QString MainHelp() {
            "Commands:\n"
            "  scan [options] FOLDER...   search folders for duplicates (kestrix-cli scan --help)\n"
            "  settings [--settings FILE] print the effective settings, one Section/Key=value a line\n"
+           "  update --check             ask the update server for a newer version\n"
+           "  report --test              print the exception report of a test exception\n"
            "  undo [--list]              undo the last action on files (kestrix-cli undo --help)\n\n"
            "Options:\n"
            "  --help       this text\n"
            "  --version    the program's version\n"_s +
-           u"\n"_s + ScanHelpText();
+           u"\n"_s + ScanHelpText() + u"\n"_s + ToolsHelpText();
 }
 
 int PrintSettings(QStringList args, TOutput& out) {
@@ -63,6 +66,10 @@ int Run(QStringList args, TOutput& out) {
     }
     if (args.first() == u"settings")
         return PrintSettings(args.mid(1), out);
+    if (args.first() == u"update")
+        return RunUpdateCommand(args.mid(1), out);
+    if (args.first() == u"report")
+        return RunReportCommand(args.mid(1), out);
     if (args.first() == u"scan")
         return RunScanCommand(args.mid(1), out);
     if (args.first() == u"undo")

@@ -61,6 +61,15 @@ void TProgressPrinter::CurrentFileChanged(const QString& path) {
     Draw(u"Comparing %1"_s.arg(QuoteName(path)), false);
 }
 
+// Always shown, progress line or not: a folder left out is easy to miss in the results.
+void TProgressPrinter::FolderPassedOver(const QString& folder, const QString& reason) {
+    if (FDrawn)
+        std::fputs("\r\033[K", stderr);
+    FDrawn = false;
+    const QByteArray line = u"Note: \"%1\" is not searched (%2)."_s.arg(folder, reason).toUtf8();
+    std::fprintf(stderr, "%s\n", line.constData());
+}
+
 void TProgressPrinter::Draw(const QString& text, bool force) {
     if (!FEnabled || (!force && FSinceDraw.elapsed() < 100))
         return;

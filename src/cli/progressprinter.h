@@ -19,6 +19,7 @@ public:
     void StatusChanged(const QString& status) override;
     void FolderScanned(const QString& folder, std::int64_t filesFound) override;
     void CurrentFileChanged(const QString& path) override;
+    void FolderPassedOver(const QString& folder, const QString& reason) override;
 
 private:
     void Draw(const QString& text, bool force);

@@ -5,6 +5,8 @@
 #include "cli/progressprinter.h"
 #include "cli/quoting.h"
 #include "cli/scanoptions.h"
+#include "results/exportlist.h"
+#include "results/resultselection.h"
 #include "scan/searchdriver.h"
 #include "scan/sizetext.h"
 
@@ -61,6 +63,57 @@ void WarnAboutSkippedRoots(const TSearchOptions& options, const TSpecialFolders&
                 QuoteName(root), *reason));
 }
 
+void ApplySelectRules(ScanState& state, const TScanCommand& cmd, TSearchOutcome& outcome) {
+    for (const TSelectRule& rule : cmd.Select)
+        if (const auto note = ApplySelectRule(state, rule))
+            PrintError(u"Note: "_s + *note);
+    if (cmd.Select.empty())
+        return;
+    const TSelectionTotals totals = CountSelected(state);
+    outcome.SelectedCount = totals.Count;
+    outcome.SelectedSize = totals.Size;
+    outcome.SelectedText = SelectedPanelText(totals);
+}
+
+void WriteOutput(TByteSink& sink, const ScanState& state, const TSearchOutcome& outcome,
+                 const TScanCommand& cmd, std::int64_t& leftOut) {
+    TExportView view;
+    view.Columns = cmd.ExportColumns;
+    view.IncludeFolders = cmd.Options.Directories;
+    view.DuplicatePanelText = outcome.DuplicateText;
+    // A file gets the window's exports; standard output keeps the readable text and CSV.
+    const bool toFile = !cmd.Output.isEmpty();
+    if (cmd.Format == TOutputFormat::Html)
+        leftOut = WriteExport(sink, TExportFormat::Html, state, view);
+    else if (toFile && cmd.Format == TOutputFormat::Text)
+        leftOut = WriteExport(sink, TExportFormat::Text, state, view);
+    else if (toFile && cmd.Format == TOutputFormat::Csv)
+        leftOut = WriteExport(sink, TExportFormat::Csv, state, view);
+    else
+        WriteGroups(sink, state, outcome, cmd.Format);
+}
+
+// Every write is checked: a failure is reported and ends with an error status.
+bool Output(const ScanState& state, const TSearchOutcome& outcome, const TScanCommand& cmd, TOutput& stdOut) {
+    std::int64_t leftOut = 0;
+    bool ok = true;
+    if (cmd.Output.isEmpty()) {
+        // Standard output is closed and its failure reported by main.
+        WriteOutput(stdOut, state, outcome, cmd, leftOut);
+        ok = !stdOut.Failed();
+    } else {
+        TAtomicFileWriter out(cmd.Output);
+        WriteOutput(out, state, outcome, cmd, leftOut);
+        if (!out.Commit()) {
+            PrintError(u"Cannot write the results: %1"_s.arg(out.Error()));
+            ok = false;
+        }
+    }
+    if (leftOut > 0)
+        PrintError(u"Note: %1 files whose path holds a line break are not in the list."_s.arg(leftOut));
+    return ok;
+}
+
 int Scan(const TScanCommand& cmd, TOutput& out) {
     ScanState state;
     TScanLog log;
@@ -88,7 +141,10 @@ int Scan(const TScanCommand& cmd, TOutput& out) {
     if (outcome.InvalidListLines > 0)
         PrintError(u"Note: %1 line(s) of the list file hold a NUL byte and were passed over."_s.arg(
             outcome.InvalidListLines));
-    WriteGroups(out, state, outcome, cmd.Format);
+    TSearchOutcome shown = outcome;
+    ApplySelectRules(state, cmd, shown);
+    if (!Output(state, shown, cmd, out))
+        return cmd.Output.isEmpty() ? ExitWriteFailed : ExitBadInput;
     return outcome.Interrupted ? ExitInterrupted : ExitOk;
 }
 

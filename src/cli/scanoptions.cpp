@@ -1,5 +1,6 @@
 #include "cli/scanoptions.h"
 
+#include "app/columnlayout.h"
 #include "app/datafolders.h"
 #include "app/localtext.h"
 #include "app/searchsettings.h"
@@ -7,6 +8,7 @@
 #include "cli/console.h"
 #include "cli/quoting.h"
 #include "platform/filenames.h"
+#include "results/exportlist.h"
 #include "scan/maskparse.h"
 
 #include <array>
@@ -234,13 +236,20 @@ QString ScanHelpText() {
         "  --log-dir DIR                  write the day's scan log into DIR\n"
         "  --log-events LIST              also log file-found,file-skipped,folder-scanned,\n"
         "                                 folder-skipped, or all\n"
-        "  --format text|csv|json         how the groups are printed (default text); names\n"
+        "  --format text|csv|json|html    how the groups are printed (default text); names\n"
         "                                 with control characters or bytes that are no UTF-8\n"
-        "                                 are quoted in text as a shell would need them\n"
+        "                                 are quoted in text as a shell would need them; html\n"
+        "                                 is the report of the window's HTML export\n"
+        "  --output FILE                  write to FILE instead (replaced only when complete):\n"
+        "                                 text is the list of full paths that --list-file reads,\n"
+        "                                 csv and html the window's exports, json as printed;\n"
+        "                                 without --format the extension (.txt .csv .html .json)\n"
+        "                                 decides\n"
         "  --threads N                    threads that read files in the content modes\n"
         "                                 (default: one per core; 1 reads in list order)\n"
         "  --                             ends the options: what follows are folders\n"_s.arg(
-            ModeName(d.CompareMode), d.FileTypes);
+            ModeName(d.CompareMode), d.FileTypes) +
+        SelectRuleHelp();
     for (const TFlag& f : Flags)
         text += u"  --%1 / --no-%1\n      %2 (%3)\n"_s.arg(
             QLatin1StringView(f.Name), QString::fromUtf8(f.Help), d.*f.Field ? u"on"_s : u"off"_s);
@@ -275,7 +284,7 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
     const QStringList valued{u"mode"_s,     u"include"_s,    u"exclude"_s,      u"min-size"_s,
                              u"max-size"_s, u"master"_s,     u"search-range"_s, u"list-file"_s,
                              u"log-dir"_s,  u"log-events"_s, u"exclude-dir"_s,  u"format"_s,
-                             u"threads"_s};
+                             u"threads"_s,  u"select"_s,     u"output"_s};
     for (const QString& name : valued)
         parser.addOption(QCommandLineOption(name, QString(), u"value"_s));
     for (const TFlag& f : Flags) {
@@ -326,6 +335,41 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
         if (!format)
             return usage(u"Unknown format \"%1\"; use text, csv or json."_s.arg(parser.value(u"format"_s)));
         cmd.Format = *format;
+    }
+    cmd.Output = parser.value(u"output"_s);
+    if (!cmd.Output.isEmpty() && !parser.isSet(u"format"_s)) {
+        const QString lower = cmd.Output.toLower();
+        if (lower.endsWith(u".json"_s)) {
+            cmd.Format = TOutputFormat::Json;
+        } else if (const auto format = ExportFormatOfFile(cmd.Output)) {
+            cmd.Format = *format == TExportFormat::Text  ? TOutputFormat::Text
+                         : *format == TExportFormat::Csv ? TOutputFormat::Csv
+                                                         : TOutputFormat::Html;
+        } else {
+            return usage(UnsupportedFormatMessage(cmd.Output) + u" (use --format)"_s);
+        }
+    }
+    if (!cmd.Output.isEmpty()) {
+        const QFileInfo output(cmd.Output);
+        if (!QFileInfo(output.absolutePath()).isDir())
+            return bad(u"--output: folder \"%1\" does not exist."_s.arg(output.absolutePath()));
+        if (output.isDir())
+            return bad(u"--output: \"%1\" is a folder."_s.arg(cmd.Output));
+    }
+    cmd.ExportColumns.clear();
+    for (const TColumnLayoutItem& column :
+         ColumnLayoutOrDefault(StoredListColumns(settings, o.CompareMode), o.CompareMode))
+        cmd.ExportColumns.push_back(column.Tag);
+    for (const QString& text : parser.values(u"select"_s)) {
+        QString error;
+        const auto rule = ParseSelectRule(text, error);
+        if (!rule)
+            return usage(error);
+        const bool byBitRate =
+            rule->What == TSelectRule::Kind::HighestBitRate || rule->What == TSelectRule::Kind::LowestBitRate;
+        if (byBitRate && o.CompareMode != TCompareMode::cmMusicTags)
+            return usage(u"--select %1 needs --mode music."_s.arg(text));
+        cmd.Select.push_back(*rule);
     }
     if (parser.isSet(u"threads"_s)) {
         bool ok = false;

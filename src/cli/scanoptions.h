@@ -2,12 +2,14 @@
 
 #include "app/settings.h"
 #include "cli/groupoutput.h"
+#include "cli/selectrule.h"
 #include "scan/scanlog.h"
 #include "scan/searchoptions.h"
 
 #include <optional>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace kestrix::cli {
 
@@ -19,6 +21,9 @@ struct TScanCommand {
     QString LogDir; // empty: no log
     std::uint16_t LogEventMask = BaseLogEventMask;
     TOutputFormat Format = TOutputFormat::Text;
+    std::vector<TSelectRule> Select;       // applied in order after the scan
+    QString Output;                        // empty: standard output
+    std::vector<TKSXColumn> ExportColumns; // the result list's columns, for the exports
 };
 
 // Exit codes of kestrix-cli.

@@ -1,29 +1,43 @@
 #include "app/datafolders.h"
 #include "gui/app/mainform.h"
 #include "gui/app/singleinstance.h"
-
-#include <QApplication>
+#include "gui/tools/crashtest.h"
+#include "gui/tools/exceptionhandler.h"
+#include "tools/crashfile.h"
 
 int main(int argc, char** argv) {
     using namespace kestrix;
     using namespace kestrix::gui;
-    QApplication app(argc, argv);
+    TKestrixApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrix"));
+    // Ties the windows to the launcher entry (its name and icon on Wayland task bars).
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestrix"));
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
+    const QString crashTest = TakeCrashTestOption(arguments);
 
     // A second instance hands its folders to the first one and ends without a window.
     TSingleInstance instance;
     if (!instance.Claim())
         return instance.SendArguments(arguments) ? 0 : 1;
 
-    TMainForm form({DetermineDataFolders(), arguments});
+    const TDataFolders folders = DetermineDataFolders();
+    app.Handler().SetToolSettings(
+        LoadToolSettings(DataFileReadPath(folders, QString::fromUtf16(SettingsFileName))));
+    // A fatal error of the last run left its report here; it is shown once, before the window.
+    const QString crashFile = CrashFilePath(folders.UserDataFolder);
+    app.Handler().ShowPendingCrashReport(crashFile);
+    InstallCrashHandlers(crashFile);
+
+    TMainForm form({folders, arguments, true});
     QObject::connect(&instance, &TSingleInstance::ArgumentsReceived, &form,
                      &TMainForm::AddFoldersFromInstance);
     if (form.StartsMaximized())
         form.showMaximized();
     else
         form.show();
+    if (!crashTest.isEmpty())
+        ScheduleCrashTest(crashTest, &form);
     return QApplication::exec();
 }

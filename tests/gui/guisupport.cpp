@@ -1,6 +1,8 @@
 #include "guisupport.h"
 
 #include "app/settingsfile.h"
+#include "gui/results/resultview.h"
+#include "results/resultlist.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,6 +58,7 @@ ModalAnswer::ModalAnswer(std::function<void(QWidget*)> act) : FAct(std::move(act
         FTimer.stop();
         if (auto* box = qobject_cast<QMessageBox*>(modal))
             FText = box->text();
+        FCaption = modal->windowTitle();
         FAnswered = true;
         FAct(modal);
     });
@@ -65,7 +68,7 @@ ModalAnswer::ModalAnswer(std::function<void(QWidget*)> act) : FAct(std::move(act
 void ClickButton(QWidget* box, int standardButton) {
     auto* messageBox = qobject_cast<QMessageBox*>(box);
     if (messageBox == nullptr)
-        qFatal("not a message box");
+        qFatal("not a message box: %s %s", box->metaObject()->className(), qPrintable(box->windowTitle()));
     messageBox->button(static_cast<QMessageBox::StandardButton>(standardButton))->click();
 }
 
@@ -75,6 +78,28 @@ bool ScanAndCloseSummary(gui::TMainForm& form) {
         return false;
     form.SummaryForm()->Button()->click();
     return QTest::qWaitFor([&form] { return form.SummaryForm() == nullptr; }, 5000);
+}
+
+bool ScannedWindow::Open(const TKestrixSettings& settings, const QStringList& arguments) {
+    Folders.SaveSettings(settings);
+    Form = MakeForm(Folders, arguments);
+    Form->resize(1000, 700);
+    Form->show();
+    return QTest::qWaitForWindowExposed(Form.get()) && ScanAndCloseSummary(*Form);
+}
+
+int ScannedWindow::RowOf(const QString& relative) const {
+    const ScanState& state = Form->State();
+    for (int row = 0; row < Form->AdvListView1->Model()->rowCount(); ++row)
+        if (state.FullPath(FileAtRow(state, row)) == Tree.path(relative))
+            return row;
+    return -1;
+}
+
+void ScannedWindow::Focus(int row) const {
+    gui::TResultView* view = Form->AdvListView1;
+    view->setFocus();
+    view->setCurrentIndex(view->Model()->index(row, view->Model()->CheckColumn()));
 }
 
 void MakeDuplicateTree(const TempTree& tree) {

@@ -42,12 +42,14 @@ public:
     explicit ModalAnswer(std::function<void(QWidget*)> act);
     bool Answered() const { return FAnswered; }
     QString Text() const { return FText; } // the message box's text, when it was one
+    QString Caption() const { return FCaption; }
 
 private:
     QTimer FTimer;
     std::function<void(QWidget*)> FAct;
     bool FAnswered = false;
     QString FText;
+    QString FCaption;
 };
 
 // Clicks a standard button of a message box.
@@ -56,6 +58,20 @@ void ClickButton(QWidget* box, int standardButton);
 // Starts a search with the Start button and waits for its summary window, which it then closes.
 // False when the search did not end within a minute.
 bool ScanAndCloseSummary(gui::TMainForm& form);
+
+// A shown main window on a tree of its own, scanned with the Start button.
+struct ScannedWindow {
+    TestFolders Folders;
+    TempTree Tree;
+    std::unique_ptr<gui::TMainForm> Form;
+
+    // Saves the settings, opens the window (with `arguments`) and scans; false on a failure.
+    bool Open(const TKestrixSettings& settings, const QStringList& arguments);
+    // The row that shows the file at a path relative to the tree; -1 when none does.
+    int RowOf(const QString& relative) const;
+    // Makes a row the focused row of the list (the list gets the focus).
+    void Focus(int row) const;
+};
 
 // A tree with two duplicate groups and single files:
 //   group of three "alpha" files (5 bytes) in a/, b/, b/sub/; group of two 3000-byte files;

@@ -1,3 +1,5 @@
+#include "gui/tools/exceptionhandler.h"
+
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -14,6 +16,13 @@ std::unique_ptr<QObject> MakeSearchTests();
 std::unique_ptr<QObject> MakeResultListTests();
 std::unique_ptr<QObject> MakeDialogTests();
 std::unique_ptr<QObject> MakeSingleInstanceTests();
+std::unique_ptr<QObject> MakeToolsTests();
+std::unique_ptr<QObject> MakeResultMenuTests();
+std::unique_ptr<QObject> MakePreviewTests();
+std::unique_ptr<QObject> MakeFileCommandTests();
+std::unique_ptr<QObject> MakeResultRuleTests();
+std::unique_ptr<QObject> MakeSettingsFormTests();
+std::unique_ptr<QObject> MakeToolWindowsTests();
 } // namespace kestrix::test
 
 // kestrix_gui_tests <suite> [Qt Test arguments]; without a suite every suite runs.
@@ -21,7 +30,7 @@ int main(int argc, char** argv) {
     using namespace kestrix::test;
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
+    kestrix::gui::TKestrixApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrix"));
     const std::map<QString, std::function<std::unique_ptr<QObject>()>> suites{
         {QStringLiteral("StartUp"), MakeStartUpTests},
@@ -30,6 +39,13 @@ int main(int argc, char** argv) {
         {QStringLiteral("ResultList"), MakeResultListTests},
         {QStringLiteral("Dialogs"), MakeDialogTests},
         {QStringLiteral("SingleInstance"), MakeSingleInstanceTests},
+        {QStringLiteral("Tools"), MakeToolsTests},
+        {QStringLiteral("ResultMenu"), MakeResultMenuTests},
+        {QStringLiteral("Preview"), MakePreviewTests},
+        {QStringLiteral("FileCommands"), MakeFileCommandTests},
+        {QStringLiteral("ResultRules"), MakeResultRuleTests},
+        {QStringLiteral("SettingsForm"), MakeSettingsFormTests},
+        {QStringLiteral("ToolWindows"), MakeToolWindowsTests},
     };
     QStringList args = QApplication::arguments();
     QStringList chosen;

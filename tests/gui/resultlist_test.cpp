@@ -53,6 +53,7 @@ private Q_SLOTS:
     void shiftClickChecksARangeAndNeverClears();
     void sortingByEachColumnKeepsTheFocusedFile();
     void hidingColumnsAndRestoringDefaults();
+    void hardLinkedRowsSayHowManyNamesTheFileHas();
 };
 
 void ResultListTests::clicksAndSpaceToggleTheCheckAndTheSelectedPanel() {
@@ -184,6 +185,25 @@ void ResultListTests::hidingColumnsAndRestoringDefaults() {
              (std::vector<TKSXColumn>{TKSXColumn::ecFileName, TKSXColumn::ecFilePath, TKSXColumn::ecDupGroup,
                                       TKSXColumn::ecFileSize, TKSXColumn::ecLastModified}));
     QCOMPARE(s.View->ShownColumns()[1].Width, 250);
+}
+
+void ResultListTests::hardLinkedRowsSayHowManyNamesTheFileHas() {
+    ScannedForm s;
+    s.Tree.write(u"h/one"_s, "linked content");
+    s.Tree.hardlink(u"h/one"_s, u"h/two"_s);
+    QVERIFY(s.Scan());
+    int linked = 0;
+    for (int row = 0; row < s.View->model()->rowCount(); ++row) {
+        const QString tip = s.View->model()->index(row, 0).data(Qt::ToolTipRole).toString();
+        const QString name = FileAtRow(s.Form->State(), row).Name;
+        if (name == u"one" || name == u"two") {
+            QCOMPARE(tip, u"Hard link: 2 names of one file"_s);
+            ++linked;
+        } else {
+            QVERIFY(tip.isEmpty());
+        }
+    }
+    QCOMPARE(linked, 2);
 }
 
 std::unique_ptr<QObject> MakeResultListTests() {

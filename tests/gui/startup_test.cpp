@@ -156,14 +156,14 @@ void StartUpTests::laterFeaturesAreDisabledNotSilent() {
     TestFolders folders;
     folders.SaveSettings(FreshSettings());
     const auto form = MakeForm(folders);
-    for (QPushButton* b : {form->AutoSelectButton, form->RenameSelectedButton, form->MoveSelectedButton,
-                           form->DeleteSelectedButton, form->ExportListButton, form->SettingsButton,
-                           form->UpdateButton, form->AboutButton, form->btnWizard, form->HelpButton})
+    for (QPushButton* b : {form->RenameSelectedButton, form->MoveSelectedButton, form->DeleteSelectedButton})
         QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
     form->PrepareToStart();
     form->PrepareToStop();
-    QVERIFY(!form->SettingsButton->isEnabled()); // the end of a search enables only what works
+    QVERIFY(!form->DeleteSelectedButton->isEnabled()); // the end of a search enables only what works
     QVERIFY(form->DeselectAllButton->isEnabled());
+    for (QPushButton* b : {form->SettingsButton, form->AboutButton, form->btnWizard, form->UpdateButton})
+        QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
 }
 
 std::unique_ptr<QObject> MakeStartUpTests() {

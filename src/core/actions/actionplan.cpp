@@ -10,8 +10,11 @@ bool IsContentMode(TCompareMode mode) {
     return mode == TCompareMode::cmCRC32 || mode == TCompareMode::cmByteByByte;
 }
 
-platform::TFileStamp ExpectedStamp(const ScanState&, const TFileInfoType& file) {
+platform::TFileStamp ExpectedStamp(const ScanState& state, const TFileInfoType& file) {
     platform::TFileStamp stamp;
+    const TFileId id = state.FileIdOf(file);
+    stamp.Dev = id.Dev;
+    stamp.Ino = id.Ino;
     stamp.Size = file.Size;
     stamp.DosTimeOnly = true;
     stamp.DosTime = file.Time;

@@ -154,11 +154,11 @@ constexpr std::array Constants{
     TextConstant{"NumberOfOrigAndDup", "Number of original files and duplicates"},
     TextConstant{
         "QuickTip0",
-        "Did you know that you can drag and drop folders and whole drive letters from Windows Explorer "
-        "directly into Kestrix? It's true, simply open other programs, make your selections in Windows "
-        "Explorer and drag them into Kestrix - dropping them either in the \"Include to Scan\" or "
-        "\"Exclude from Scan\" windows.<br/><br/><U>Hint</U>: by holding down the Shift key you can drag "
-        "and drop multiple folders at once."},
+        "Did you know that you can drag and drop folders and whole drives from your file manager "
+        "directly into Kestrix? It's true, simply open your file manager, make your selections there "
+        "and drag them into Kestrix - dropping them either in the \"Include to Scan\" or "
+        "\"Exclude from Scan\" windows.<br/><br/><U>Hint</U>: by holding down the Ctrl key you can select "
+        "and drag multiple folders at once."},
     TextConstant{
         "QuickTip1",
         "Do you have lots of duplicate photos on your computer? Don\u2019t worry, Kestrix is here to help. "
@@ -182,16 +182,16 @@ constexpr std::array Constants{
     TextConstant{
         "QuickTip4",
         "When you decide to delete your duplicate files we recommend that you choose to move the files to "
-        "the Recycle Bin instead, and not Delete them Permanently. If you move files to the Recycle Bin "
+        "the Trash instead, and not Delete them Permanently. If you move files to the Trash "
         "you\u2019ll be able to restore them afterward.<br/><br/><U>Hint</U>: If you want to restore a file "
-        "you just moved to the Recycle Bin, simply right-click on the file and choose \"Open Recycle "
-        "Bin\"."},
+        "you just moved to the Trash, open the Trash in your file manager, right-click on the file and "
+        "choose \"Restore\"."},
     TextConstant{
         "QuickTip5",
         "To find Duplicates choose the folders you wish to scan within, or you can scan an entire drive. "
         "Make your selection and Add them to the Include to Scan window. You can do the same thing for "
-        "folders to Exclude from Scan.<br/><br/><U>Hint</U>: Click the Browse link or field to open up "
-        "Windows Explorer and choose folders with fine precision. Sub-folder scanning can be disabled "
+        "folders to Exclude from Scan.<br/><br/><U>Hint</U>: Click the Browse link or field to open a "
+        "folder window and choose folders with fine precision. Sub-folder scanning can be disabled "
         "through the Settings button."},
     TextConstant{"RemoveDuplicateFiles", "Remove Duplicate Files"},
     TextConstant{"RemoveInvalidCharsFromMask", "Please remove following symbols from the mask:"},

@@ -15,6 +15,9 @@ namespace kestrix {
 // per entry; each file reads through an equal slice of it, all in lock step. When stop becomes
 // set the comparison ends after the current pass and the numbers have no meaning. afterPass runs
 // after every pass, on the calling thread. open, when given, opens entry i instead of its FileName.
+// How many files a comparison keeps open from pass to pass; more are reopened for every pass.
+std::size_t ByteCompareKeepOpenLimit();
+
 using TOpenEntry = std::function<bool(TContentFile&, std::size_t)>;
 void CompareFilesByteByByte(TFileCompareArr& files, char* buffer, std::size_t bufferSize,
                             const std::atomic<bool>& stop, const std::function<void()>& afterPass = {},

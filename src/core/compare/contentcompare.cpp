@@ -59,15 +59,17 @@ std::size_t PrepareBuffer(TWorkerKit& kit, std::size_t entries) {
         kit.Buffer = std::make_unique_for_overwrite<char[]>(entries);
         kit.BufferSize = entries;
     }
-    return std::max(entries, std::min({kit.BufferSize, entries * MaxSliceSize, MaxWindowSize}));
+    // Files that cannot stay open are reopened for every pass: then fewer, larger passes pay.
+    const std::size_t window = entries > ByteCompareKeepOpenLimit() ? kit.BufferSize : MaxWindowSize;
+    return std::max(entries, std::min({kit.BufferSize, entries * MaxSliceSize, window}));
 }
 
 // A run between the reads it started and its emission.
 struct TPendingRun {
     TSizeRun Run;
     std::atomic<int> Outstanding{0};
-    TFileCompareArr Compare;                             // byte mode
-    std::vector<std::pair<std::int32_t, QString>> Where; // folder and name of each Compare entry
+    TFileCompareArr Compare;     // byte mode
+    std::vector<TFileKey> Where; // of each Compare entry
     std::atomic<bool> Stopped{false};
 };
 
@@ -96,6 +98,9 @@ private:
     void FinishRun(TPendingRun& p);
     void EmitStretch(int first, int last);
     void ShowCurrent(const TFileInfoType& file);
+    // Opens a file through its folder chain; what cannot be opened is added to the errors.
+    bool OpenRecorded(TContentFile& f, const TFileKey& key);
+    static TFileKey KeyOf(const TFileInfoType& f) { return {f.PathInd, f.Name, f.Inode, f.Size}; }
 
     ScanState& FState;
     TFileList& FFiles;
@@ -128,7 +133,8 @@ void TContentComparison::Plan() {
             At(i).DuplicateNum = index;
             s.Position = i;
             s.Large = run.Large();
-            s.NeedsExif = FOptions.ExcludeEXIFTags && IsJpegName(At(i).Name);
+            // By content: a JPEG file is one that starts like one, whatever its name.
+            s.NeedsExif = FOptions.ExcludeEXIFTags;
             s.NeedsWhole = !s.Large && FCrcMode;
             if (!s.Large && !s.NeedsWhole && !s.NeedsExif)
                 s.Ready.store(true, std::memory_order_relaxed);
@@ -142,11 +148,21 @@ void TContentComparison::Prefetch(std::size_t item, TWorkerKit& kit) {
     TFileSlot& s = FSlots[item];
     if (s.Ready.load(std::memory_order_acquire))
         return;
-    const TFileInfoType& file = FFiles[static_cast<std::size_t>(s.Position)];
-    if (s.NeedsExif)
-        GetExifLocation(FState.FullPath(file), s.Ranges);
+    const TFileKey key = KeyOf(FFiles[static_cast<std::size_t>(s.Position)]);
+    // The file opened to look for EXIF ranges is handed on to the checksum rather than reopened.
+    TContentFile pre;
+    bool preOpen = false;
+    if (s.NeedsExif && OpenRecorded(pre, key)) {
+        GetExifLocation(pre, s.Ranges);
+        preOpen = pre.Seek(0);
+    }
     const TOpenFile open = [&](TContentFile& f) {
-        return FFolders->Open(f, file.PathInd, file.Name);
+        if (preOpen) {
+            preOpen = false;
+            f = std::move(pre);
+            return true;
+        }
+        return OpenRecorded(f, key);
     };
     if (s.Large)
         s.First = kit.Sum.FirstBlock(open, s.Ranges);
@@ -163,6 +179,23 @@ bool TContentComparison::FirstReadsDone(const TSizeRun& run) {
     while (FReadyUpTo < FSlots.size() && FSlots[FReadyUpTo].Ready.load(std::memory_order_acquire))
         ++FReadyUpTo;
     return FReadyUpTo >= SlotsUpTo(run);
+}
+
+bool TContentComparison::OpenRecorded(TContentFile& f, const TFileKey& key) {
+    int error = 0;
+    const QString& folder = FState.PathTable[static_cast<std::size_t>(key.PathInd)];
+    switch (FFolders->Open(f, key, error)) {
+    case TFolderHandles::TResult::Opened:
+        f.ReportReadErrorsTo(&FState.Errors, &folder, key.Name);
+        return true;
+    case TFolderHandles::TResult::Changed:
+        FState.Errors.Add(TScanError::TKind::FileChanged, folder + key.Name, ChangedSinceSearch);
+        return false;
+    case TFolderHandles::TResult::Failed:
+        break;
+    }
+    FState.Errors.Add(TScanError::TKind::FileNotRead, folder + key.Name, ErrorText(error));
+    return false;
 }
 
 void TContentComparison::ShowCurrent(const TFileInfoType& file) {
@@ -209,14 +242,13 @@ void TContentComparison::StartRestReads(TPendingRun& p) {
             reads.push_back(i);
     p.Outstanding.store(static_cast<int>(reads.size()));
     for (const int i : reads) {
-        FPool->Submit(
-            [this, s = &SlotOf(At(i)), folder = At(i).PathInd, name = At(i).Name, &p](TWorkerKit& kit) {
-                const TOpenFile open = [&](TContentFile& f) {
-                    return FFolders->Open(f, folder, name);
-                };
-                s->Whole = kit.Sum.RestOfFile(open, s->Ranges, *s->First, FState.StopRequested);
-                p.Outstanding.fetch_sub(1);
-            });
+        FPool->Submit([this, s = &SlotOf(At(i)), key = KeyOf(At(i)), &p](TWorkerKit& kit) {
+            const TOpenFile open = [&](TContentFile& f) {
+                return OpenRecorded(f, key);
+            };
+            s->Whole = kit.Sum.RestOfFile(open, s->Ranges, *s->First, FState.StopRequested);
+            p.Outstanding.fetch_sub(1);
+        });
     }
 }
 
@@ -225,7 +257,7 @@ void TContentComparison::StartByteComparison(TPendingRun& p) {
         const TFileInfoType& f = At(i);
         if (f.PreChecked) {
             p.Compare.push_back({i, 0, FState.FullPath(f), f.EXIFInfo});
-            p.Where.emplace_back(f.PathInd, f.Name);
+            p.Where.push_back(KeyOf(f));
         }
     }
     if (p.Compare.empty())
@@ -235,10 +267,9 @@ void TContentComparison::StartByteComparison(TPendingRun& p) {
     p.Outstanding.store(1);
     FPool->Submit([this, &p](TWorkerKit& kit) {
         const std::size_t window = PrepareBuffer(kit, p.Compare.size());
-        CompareFilesByteByByte(p.Compare, kit.Buffer.get(), window, FState.StopRequested, {},
-                               [&p, this](TContentFile& f, std::size_t i) {
-                                   return FFolders->Open(f, p.Where[i].first, p.Where[i].second);
-                               });
+        CompareFilesByteByByte(
+            p.Compare, kit.Buffer.get(), window, FState.StopRequested, {},
+            [&p, this](TContentFile& f, std::size_t i) { return OpenRecorded(f, p.Where[i]); });
         p.Stopped.store(FState.StopRequested.load());
         p.Outstanding.fetch_sub(1);
     });
@@ -312,7 +343,7 @@ void TContentComparison::EmitStretch(int first, int last) {
 
 void TContentComparison::Run() {
     Plan();
-    FFolders = std::make_unique<TFolderHandles>(FState.PathTable);
+    FFolders = std::make_unique<TFolderHandles>(FState);
     const int threads = CompareThreadCount(FOptions.CompareThreads);
     FPool = std::make_unique<TComparePool>(
         threads == 1 ? 0 : threads, FSlots.size(),

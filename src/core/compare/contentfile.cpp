@@ -1,5 +1,6 @@
 #include "compare/contentfile.h"
 
+#include "platform/direntries.h"
 #include "platform/filenames.h"
 
 #include <algorithm>
@@ -20,14 +21,25 @@ bool TContentFile::Open(const QString& fullPath) {
 bool TContentFile::OpenAt(int folderFd, const QByteArray& name) {
     FFd.reset();
     FPosition = 0;
+    FErrors = nullptr;
     TUniqueFd fd(::openat(folderFd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (!fd.valid())
+    if (!fd.valid()) {
+        FError = errno;
         return false;
+    }
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(fd.get(), &st) != 0) {
+        FError = errno;
         return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        FError = ChangedError;
+        return false;
+    }
+    FError = 0;
     FFd = std::move(fd);
     FSize = st.st_size;
+    FInode = st.st_ino;
     return true;
 }
 
@@ -50,6 +62,8 @@ std::ptrdiff_t TContentFile::Read(void* buffer, std::size_t count) {
             // F_SETFL changes only the status flags, of which O_NONBLOCK is the one set.
             if (errno == EAGAIN && ::fcntl(FFd.get(), F_SETFL, 0) == 0)
                 continue;
+            if (FErrors != nullptr && FFolder != nullptr)
+                FErrors->Add(TScanError::TKind::FileNotRead, *FFolder + FName, ErrorText(errno));
             return -1;
         }
         if (n == 0)

@@ -2,6 +2,7 @@
 
 #include "platform/uniquefd.h"
 #include "scan/filerecords.h"
+#include "scan/scanerrors.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,16 @@ public:
     bool OpenAt(int folderFd, const QByteArray& name);
     bool IsOpen() const { return FFd.valid(); }
     void Close() { FFd.reset(); }
+    // Why the last open failed: a system error, or ChangedError when it was not a regular file.
+    int Error() const { return FError; }
+    std::uint64_t Inode() const { return FInode; }
+    std::int64_t Size() const { return FSize; }
+    // A read error of this file is added to errors under folder + name (folder must outlive it).
+    void ReportReadErrorsTo(TScanErrors* errors, const QString* folder, const QString& name) {
+        FErrors = errors;
+        FFolder = folder;
+        FName = name;
+    }
 
     // Fills up to count bytes, stopping early only at the end of the file (as large as it was when
     // opened). Returns the count read, or -1 on a read error (the file then counts as unreadable).
@@ -34,6 +45,11 @@ private:
     TUniqueFd FFd;
     std::int64_t FPosition = 0;
     std::int64_t FSize = 0;
+    std::uint64_t FInode = 0;
+    int FError = 0;
+    TScanErrors* FErrors = nullptr;
+    const QString* FFolder = nullptr;
+    QString FName;
 };
 
 // How a reader opens the file it is to read.

@@ -55,8 +55,11 @@ bool IsJpegName(const QString& name) {
 
 void WalkJpegSegments(const QString& fullPath, const TJpegSegmentCallback& callback) {
     TContentFile file;
-    if (!file.Open(fullPath))
-        return;
+    if (file.Open(fullPath))
+        WalkJpegSegments(file, callback);
+}
+
+void WalkJpegSegments(TContentFile& file, const TJpegSegmentCallback& callback) {
     TByteSource in(file);
     std::uint8_t b0 = 0, b1 = 0;
     if (!in.ReadByte(b0) || !in.ReadByte(b1) || b0 != 0xFF || b1 != 0xD8)
@@ -83,15 +86,26 @@ void WalkJpegSegments(const QString& fullPath, const TJpegSegmentCallback& callb
     }
 }
 
-bool GetExifLocation(const QString& fullPath, TEXIFLocation& ranges) {
+namespace {
+
+template <class Source> bool FindExifRanges(Source& source, TEXIFLocation& ranges) {
     TEXIFLocation found;
-    found.reserve(5);
-    WalkJpegSegments(fullPath, [&found](std::uint8_t marker, std::uint16_t length, std::int64_t offset) {
+    WalkJpegSegments(source, [&found](std::uint8_t marker, std::uint16_t length, std::int64_t offset) {
         if (marker == MarkerAPP1 && length != 0)
             found.push_back({offset, length});
     });
     ranges = std::move(found);
     return !ranges.empty();
+}
+
+} // namespace
+
+bool GetExifLocation(const QString& fullPath, TEXIFLocation& ranges) {
+    return FindExifRanges(fullPath, ranges);
+}
+
+bool GetExifLocation(TContentFile& file, TEXIFLocation& ranges) {
+    return FindExifRanges(file, ranges);
 }
 
 } // namespace kestrix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compare/contentfile.h"
 #include "scan/filerecords.h"
 
 #include <cstdint>
@@ -19,8 +20,12 @@ using TJpegSegmentCallback =
 // Walks the marker segments of a JPEG file up to the start of scan. A file that cannot be opened,
 // does not start with FF D8 or is cut short ends the walk quietly after the segments seen so far.
 void WalkJpegSegments(const QString& fullPath, const TJpegSegmentCallback& callback);
+void WalkJpegSegments(TContentFile& file, const TJpegSegmentCallback& callback);
 
 // Every APP1 segment before the start of scan; true when there was at least one.
 bool GetExifLocation(const QString& fullPath, TEXIFLocation& ranges);
+// The same for an open file, read from its start; any file may be given, as one that does not
+// start like a JPEG file has no ranges.
+bool GetExifLocation(TContentFile& file, TEXIFLocation& ranges);
 
 } // namespace kestrix

@@ -1,64 +1,129 @@
 #include "compare/folderhandles.h"
 
+#include "platform/direntries.h"
 #include "platform/filenames.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace kestrix {
 
 namespace {
 
-constexpr int NotOpened = -2;
-constexpr int NoHandle = -1; // beyond MaxOpen: open by full path
-constexpr int Gone = -3;     // the folder cannot be opened, or is a link now
+// Other threads may give descriptors back meanwhile; a shortage that outlasts this is an error.
+constexpr int ShortageAttempts = 50;
+
+void WaitForDescriptors(int attempt) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt));
+}
 
 } // namespace
 
-TFolderHandles::TFolderHandles(const TStringArr& pathTable)
-    : FPaths(pathTable), FFds(std::make_unique<std::atomic<int>[]>(pathTable.size())) {
-    for (std::size_t i = 0; i < pathTable.size(); ++i)
-        FFds[i].store(NotOpened, std::memory_order_relaxed);
+std::size_t TFolderHandles::DefaultMaxOpen() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 256;
+    return std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 4, 4, 256);
 }
 
-TFolderHandles::~TFolderHandles() {
-    for (std::size_t i = 0; i < FPaths.size(); ++i)
-        if (const int fd = FFds[i].load(); fd >= 0)
-            ::close(fd);
+TFolderHandles::TFolderHandles(const ScanState& state, std::size_t maxOpen)
+    : FState(state), FMaxOpen(std::max<std::size_t>(maxOpen, 1)) {
 }
 
-// The folder itself is not followed if it has become a link since the walk.
-int TFolderHandles::Folder(std::int32_t pathInd) {
-    std::atomic<int>& slot = FFds[static_cast<std::size_t>(pathInd)];
-    int fd = slot.load(std::memory_order_acquire);
-    if (fd != NotOpened)
-        return fd;
-    if (FOpened.fetch_add(1) >= MaxOpen) {
-        slot.store(NoHandle, std::memory_order_release);
-        return NoHandle;
+TFolderHandles::THandle TFolderHandles::Cached(std::int32_t node) {
+    std::lock_guard lock(FMutex);
+    const auto it = FCache.find(node);
+    if (it == FCache.end())
+        return {};
+    FLru.splice(FLru.begin(), FLru, it->second.second);
+    return it->second.first;
+}
+
+void TFolderHandles::Cache(std::int32_t node, const THandle& handle) {
+    std::lock_guard lock(FMutex);
+    if (FCache.contains(node))
+        return;
+    FLru.push_front(node);
+    FCache.emplace(node, std::pair{handle, FLru.begin()});
+    while (FCache.size() > FMaxOpen) {
+        FCache.erase(FLru.back()); // a thread still using it keeps it open until done
+        FLru.pop_back();
     }
-    QByteArray path = EncodeFileName(FPaths[static_cast<std::size_t>(pathInd)]);
-    if (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    fd = ::open(path.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-    int expected = NotOpened;
-    if (!slot.compare_exchange_strong(expected, fd < 0 ? Gone : fd, std::memory_order_acq_rel)) {
-        if (fd >= 0)
-            ::close(fd);
-        return expected;
-    }
-    return fd < 0 ? Gone : fd;
 }
 
-bool TFolderHandles::Open(TContentFile& file, std::int32_t pathInd, const QString& name) {
-    if (pathInd < 0 || static_cast<std::size_t>(pathInd) >= FPaths.size())
-        return false;
-    const int folder = Folder(pathInd);
-    if (folder >= 0)
-        return file.OpenAt(folder, EncodeFileName(name));
-    if (folder == NoHandle)
-        return file.Open(FPaths[static_cast<std::size_t>(pathInd)] + name);
-    return false;
+void TFolderHandles::DropCached() {
+    std::lock_guard lock(FMutex);
+    FCache.clear();
+    FLru.clear();
+}
+
+// Opens the missing steps from the nearest cached ancestor (or the root) down to the node.
+TFolderHandles::THandle TFolderHandles::Folder(std::int32_t node, int& error) {
+    if (THandle h = Cached(node))
+        return h;
+    std::vector<std::int32_t> chain;
+    THandle base;
+    for (std::int32_t n = node; n >= 0; n = FState.Folders[static_cast<std::size_t>(n)].Parent) {
+        if (n != node && (base = Cached(n)))
+            break;
+        chain.push_back(n);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const TFolderNode& f = FState.Folders[static_cast<std::size_t>(*it)];
+        TUniqueFd fd;
+        if (base) {
+            fd = OpenFolderStep(base->get(), f.Name, true, &f.Id, error);
+        } else {
+            // A root: opened by its path as the walk opened it; its identity is checked.
+            fd = TUniqueFd(
+                ::open(f.Name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC | (f.FollowLinks ? 0 : O_NOFOLLOW)));
+            error = fd.valid() ? 0 : errno;
+            TFileId id;
+            if (fd.valid() && (!IdentityOf(fd.get(), id) || id != f.Id)) {
+                error = ChangedError;
+                fd.reset();
+            }
+        }
+        if (!fd.valid())
+            return {};
+        base = std::make_shared<TUniqueFd>(std::move(fd));
+        Cache(*it, base);
+    }
+    return base;
+}
+
+TFolderHandles::TResult TFolderHandles::Open(TContentFile& file, const TFileKey& key, int& error) {
+    error = 0;
+    const std::int32_t node = FState.FolderOf(key.PathInd);
+    const QByteArray name = EncodeFileName(key.Name);
+    for (int attempt = 0;; ++attempt) {
+        bool opened = false;
+        if (node < 0) {
+            // A record without a recorded folder (a loaded list): its path, no link at its end.
+            opened = file.Open(FState.PathTable[static_cast<std::size_t>(key.PathInd)] + key.Name);
+            error = opened ? 0 : file.Error();
+        } else if (const THandle folder = Folder(node, error)) {
+            opened = file.OpenAt(folder->get(), name);
+            error = opened ? 0 : file.Error();
+        }
+        if (opened) {
+            if (key.Inode != 0 && (file.Inode() != key.Inode || file.Size() != key.Size)) {
+                file.Close();
+                return TResult::Changed;
+            }
+            return TResult::Opened;
+        }
+        if (IsDescriptorShortage(error) && attempt < ShortageAttempts) {
+            DropCached();
+            WaitForDescriptors(attempt);
+            continue;
+        }
+        return MeansChanged(error) ? TResult::Changed : TResult::Failed;
+    }
 }
 
 } // namespace kestrix

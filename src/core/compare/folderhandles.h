@@ -1,35 +1,57 @@
 #pragma once
 
 #include "compare/contentfile.h"
-#include "scan/filerecords.h"
+#include "scan/scanstate.h"
 
-#include <atomic>
 #include <cstdint>
+#include <list>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 namespace kestrix {
 
-// Descriptors of the folders of the path table, opened once and shared by the reading threads,
-// so that opening a file resolves its name only rather than the whole path again. A folder that
-// has become a link since the walk is not followed: its files cannot be read. At most MaxOpen
-// folders are held; files of the others are opened by their full path.
+// One file as the comparison opens it: its folder, its name and what the walk saw of it.
+struct TFileKey {
+    std::int32_t PathInd = -1;
+    QString Name;
+    std::uint64_t Inode = 0; // 0: not recorded, not checked
+    std::int64_t Size = 0;
+};
+
+// Opens the files of the comparison through their folders' chains: every folder is reopened
+// step by step from its root with openat(O_NOFOLLOW | O_DIRECTORY), and each step must still be
+// the folder the walk recorded (device and inode). A folder or file that is no longer what the
+// walk saw is "changed": never read. Paths of any length work, as no full path is ever resolved.
+//
+// Folder descriptors (O_PATH) are shared by the reading threads and held in a bounded cache,
+// least recently used first out; a shortage of descriptors empties the cache and tries again.
 class TFolderHandles {
 public:
-    static constexpr int MaxOpen = 256;
+    enum class TResult { Opened, Changed, Failed };
 
-    explicit TFolderHandles(const TStringArr& pathTable);
-    ~TFolderHandles();
+    explicit TFolderHandles(const ScanState& state, std::size_t maxOpen = DefaultMaxOpen());
     TFolderHandles(const TFolderHandles&) = delete;
     TFolderHandles& operator=(const TFolderHandles&) = delete;
 
-    bool Open(TContentFile& file, std::int32_t pathInd, const QString& name);
+    // error gets the system error when the result is Failed.
+    TResult Open(TContentFile& file, const TFileKey& key, int& error);
+
+    // A quarter of the descriptor limit, at most 256.
+    static std::size_t DefaultMaxOpen();
 
 private:
-    int Folder(std::int32_t pathInd);
+    using THandle = std::shared_ptr<TUniqueFd>;
+    THandle Cached(std::int32_t node);
+    void Cache(std::int32_t node, const THandle& handle);
+    THandle Folder(std::int32_t node, int& error);
+    void DropCached();
 
-    const TStringArr& FPaths;
-    std::unique_ptr<std::atomic<int>[]> FFds; // a descriptor, or one of the states in the .cpp
-    std::atomic<int> FOpened{0};
+    const ScanState& FState;
+    const std::size_t FMaxOpen;
+    std::mutex FMutex;
+    std::list<std::int32_t> FLru; // most recently used first
+    std::unordered_map<std::int32_t, std::pair<THandle, std::list<std::int32_t>::iterator>> FCache;
 };
 
 } // namespace kestrix

@@ -23,7 +23,9 @@ bool TGroupEmitter::Emit(std::span<const TFileInfoType* const> files) {
     ++FGroups;
     bool original = true;
     for (const TFileInfoType* f : files) {
-        (original ? FState.OrigSizeTotal : FState.DupSizeTotal) += f->Size;
+        const bool counted = f->Links > 1 && f->Inode != 0 && !FCounted.insert(FState.FileIdOf(*f)).second;
+        if (!counted)
+            (original ? FState.OrigSizeTotal : FState.DupSizeTotal) += f->Size;
         original = false;
         FState.AppendDup(*f).DuplicateNum = FGroups;
     }

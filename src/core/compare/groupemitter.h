@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <span>
+#include <unordered_set>
 
 namespace kestrix {
 
 // Appends duplicate groups to DupFiles with consecutive group numbers, keeps the two size totals
-// and reports the statistics band, the same way for every compare mode.
+// and reports the statistics band, the same way for every compare mode. The totals count each
+// inode once: a hard link to a file already counted adds nothing, as deleting it frees nothing.
 class TGroupEmitter {
 public:
     TGroupEmitter(ScanState& state, bool masterSelect, TScanObserver& observer);
@@ -37,6 +39,7 @@ private:
 
     ScanState& FState;
     bool FMasterSelect;
+    std::unordered_set<TFileId, TFileIdHash> FCounted; // inodes of several names already counted
     TScanObserver& FObserver;
     std::int32_t FGroups = 0;
     int FProgress = 0;

@@ -57,6 +57,8 @@ void FillFromStatx(TDirEntry& entry, const struct statx& st) {
     entry.Attr = AttributesOf(entry.RawName, st);
     entry.Size = entry.Type == DT_REG ? static_cast<std::int64_t>(st.stx_size) : 0;
     entry.MTime = st.stx_mtime.tv_sec;
+    entry.Ino = st.stx_ino;
+    entry.Links = st.stx_nlink;
 }
 
 } // namespace
@@ -77,17 +79,29 @@ TUniqueFd OpenFolder(const QString& path) {
     return OpenFolder(AT_FDCWD, EncodeFileName(path).toStdString());
 }
 
-std::vector<TDirEntry> ListFolder(int folderFd) {
+std::vector<TDirEntry> ListFolder(int folderFd, int* error) {
     std::vector<TDirEntry> entries;
+    int ignored = 0;
+    int& err = error != nullptr ? *error : ignored;
+    err = 0;
     const int dupFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-    if (dupFd < 0)
+    if (dupFd < 0) {
+        err = errno;
         return entries;
+    }
     DIR* dir = ::fdopendir(dupFd);
     if (dir == nullptr) {
+        err = errno;
         ::close(dupFd);
         return entries;
     }
-    while (const dirent* d = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent* d = ::readdir(dir);
+        if (d == nullptr) {
+            err = errno; // 0 at the end of the listing
+            break;
+        }
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
             continue;
         TDirEntry& e = entries.emplace_back();
@@ -95,9 +109,46 @@ std::vector<TDirEntry> ListFolder(int folderFd) {
         e.Type = d->d_type;
     }
     ::closedir(dir);
+    if (err != 0)
+        entries.clear();
     std::sort(entries.begin(), entries.end(),
               [](const TDirEntry& a, const TDirEntry& b) { return a.RawName < b.RawName; });
     return entries;
+}
+
+bool IdentityOf(int fd, TFileId& id) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    id = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    return true;
+}
+
+TUniqueFd OpenFolderStep(int parentFd, const std::string& name, bool pathOnly, const TFileId* expect,
+                         int& error) {
+    const int flags = (pathOnly ? O_PATH : O_RDONLY) | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    TUniqueFd fd(::openat(parentFd, name.c_str(), flags));
+    if (!fd.valid()) {
+        error = errno;
+        return fd;
+    }
+    error = 0;
+    if (expect != nullptr) {
+        TFileId id;
+        if (!IdentityOf(fd.get(), id)) {
+            error = errno;
+            return TUniqueFd();
+        }
+        if (id != *expect) {
+            error = ChangedError;
+            return TUniqueFd();
+        }
+    }
+    return fd;
+}
+
+bool MeansChanged(int error) {
+    return error == ChangedError || error == ENOENT || error == ENOTDIR || error == ELOOP;
 }
 
 void StatEntry(int folderFd, TDirEntry& entry) {
@@ -105,7 +156,7 @@ void StatEntry(int folderFd, TDirEntry& entry) {
         return;
     struct statx st {};
     if (::statx(folderFd, entry.RawName.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, &st) != 0) {
+                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_NLINK, &st) != 0) {
         entry.StatFailed = true;
         return;
     }
@@ -116,7 +167,7 @@ bool StatPath(const QString& path, TDirEntry& entry) {
     const QByteArray native = EncodeFileName(path);
     struct statx st {};
     if (::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME, &st) != 0)
+                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_NLINK, &st) != 0)
         return false;
     const qsizetype slash = native.lastIndexOf('/');
     entry.RawName = native.mid(slash + 1).toStdString();

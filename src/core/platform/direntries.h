@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/uniquefd.h"
+#include "scan/folderidentity.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <QString>
 #include <string>
@@ -18,6 +20,8 @@ struct TDirEntry {
     std::uint32_t Attr = 0;
     std::int64_t Size = 0;
     std::int64_t MTime = 0; // seconds since the epoch
+    std::uint64_t Ino = 0;
+    std::uint32_t Links = 0;
 
     bool IsDirectory() const;
     bool IsSymlink() const;
@@ -28,8 +32,26 @@ TUniqueFd OpenFolder(int parentFd, const std::string& name);
 TUniqueFd OpenFolder(const QString& path);
 
 // The entries of an open folder in byte order of their names, "." and ".." left out.
-// An unreadable folder yields no entries.
-std::vector<TDirEntry> ListFolder(int folderFd);
+// An unreadable folder yields no entries; error (when given) gets the system error, else 0.
+std::vector<TDirEntry> ListFolder(int folderFd, int* error = nullptr);
+
+// The identity of an open file or folder; nothing when fstat fails.
+bool IdentityOf(int fd, TFileId& id);
+
+// Opens the folder `name` one step below parentFd, never through a link. With pathOnly the
+// descriptor can only anchor further opens (O_PATH). When expect is given the folder must still
+// be that object. error gets 0, a system error, or ChangedError when the identity differs.
+inline constexpr int ChangedError = -1;
+TUniqueFd OpenFolderStep(int parentFd, const std::string& name, bool pathOnly, const TFileId* expect,
+                         int& error);
+
+// Whether an error of an open means that the object is no longer what the walk saw (gone,
+// replaced by a link or by something of another type) rather than that it cannot be read.
+bool MeansChanged(int error);
+// Whether an error is a shortage of descriptors that closing some and trying again cures.
+inline bool IsDescriptorShortage(int error) {
+    return error == EMFILE || error == ENFILE;
+}
 
 // Fills size, time and attributes without opening the entry; never follows a link.
 void StatEntry(int folderFd, TDirEntry& entry);

@@ -2,9 +2,13 @@
 
 #include "platform/filenames.h"
 
+#include <linux/magic.h>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace kestrix {
@@ -40,6 +44,29 @@ bool IsPseudoFsType(const QString& type) {
     return types.contains(type);
 }
 
+bool IsPseudoFsMagic(unsigned long type) {
+    static constexpr unsigned long magics[] = {
+        PROC_SUPER_MAGIC, SYSFS_MAGIC,    DEVPTS_SUPER_MAGIC, CGROUP_SUPER_MAGIC, CGROUP2_SUPER_MAGIC,
+        TRACEFS_MAGIC,    DEBUGFS_MAGIC,  SECURITYFS_MAGIC,   PSTOREFS_MAGIC,     BPF_FS_MAGIC,
+        0x62656570, // configfs
+        0x65735543, // fusectl
+        0x19800202, // mqueue
+        HUGETLBFS_MAGIC,  BINFMTFS_MAGIC, AUTOFS_SUPER_MAGIC, EFIVARFS_MAGIC,     NSFS_MAGIC,
+        0x67596969, // rpc_pipefs
+    };
+    for (const unsigned long m : magics)
+        if (m == type)
+            return true;
+    return false;
+}
+
+// tmpfs mounted on /run, /dev/shm or below them, and the devtmpfs of /dev.
+bool IsPseudoTmpfs(const TMountPoint& m) {
+    if (m.FsType == u"devtmpfs")
+        return true;
+    return m.FsType == u"tmpfs" && (m.Path.startsWith(u"/run/"_s) || m.Path.startsWith(u"/dev/"_s));
+}
+
 // Mount info escapes blanks and backslashes as \040, \134 …
 QByteArray Unescape(const QByteArray& field) {
     QByteArray out;
@@ -67,8 +94,11 @@ std::vector<TMountPoint> ParseMountInfo(const QByteArray& mountinfo) {
         const qsizetype sep = fields.indexOf("-");
         if (fields.size() < 5 || sep < 0 || sep + 1 >= fields.size())
             continue;
+        const QList<QByteArray> majorMinor = fields[2].split(':');
+        const std::uint64_t dev =
+            majorMinor.size() == 2 ? makedev(majorMinor[0].toUInt(), majorMinor[1].toUInt()) : 0;
         mounts.push_back({WithSlash(DecodeFileName(Unescape(fields[4]).toStdString())),
-                          QString::fromUtf8(fields[sep + 1])});
+                          QString::fromUtf8(fields[sep + 1]), dev});
     }
     return mounts;
 }
@@ -84,13 +114,12 @@ TSpecialFolders TSpecialFolders::Detect() {
                      EnvFolder("XDG_CACHE_HOME", home + u"/.cache"_s)};
     f.TempFolders.removeDuplicates();
     f.TrashFolders = {EnvFolder("XDG_DATA_HOME", home + u"/.local/share"_s) + u"Trash/"_s};
-    f.PseudoFolders = {u"/proc/"_s, u"/sys/"_s, u"/dev/"_s, u"/run/"_s};
     QFile info(u"/proc/self/mountinfo"_s);
     if (info.open(QIODevice::ReadOnly))
         f.Mounts = ParseMountInfo(info.readAll());
     for (const TMountPoint& m : f.Mounts)
-        if (IsPseudoFsType(m.FsType) && m.Path != u"/")
-            f.PseudoFolders << m.Path;
+        if (m.Path != u"/" && (IsPseudoFsType(m.FsType) || IsPseudoTmpfs(m)))
+            f.PseudoDevices.push_back(m.Dev);
     f.TrashUid = QString::number(::getuid());
     return f;
 }
@@ -103,8 +132,12 @@ bool TSpecialFolders::IsTempFolder(const QString& folder) const {
     return BeginsWithAny(folder, TempFolders);
 }
 
-bool TSpecialFolders::IsPseudoFolder(const QString& folder) const {
-    return BeginsWithAny(folder, PseudoFolders);
+bool TSpecialFolders::IsPseudoFileSystem(int folderFd, std::uint64_t dev) const {
+    for (const std::uint64_t pseudo : PseudoDevices)
+        if (pseudo == dev)
+            return true;
+    struct statfs fs {};
+    return ::fstatfs(folderFd, &fs) == 0 && IsPseudoFsMagic(static_cast<unsigned long>(fs.f_type));
 }
 
 QString TSpecialFolders::MountOf(const QString& folder) const {

@@ -15,12 +15,6 @@ QString Hex8(std::uint32_t value) {
     return u"%1"_s.arg(value, 8, 16, QChar(u'0')).toUpper();
 }
 
-// The locale's long time without the zone name: file times are local times.
-QString LongTimeFormat(const QLocale& locale) {
-    static const QRegularExpression zone(u"\\s*\\bt+\\b"_s);
-    return locale.timeFormat(QLocale::LongFormat).remove(zone).trimmed();
-}
-
 void ResetToResultOrder(ScanState& state, bool reversed) {
     const auto n = static_cast<std::int32_t>(state.DupFiles.size());
     state.DupSortList.resize(static_cast<std::size_t>(n));
@@ -40,6 +34,11 @@ void SortBy(ScanState& state, TComparator comparator, bool descending, TKSXColum
 }
 
 } // namespace
+
+QString LongTimeFormat(const QLocale& locale) {
+    static const QRegularExpression zone(u"\\s*\\bt+\\b"_s);
+    return locale.timeFormat(QLocale::LongFormat).remove(zone).trimmed();
+}
 
 QString FileDateToText(std::int32_t dosDateTime, const QLocale& locale) {
     const auto value = static_cast<std::uint32_t>(dosDateTime);

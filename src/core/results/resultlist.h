@@ -10,6 +10,9 @@
 
 namespace kestrix {
 
+// The locale's long time format without the zone name: file times are local times.
+QString LongTimeFormat(const QLocale& locale);
+
 // A DOS date-time in the locale's short date and long time (no time at exactly midnight); an
 // invalid value as 8 upper-case hexadecimal digits.
 QString FileDateToText(std::int32_t dosDateTime, const QLocale& locale = QLocale());

@@ -53,7 +53,9 @@ inline constexpr std::uint32_t Compressed = 0x800;
 
 struct TFileInfoType {
     std::int32_t Time = 0;
+    std::uint32_t Links = 0; // names of the file's inode when the walk saw it
     std::int64_t Size = 0;
+    std::uint64_t Inode = 0; // with the device of its folder, the file's identity; 0 = unknown
     std::uint32_t Attr = 0;
     std::uint32_t Crc32 = 0;
     QString Name;

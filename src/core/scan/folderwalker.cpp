@@ -5,8 +5,11 @@
 #include "platform/filenames.h"
 #include "scan/sizetext.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace kestrix {
 
@@ -22,6 +25,9 @@ TFolderWalker::TFolderWalker(ScanState& state, const TSearchOptions& options, co
       FTagReader(std::move(tagReader)),
       FFilter(options, state.MinFileSize, state.MaxFileSize, state.ExcludeMaskArr),
       FSizeAndAttrPattern(LocalText("SizeAndAttr")) {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        FMaxOpenFolders = std::clamp<std::size_t>(limit.rlim_cur / 8, 2, MaxOpenFolders);
     for (const QString& mask : state.IncludeMaskArr)
         FIncludeMasks.emplace_back(mask);
 }
@@ -48,17 +54,38 @@ void TFolderWalker::WalkRootList(const QStringList& scanList, const QStringList&
     }
 }
 
+void TFolderWalker::FolderNotRead(const QString& folder, int error) {
+    const QString reason = error == ChangedError ? ChangedSinceSearch : ErrorText(error);
+    FState.Errors.Add(TScanError::TKind::FolderNotRead, folder, reason);
+    if (Logs(TLogEvent::leError))
+        FLog->LogEvent(TLogEvent::leError, folder, reason);
+}
+
 void TFolderWalker::WalkRoot(const QString& root) {
-    const TUniqueFd fd = OpenFolder(root == u"/" ? root : root.chopped(1));
-    if (!fd.valid())
+    const QByteArray native = EncodeFileName(root == u"/" ? root : root.chopped(1));
+    TUniqueFd fd = OpenFolder(AT_FDCWD, native.toStdString());
+    if (!fd.valid()) {
+        const int error = errno;
+        struct stat st {};
+        if (::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            // Never followed; said, as a root the user named is easy to miss in the results.
+            if (Logs(TLogEvent::leFolderSkipped))
+                FLog->LogEvent(TLogEvent::leFolderSkipped, root, u"Symbolic Link"_s);
+            FObserver.FolderPassedOver(root, u"Symbolic Link"_s);
+        } else if (error != ENOENT && error != ENOTDIR) {
+            FolderNotRead(root, error);
+        }
         return; // a missing root is passed over without a message
+    }
     FObserver.RootChanged(root);
-    WalkFolder(root, fd.get());
+    FPath = root;
+    Visit(std::move(fd), -1, native.toStdString(), true);
+    WalkStack();
 }
 
 std::optional<QString> FolderSkipReason(const QString& folder, const TSearchOptions& options,
                                         const TSpecialFolders& special, const QStringList& exclusionList) {
-    if (special.IsPseudoFolder(folder) || (options.SkipSysFolders && special.IsSystemFolder(folder)))
+    if (options.SkipSysFolders && special.IsSystemFolder(folder))
         return u"System Folder"_s;
     if (options.SkipTempFiles && special.IsTempFolder(folder))
         return u"Temporary Folder"_s;
@@ -71,25 +98,186 @@ std::optional<QString> FolderSkipReason(const QString& folder, const TSearchOpti
     return std::nullopt;
 }
 
-void TFolderWalker::WalkFolder(const QString& folder, int folderFd) {
-    if (const auto reason = FolderSkipReason(folder, FOptions, FSpecial, FExclusionList)) {
+QString TFolderWalker::NodePath(std::int32_t node) const {
+    std::vector<const std::string*> parts;
+    for (std::int32_t n = node; n >= 0; n = FState.Folders[static_cast<std::size_t>(n)].Parent)
+        parts.push_back(&FState.Folders[static_cast<std::size_t>(n)].Name);
+    QByteArray path;
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+        path += QByteArray::fromStdString(**it);
+        if (!path.endsWith('/'))
+            path += '/';
+    }
+    return DecodeFileName(path.toStdString());
+}
+
+namespace {
+
+// The listing's type where the file system gives one; a look at the entry otherwise.
+bool IsFolderEntry(int folderFd, const TDirEntry& entry) {
+    if (entry.Type != DT_UNKNOWN || entry.Stated)
+        return entry.IsDirectory();
+    TDirEntry probe = entry;
+    StatEntry(folderFd, probe);
+    return !probe.StatFailed && probe.IsDirectory();
+}
+
+} // namespace
+
+void TFolderWalker::Visit(TUniqueFd fd, std::int32_t parentNode, std::string name, bool isRoot) {
+    const QString folder = FPath;
+    std::optional<QString> reason = FolderSkipReason(folder, FOptions, FSpecial, FExclusionList);
+    TFileId id;
+    if (!reason && !IdentityOf(fd.get(), id)) {
+        FolderNotRead(folder, errno);
+        return;
+    }
+    if (!reason && FSpecial.IsPseudoFileSystem(fd.get(), id.Dev)) {
+        reason = u"System Folder"_s;
+        if (isRoot)
+            FObserver.FolderPassedOver(folder, *reason);
+    }
+    if (!reason) {
+        if (const auto it = FEntered.find(id); it != FEntered.end()) {
+            reason = u"Same folder as %1"_s.arg(NodePath(it->second));
+            FObserver.FolderPassedOver(folder, *reason);
+        }
+    }
+    if (reason) {
         if (Logs(TLogEvent::leFolderSkipped))
             FLog->LogEvent(TLogEvent::leFolderSkipped, folder, *reason);
         return;
     }
+    const auto node = static_cast<std::int32_t>(FState.Folders.size());
+    FState.Folders.push_back({parentNode, false, std::move(name), id});
+    FEntered.emplace(id, node);
     FObserver.ProcessMessages();
     if (Logs(TLogEvent::leFolderScanned))
         FLog->LogEvent(TLogEvent::leFolderScanned, folder, {});
-    std::vector<TDirEntry> entries = ListFolder(folderFd);
-    if (!ListFiles(folder, folderFd, entries))
+    int listError = 0;
+    std::vector<TDirEntry> entries = ListFolder(fd.get(), &listError);
+    if (IsDescriptorShortage(listError)) {
+        CloseFramesBelow(FStack.size());
+        entries = ListFolder(fd.get(), &listError);
+    }
+    if (listError != 0) {
+        FolderNotRead(folder, listError);
+        return;
+    }
+    if (!ListFiles(folder, fd.get(), node, entries))
         return;
     FObserver.FolderScanned(folder, FState.LastFoundIndex() + 1);
-    if (FOptions.ScanSubdirectories)
-        WalkSubfolders(folder, folderFd, entries);
+    if (!FOptions.ScanSubdirectories)
+        return;
+    TFrame frame;
+    frame.Node = node;
+    frame.PathLength = folder.size();
+    for (TDirEntry& entry : entries)
+        if (IsFolderEntry(fd.get(), entry))
+            frame.Subfolders.push_back(std::move(entry.RawName));
+    if (frame.Subfolders.empty())
+        return;
+    frame.Fd = std::move(fd);
+    FStack.push_back(std::move(frame));
+    ++FOpenFolders;
+    LimitOpenFolders();
+}
+
+// Closes the descriptors of the frames nearest the root first: those are needed again last.
+void TFolderWalker::LimitOpenFolders() {
+    while (FOpenFolders > FMaxOpenFolders && FLowestOpen + 1 < FStack.size()) {
+        TFrame& f = FStack[FLowestOpen++];
+        if (f.Fd.valid()) {
+            f.Fd.reset();
+            --FOpenFolders;
+        }
+    }
+}
+
+void TFolderWalker::CloseFramesBelow(std::size_t i) {
+    for (std::size_t j = 0; j < i; ++j) {
+        if (FStack[j].Fd.valid()) {
+            FStack[j].Fd.reset();
+            --FOpenFolders;
+        }
+    }
+    FLowestOpen = std::max(FLowestOpen, i);
+}
+
+int TFolderWalker::FrameFd(std::size_t i) {
+    if (FStack[i].Fd.valid())
+        return FStack[i].Fd.get();
+    std::size_t from = i;
+    while (from > 0 && !FStack[from - 1].Fd.valid())
+        --from;
+    for (std::size_t k = from; k <= i; ++k) {
+        const TFolderNode& n = FState.Folders[static_cast<std::size_t>(FStack[k].Node)];
+        const int parentFd = k == 0 ? AT_FDCWD : FStack[k - 1].Fd.get();
+        int error = 0;
+        TUniqueFd fd = OpenFolderStep(parentFd, n.Name, false, &n.Id, error);
+        if (!fd.valid() && IsDescriptorShortage(error) && k > 0) {
+            CloseFramesBelow(k - 1); // the parent's descriptor is still needed
+            fd = OpenFolderStep(parentFd, n.Name, false, &n.Id, error);
+        }
+        if (!fd.valid())
+            return -error - 1000; // below any descriptor, and the error can be got back
+        FStack[k].Fd = std::move(fd);
+        ++FOpenFolders;
+    }
+    FLowestOpen = std::min(FLowestOpen, from);
+    return FStack[i].Fd.get();
+}
+
+void TFolderWalker::WalkStack() {
+    while (!FStack.empty() && !Stopped()) {
+        const std::size_t top = FStack.size() - 1;
+        TFrame& frame = FStack[top];
+        if (frame.Next == frame.Subfolders.size()) {
+            if (frame.Fd.valid())
+                --FOpenFolders;
+            FStack.pop_back();
+            FLowestOpen = std::min(FLowestOpen, FStack.size());
+            continue;
+        }
+        std::string name = frame.Subfolders[frame.Next++];
+        FPath.truncate(frame.PathLength);
+        const QString folder = FPath;
+        const QString text = DecodeFileName(name);
+        if (FOptions.SkipHiddenFiles && name.front() == '.') {
+            if (Logs(TLogEvent::leFolderSkipped))
+                FLog->LogEvent(TLogEvent::leFolderSkipped, folder + text, u"Hidden Folder"_s);
+            continue;
+        }
+        const int parentFd = FrameFd(top);
+        if (parentFd < 0) {
+            FolderNotRead(folder, -(parentFd + 1000));
+            FStack[top].Next = FStack[top].Subfolders.size();
+            continue;
+        }
+        int error = 0;
+        TUniqueFd fd = OpenFolderStep(parentFd, name, false, nullptr, error);
+        if (!fd.valid() && IsDescriptorShortage(error)) {
+            CloseFramesBelow(top);
+            fd = OpenFolderStep(parentFd, name, false, nullptr, error);
+        }
+        FPath += text + u'/';
+        if (!fd.valid()) {
+            if (error != ENOENT) // gone since the listing: nothing to read
+                FolderNotRead(FPath, error);
+            continue;
+        }
+        Visit(std::move(fd), FStack[top].Node, std::move(name), false);
+    }
+    for (TFrame& f : FStack)
+        f.Fd.reset();
+    FStack.clear();
+    FOpenFolders = 0;
+    FLowestOpen = 0;
 }
 
 // Returns false when a stop ended the visit.
-bool TFolderWalker::ListFiles(const QString& folder, int folderFd, std::vector<TDirEntry>& entries) {
+bool TFolderWalker::ListFiles(const QString& folder, int folderFd, std::int32_t node,
+                              std::vector<TDirEntry>& entries) {
     bool folderAppended = false;
     std::int32_t pathIndex = -1;
     std::vector<bool> taken(entries.size(), false);
@@ -124,7 +312,7 @@ bool TFolderWalker::ListFiles(const QString& folder, int folderFd, std::vector<T
                 continue; // found again by a later mask
             taken[i] = true;
             if (!folderAppended) {
-                pathIndex = FState.AppendPath(folder);
+                pathIndex = FState.AppendPath(folder, node);
                 folderAppended = true;
                 FObserver.ProcessMessages();
             }
@@ -134,43 +322,13 @@ bool TFolderWalker::ListFiles(const QString& folder, int folderFd, std::vector<T
             file.Attr = entry.Attr;
             file.Name = name;
             file.PathInd = pathIndex;
+            file.Inode = entry.Ino;
+            file.Links = entry.Links;
             if (FTagReader && FOptions.CompareMode == TCompareMode::cmMusicTags)
                 FTagReader(folder + name, file.AudioInfo.edit());
         }
     }
     return true;
-}
-
-namespace {
-
-// The listing's type where the file system gives one; a look at the entry otherwise.
-bool IsFolderEntry(int folderFd, const TDirEntry& entry) {
-    if (entry.Type != DT_UNKNOWN || entry.Stated)
-        return entry.IsDirectory();
-    TDirEntry probe = entry;
-    StatEntry(folderFd, probe);
-    return !probe.StatFailed && probe.IsDirectory();
-}
-
-} // namespace
-
-void TFolderWalker::WalkSubfolders(const QString& folder, int folderFd,
-                                   const std::vector<TDirEntry>& entries) {
-    for (const TDirEntry& entry : entries) {
-        if (Stopped())
-            return;
-        if (!IsFolderEntry(folderFd, entry))
-            continue;
-        const QString name = DecodeFileName(entry.RawName);
-        if (FOptions.SkipHiddenFiles && entry.RawName.front() == '.') {
-            if (Logs(TLogEvent::leFolderSkipped))
-                FLog->LogEvent(TLogEvent::leFolderSkipped, folder + name, u"Hidden Folder"_s);
-            continue;
-        }
-        const TUniqueFd fd = OpenFolder(folderFd, entry.RawName);
-        if (fd.valid())
-            WalkFolder(folder + name + u'/', fd.get());
-    }
 }
 
 } // namespace kestrix

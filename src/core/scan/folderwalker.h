@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/direntries.h"
 #include "platform/specialfolders.h"
 #include "scan/filefilter.h"
 #include "scan/scanlog.h"
@@ -9,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 namespace kestrix {
 
@@ -21,21 +23,43 @@ using TTagReader = std::function<void(const QString& fullPath, TAudioInfo& info)
 // Entries of a folder are listed once, in byte order of their names, and then taken mask by mask
 // in the order of the include masks; a file matched by a later mask is appended only once.
 // Symbolic links are never followed, other non-regular files never opened, pseudo file systems
-// never entered. StopRequested is polled at every entry, every subfolder and after every root.
+// never entered, and a folder reached by a second path (a link above a root, a bind mount) is
+// entered once. StopRequested is polled at every entry, every subfolder and after every root.
+//
+// The walk keeps its own stack rather than recursing, and holds a bounded number of folders open:
+// a folder whose descriptor was closed is reopened step by step from an open ancestor, each step
+// checked against the identity recorded when it was entered.
 class TFolderWalker {
 public:
+    static constexpr std::size_t MaxOpenFolders = 64;
+
     TFolderWalker(ScanState& state, const TSearchOptions& options, const TSpecialFolders& special,
                   TScanLog* log, TScanObserver& observer, TTagReader tagReader = {});
 
     void WalkRootList(const QStringList& scanList, const QStringList& exclusionList);
 
 private:
+    struct TFrame {
+        std::int32_t Node = -1;
+        qsizetype PathLength = 0; // of the folder's text in FPath
+        TUniqueFd Fd;
+        std::vector<std::string> Subfolders;
+        std::size_t Next = 0;
+    };
+
     void WalkRoot(const QString& root);
-    void WalkFolder(const QString& folder, int folderFd);
-    bool ListFiles(const QString& folder, int folderFd, std::vector<TDirEntry>& entries);
-    void TakeFile(const QString& folder, int folderFd, TDirEntry& entry, bool& folderAppended,
-                  std::int32_t& pathIndex);
-    void WalkSubfolders(const QString& folder, int folderFd, const std::vector<TDirEntry>& entries);
+    // Tests, records and lists the folder whose text is FPath; pushes a frame when its subfolders
+    // are to be walked.
+    void Visit(TUniqueFd fd, std::int32_t parentNode, std::string name, bool isRoot);
+    void WalkStack();
+    bool ListFiles(const QString& folder, int folderFd, std::int32_t node, std::vector<TDirEntry>& entries);
+    // The descriptor of stack frame i, reopened along the recorded chain when it was closed.
+    int FrameFd(std::size_t i);
+    void LimitOpenFolders();
+    // Closes the descriptors of the frames below frame i, to cure a shortage of descriptors.
+    void CloseFramesBelow(std::size_t i);
+    void FolderNotRead(const QString& folder, int error);
+    QString NodePath(std::int32_t node) const;
     bool Stopped() const { return FState.StopRequested.load(std::memory_order_relaxed); }
     bool Logs(TLogEvent event) const { return FLog != nullptr && FLog->Logs(event); }
 
@@ -49,6 +73,13 @@ private:
     std::vector<TWildcard> FIncludeMasks;
     QStringList FExclusionList;
     QString FSizeAndAttrPattern; // looked up once per search, not once per logged file
+    QString FPath;               // text of the folder being visited, trailing "/"
+    std::vector<TFrame> FStack;
+    std::size_t FMaxOpenFolders = MaxOpenFolders; // an eighth of the descriptor limit at most
+    std::size_t FOpenFolders = 0;
+    std::size_t FLowestOpen = 0; // frames below it hold no descriptor
+    // Folders entered so far, in both passes of master select mode, by identity.
+    std::unordered_map<TFileId, std::int32_t, TFileIdHash> FEntered;
 };
 
 // A folder path as the walk keeps it: with exactly one trailing "/".

@@ -1,11 +1,9 @@
 #include "scan/listfile.h"
 
 #include "app/boundedfile.h"
-#include "platform/direntries.h"
-#include "platform/dostime.h"
 #include "platform/filenames.h"
+#include "scan/listentries.h"
 
-#include <dirent.h>
 #include <QDir>
 #include <QFile>
 
@@ -22,25 +20,20 @@ QString LineToPath(QByteArray line) {
     return QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
 }
 
-void AddListedFile(ScanState& state, const QString& path, TCompareMode mode, const TTagReader& tagReader) {
-    TDirEntry entry;
-    if (path.isEmpty() || !StatPath(path, entry) || entry.Type != DT_REG)
-        return; // missing, or not a regular file
-    const qsizetype slash = path.lastIndexOf(u'/');
-    TFileInfoType& file = state.AppendFile();
-    file.Time = UnixTimeToDosDateTime(entry.MTime);
-    file.Size = entry.Size;
-    file.Attr = entry.Attr;
-    file.Name = path.mid(slash + 1);
-    file.PathInd = state.FindOrAppendPath(path.left(slash + 1));
+void TakeListedFile(TListedFiles& listed, const QString& path, TCompareMode mode,
+                    const TTagReader& tagReader) {
+    TFileInfoType* file = path.isEmpty() ? nullptr : listed.Take(path);
+    if (file == nullptr)
+        return; // missing, not a regular file, or taken already
     if (tagReader && mode == TCompareMode::cmMusicTags)
-        tagReader(path, file.AudioInfo.edit());
+        tagReader(path, file->AudioInfo.edit());
 }
 
 } // namespace
 
 std::int64_t LoadListFile(ScanState& state, const QString& listFile, TCompareMode mode,
-                          const TTagReader& tagReader) {
+                          const TTagReader& tagReader, const TSpecialFolders* special) {
+    TListedFiles listed(state, special);
     std::int64_t invalidLines = 0;
     bool first = true;
     QByteArray pending;
@@ -49,7 +42,7 @@ std::int64_t LoadListFile(ScanState& state, const QString& listFile, TCompareMod
         if (line.contains('\0'))
             ++invalidLines;
         else
-            AddListedFile(state, LineToPath(line), mode, tagReader);
+            TakeListedFile(listed, LineToPath(line), mode, tagReader);
     };
     const TFileRead read = StreamRegularFile(listFile, ListFileCap, [&](const QByteArray& chunk) {
         pending += chunk;

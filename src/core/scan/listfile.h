@@ -14,11 +14,11 @@ public:
 };
 
 // Fills FoundFiles from a list file: one full path per line, UTF-8. Lines naming nothing, or
-// anything but a regular file, are passed over; no filter, mask or size limit applies. The file is
-// read in pieces, and reading stops when StopRequested is set. Returns the number of lines passed
-// over because they hold a NUL byte. Raises EListFileError when the file itself is missing, no
-// regular file, too big or unreadable.
+// anything but a regular file, are passed over; no filter, mask or size limit applies. Each file is
+// taken once, however many lines name it. The file is read in pieces, and reading stops when
+// StopRequested is set. Returns the number of lines passed over because they hold a NUL byte.
+// Raises EListFileError when the file itself is missing, no regular file, too big or unreadable.
 std::int64_t LoadListFile(ScanState& state, const QString& listFile, TCompareMode mode,
-                          const TTagReader& tagReader);
+                          const TTagReader& tagReader, const TSpecialFolders* special = nullptr);
 
 } // namespace kestrix

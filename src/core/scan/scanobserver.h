@@ -27,6 +27,9 @@ public:
     virtual void StatusChanged(const QString& /*status*/) {}
     virtual void RootChanged(const QString& /*root*/) {}
     virtual void FolderScanned(const QString& /*folder*/, std::int64_t /*filesFound*/) {}
+    // A folder the walk does not search although the user may expect it to: the same folder
+    // reached a second time, or a root on a pseudo file system.
+    virtual void FolderPassedOver(const QString& /*folder*/, const QString& /*reason*/) {}
     virtual void CurrentFileChanged(const QString& /*path*/) {}
     virtual void StatisticsChanged(const TScanStatistics& /*statistics*/) {}
 };

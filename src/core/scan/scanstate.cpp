@@ -44,6 +44,9 @@ void ScanState::Reset() {
     Release(FoundFiles);
     Release(DupFiles);
     Release(DupSortList);
+    Release(Folders);
+    Release(PathFolders);
+    Errors.Clear();
     FPathLookup.clear();
     FPathCapacity = FFoundCapacity = FDupCapacity = 0;
     SelectionAnchor = -1;
@@ -59,10 +62,11 @@ void ScanState::ReserveForWalk() {
     ExcludeMaskArr.reserve(MaskSlots);
 }
 
-std::int32_t ScanState::AppendPath(const QString& folder) {
+std::int32_t ScanState::AppendPath(const QString& folder, std::int32_t folderNode) {
     if (LastPathIndex() + 1 >= FPathCapacity)
         GrowByTenth(PathTable, FPathCapacity);
     PathTable.push_back(folder);
+    PathFolders.push_back(folderNode);
     return LastPathIndex();
 }
 
@@ -89,6 +93,8 @@ TFileInfoType& ScanState::AppendFile() {
 // memory only to give back the slack, and the list is emptied after the comparison anyway.
 void ScanState::Trim() {
     PathTable.shrink_to_fit();
+    PathFolders.shrink_to_fit();
+    Folders.shrink_to_fit();
     FPathCapacity = static_cast<std::int32_t>(PathTable.size());
     FFoundCapacity = static_cast<std::int32_t>(FoundFiles.size());
 }
@@ -120,6 +126,8 @@ void ScanState::ClearResults() {
     Release(DupFiles);
     Release(DupSortList);
     Release(PathTable);
+    Release(PathFolders);
+    Release(Folders);
     FPathLookup.clear();
     FDupCapacity = 0;
     FPathCapacity = 0;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "scan/filerecords.h"
+#include "scan/folderidentity.h"
+#include "scan/scanerrors.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,6 +27,11 @@ public:
     TFileList FoundFiles;
     TFileList DupFiles;
     TSortList DupSortList;
+    // Every folder the walk entered, linked to its parent; PathFolders[i] is the node of
+    // PathTable entry i (-1 when unknown, e.g. for loaded lists).
+    TFolderTree Folders;
+    std::vector<std::int32_t> PathFolders;
+    TScanErrors Errors;
     TStringArr IncludeMaskArr;
     TStringArr ExcludeMaskArr;
 
@@ -52,7 +59,7 @@ public:
 
     void Reset();
     void ReserveForWalk();
-    std::int32_t AppendPath(const QString& folder);
+    std::int32_t AppendPath(const QString& folder, std::int32_t folderNode = -1);
     // Folders are compared as the file system does, with regard to case.
     std::int32_t FindOrAppendPath(const QString& folder);
     TFileInfoType& AppendFile();
@@ -64,6 +71,17 @@ public:
     void ClearResults();
 
     QString FullPath(const TFileInfoType& file) const { return PathTable[file.PathInd] + file.Name; }
+    // The folder node of a PathTable entry, -1 when unknown.
+    std::int32_t FolderOf(std::int32_t pathInd) const {
+        return pathInd >= 0 && static_cast<std::size_t>(pathInd) < PathFolders.size()
+                   ? PathFolders[static_cast<std::size_t>(pathInd)]
+                   : -1;
+    }
+    // The (device, inode) of a file; Ino is 0 when the walk did not record it.
+    TFileId FileIdOf(const TFileInfoType& file) const {
+        const std::int32_t node = FolderOf(file.PathInd);
+        return {node >= 0 ? Folders[static_cast<std::size_t>(node)].Id.Dev : 0, file.Inode};
+    }
     std::int32_t GroupCount() const { return DupFiles.empty() ? 0 : DupFiles.back().DuplicateNum; }
     std::int32_t DuplicateCount() const { return LastDupIndex() + 1 - GroupCount(); }
 

@@ -8,6 +8,7 @@
 #include "scan/sizetext.h"
 
 #include <QDeadlineTimer>
+#include <unordered_set>
 
 namespace kestrix {
 
@@ -64,12 +65,14 @@ void FinishTables(ScanState& state) {
 }
 
 void PreSelectTargets(ScanState& state, TSearchOutcome& outcome) {
+    std::unordered_set<TFileId, TFileIdHash> counted; // a hard link adds no size twice
     for (TFileInfoType& file : state.DupFiles) {
         if (file.PathInd < state.FirstTargetPathIndex)
             continue;
         file.Selected = true;
         ++outcome.SelectedCount;
-        outcome.SelectedSize += file.Size;
+        if (file.Links <= 1 || file.Inode == 0 || counted.insert(state.FileIdOf(file)).second)
+            outcome.SelectedSize += file.Size;
     }
     outcome.SelectedText = CountToText(outcome.SelectedCount) + u" / "_s + SizeToText(outcome.SelectedSize);
 }
@@ -87,6 +90,13 @@ void Publish(const ScanState& state, std::int64_t filesScanned, TSearchOutcome& 
                                 ? u"0 + 0"_s
                                 : CountToText(s.Groups) + u" + "_s + CountToText(s.Duplicates);
     outcome.DiskUsingText = SizeToText(state.OrigSizeTotal) + u" + "_s + SizeToText(state.DupSizeTotal);
+}
+
+void LogErrors(const ScanState& state, TScanLog* log, std::size_t from) {
+    if (log == nullptr || !log->Logs(TLogEvent::leError))
+        return;
+    for (const TScanError& e : state.Errors.Since(from))
+        log->LogEvent(TLogEvent::leError, e.Path, e.Reason);
 }
 
 } // namespace
@@ -118,7 +128,8 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
     state.ReserveForWalk();
     if (!options.ListFile.isEmpty()) {
         outcome.InvalidListLines =
-            LoadListFile(state, options.ListFile, options.CompareMode, context.TagReader);
+            LoadListFile(state, options.ListFile, options.CompareMode, context.TagReader, &context.Special);
+        LogErrors(state, context.Log, 0);
     } else {
         LogSearchStart(context.Log, options, limits);
         WalkSearchFolders(state, options, context);
@@ -130,7 +141,9 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
     state.ReserveResults();
     if (!state.StopRequested) {
         state.ComparePhase = true;
+        const std::size_t walkErrors = state.Errors.List().size(); // logged by the walk already
         RunComparison(state, options, context.Observer);
+        LogErrors(state, context.Log, walkErrors);
     }
     FinishTables(state);
     Publish(state, filesScanned, outcome);
@@ -138,11 +151,19 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
         PreSelectTargets(state, outcome);
     context.Observer.StatisticsChanged(outcome.Statistics);
     outcome.Interrupted = state.StopRequested;
+    outcome.FoldersNotRead = state.Errors.Count(TScanError::TKind::FolderNotRead);
+    outcome.FilesNotRead = state.Errors.Count(TScanError::TKind::FileNotRead);
+    outcome.FilesChanged = state.Errors.Count(TScanError::TKind::FileChanged);
     outcome.StatusText =
         u" "_s + LocalText(outcome.Interrupted ? "StatusSearchInterrupted" : "StatusSearchFinished");
     outcome.Summary =
         BuildSearchSummary(outcome.TotalFilesText, state.LastDupIndex() + 1, outcome.Statistics.Groups,
                            outcome.Statistics.Duplicates, state.DupSizeTotal);
+    if (outcome.FoldersNotRead + outcome.FilesNotRead + outcome.FilesChanged > 0)
+        outcome.Summary.Body += u"<br/><br/>Folders not read: <b>%1</b>; files not read: <b>%2</b>; files "
+                                u"changed since the search: <b>%3</b> (see the scan log)."_s.arg(
+                                    CountToText(outcome.FoldersNotRead), CountToText(outcome.FilesNotRead),
+                                    CountToText(outcome.FilesChanged));
     return outcome;
 }
 

@@ -30,6 +30,10 @@ struct TSearchOutcome {
     QString StatusText;
     TSearchSummary Summary;
     std::int64_t InvalidListLines = 0; // list-file lines passed over because they hold a NUL byte
+    // What could not be read (also in ScanState::Errors with paths and reasons).
+    std::int64_t FoldersNotRead = 0;
+    std::int64_t FilesNotRead = 0;
+    std::int64_t FilesChanged = 0;
 };
 
 // Clears the previous results and marks a search as running.

@@ -9,6 +9,7 @@
 #include "gui/app/languagecontroller.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/app/sizeedit.h"
+#include "gui/results/resultcommands.h"
 #include "gui/results/resultview.h"
 #include "gui/scan/maskform.h"
 #include "gui/scan/searchrun.h"
@@ -17,6 +18,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -51,12 +53,14 @@ QString FileVersion() {
 } // namespace
 
 TMainForm::TMainForm(TMainFormOptions options, QWidget* parent)
-    : QMainWindow(parent), FFolders(std::move(options.Folders)), FVersion(FileVersion()) {
+    : QMainWindow(parent), FFolders(std::move(options.Folders)), FWelcome(options.Welcome),
+      FVersion(FileVersion()) {
     setObjectName(u"MainForm"_s);
     setMinimumSize(780, 482);
     CreateControls();
     FLanguage = new TLanguageController(u"MainForm"_s, this);
     RegisterTexts();
+    FResultCommands = new TResultCommands(*this);
     connect(FLanguage, &TLanguageController::LanguageChanged, this, &TMainForm::ApplyLanguage);
     ConnectControls();
 
@@ -77,11 +81,18 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget* parent)
 TMainForm::~TMainForm() {
     FState.StopRequested = true;
     FSearch.reset();
+    // The list's children outlive the tables they show; they must not paint them any more.
+    AdvListView1->Model()->SetRowCount(0);
 }
 
 void TMainForm::ConnectControls() {
     connect(StartButton, &QPushButton::clicked, this, &TMainForm::StartButtonClick);
+    connect(SettingsButton, &QPushButton::clicked, this, &TMainForm::SettingsButtonClick);
+    connect(HelpButton, &QPushButton::clicked, this, &TMainForm::HelpButtonClick);
+    connect(AboutButton, &QPushButton::clicked, this, &TMainForm::AboutButtonClick);
+    connect(btnWizard, &QPushButton::clicked, this, &TMainForm::RunWizard);
     connect(ClearResultsButton, &QPushButton::clicked, this, &TMainForm::ClearResultsButtonClick);
+    connect(UpdateButton, &QPushButton::clicked, this, &TMainForm::UpdateButtonClick);
     connect(AddDirButton, &QPushButton::clicked, this, &TMainForm::AddDirButtonClick);
     connect(RemoveDirButton, &QPushButton::clicked, this, &TMainForm::RemoveDirButtonClick);
     connect(RemoveAllButton, &QPushButton::clicked, this, &TMainForm::RemoveAllButtonClick);
@@ -176,6 +187,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     LayoutStatusBar();
+    if (std::exchange(FWelcome, false))
+        // The window is painted and settled before the first of the welcome windows opens.
+        QTimer::singleShot(500, this, &TMainForm::WelcomeSequence);
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
@@ -194,6 +208,13 @@ void TMainForm::dropEvent(QDropEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ShellTreeView1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F5 && key->modifiers() == Qt::NoModifier) {
+            RefreshShellTree();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if ((watched == FileTypesEdit || watched == ExcludeTypesEdit) && mouse->button() == Qt::LeftButton &&

@@ -6,6 +6,7 @@
 #include "scan/scanlog.h"
 #include "scan/scanstate.h"
 #include "scan/searchdriver.h"
+#include "tools/toolsettings.h"
 
 #include <array>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 class QCheckBox;
 class QComboBox;
@@ -31,14 +33,18 @@ namespace kestrix::gui {
 class TFolderListBox;
 class TLanguageController;
 class TMaskForm;
+class TResultCommands;
 class TResultView;
 class TSearchRun;
 class TSizeEdit;
+class TfrmCRC32Calc;
+class TfrmWizard;
 class TWaitAnimation;
 
 struct TMainFormOptions {
     TDataFolders Folders;  // settings, mask lists and logs
     QStringList Arguments; // command-line arguments after the program name
+    bool Welcome = false;  // the welcome sequence (tips, update check, wizard) when first shown
 };
 
 // The main window: folders and filters on top, Start/Stop, the result list, its statistics and
@@ -60,16 +66,23 @@ public:
     QString StatusPanelText(int panel) const;
     TSearchRun* RunningSearch() const { return FSearch.get(); }
     TSummaryForm* SummaryForm() const { return FSummaryForm; }
+    bool SearchRunning() const;
+    // The update and error-log settings of the settings file the window read.
+    TToolSettings ToolSettings() const;
+    TResultCommands* ResultCommands() const { return FResultCommands; }
     // Runs on the worker thread after each folder of every later search; for tests that hold a walk.
     void SetSearchProbe(std::function<void()> probe) { FSearchProbe = std::move(probe); }
 
     // Search
     void StartButtonClick();
+    // "Load list of duplicates": a search that reads its files from the list instead of walking.
+    void StartWithListFile(const QString& path);
     void SearchStart();
     void PrepareToStart();
     void PrepareToStop();
     void Timer1Timer();
     void ClearResultsButtonClick();
+    void UpdateButtonClick();
     void CountSelected();
 
     // Folder lists
@@ -90,6 +103,17 @@ public:
     void SetCompareMode(TCompareMode mode, const QString& layoutText);
     void SetMasterSelectMode(bool on);
     void LayoutStatusBar();
+    void SettingsButtonClick();
+    void HelpButtonClick();
+    void AboutButtonClick();
+    void RunWizard();
+    void WelcomeSequence();
+    // F5 in the folder tree: the tree is read again, keeping the current folder.
+    void RefreshShellTree();
+    QUrl HelpPage() const;
+    void ShowCRC32Calculator();
+    // Music-tag mode needs the tag library, which the program does not bind yet.
+    bool TagEngineAvailable() const { return false; }
 
     // Step 1
     QLabel* HTMLabel1;
@@ -145,6 +169,8 @@ public:
     std::array<QLabel*, 4> StatusPanels{};
     QTimer Timer1;
     TMaskForm* MaskForm;
+    TfrmCRC32Calc* CRC32Calc; // lives as long as the main window
+    TfrmWizard* Wizard;       // likewise
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -164,6 +190,7 @@ private:
     QWidget* CreateStatisticsBand();
     QWidget* CreateStep3Band();
     void CreateStatusBar();
+    void CreateShellModel();
     void RegisterTexts();
     void ConnectControls();
 
@@ -192,6 +219,7 @@ private:
     void ResetStatistics();
 
     TDataFolders FFolders;
+    bool FWelcome = false; // still to run at the first showing
     TKestrixSettings FSettings;
     ScanState FState;
     TScanLog FLog;
@@ -205,6 +233,7 @@ private:
     std::function<void()> FSearchProbe;
     QPointer<TSummaryForm> FSummaryForm;
     TLanguageController* FLanguage = nullptr;
+    TResultCommands* FResultCommands = nullptr;
     std::vector<QWidget*> FUnavailable; // buttons of features still to come: always disabled
 };
 

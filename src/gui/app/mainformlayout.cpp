@@ -5,6 +5,8 @@
 #include "gui/results/resultview.h"
 #include "gui/scan/maskform.h"
 #include "gui/scan/waitanimation.h"
+#include "gui/tools/crc32calcform.h"
+#include "gui/tools/wizardform.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -99,9 +101,11 @@ void TMainForm::CreateControls() {
     setCentralWidget(central);
     CreateStatusBar();
     MaskForm = new TMaskForm(FFolders, this);
-    FUnavailable = {HelpButton,         UpdateButton,        SettingsButton,   AboutButton,
-                    btnWizard,          ExportListButton,    AutoSelectButton, RenameSelectedButton,
-                    MoveSelectedButton, DeleteSelectedButton};
+    CRC32Calc = new TfrmCRC32Calc(this);
+    Wizard = new TfrmWizard(FFolders, this);
+    FUnavailable = {RenameSelectedButton, MoveSelectedButton, DeleteSelectedButton};
+    if (HelpPage().isEmpty())
+        FUnavailable.push_back(HelpButton);
     for (QWidget* w : FUnavailable)
         w->setEnabled(false);
 }
@@ -125,31 +129,14 @@ QWidget* TMainForm::CreateStep1Band() {
 
 QWidget* TMainForm::CreateFolderArea() {
     auto* area = new QWidget(this);
-    ShellModel = new QFileSystemModel(this);
-    ShellModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    ShellModel->setReadOnly(true);
-    ShellModel->setRootPath(u"/"_s);
     ShellTreeView1 = Named(new QTreeView(area), u"ShellTreeView1"_s);
-    ShellTreeView1->setModel(ShellModel);
-    for (int column = 1; column < ShellModel->columnCount(); ++column)
-        ShellTreeView1->hideColumn(column);
     ShellTreeView1->setHeaderHidden(true);
     ShellTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ShellTreeView1->setDragEnabled(true);
     ShellTreeView1->setDragDropMode(QAbstractItemView::DragOnly);
-    // The tree opens at the user's home folder once the model has listed the folders above it.
-    auto homeShown = std::make_shared<QMetaObject::Connection>();
-    *homeShown =
-        connect(ShellModel, &QFileSystemModel::directoryLoaded, this, [this, homeShown](const QString& path) {
-            const QString home = QDir::homePath();
-            const QModelIndex index = ShellModel->index(home);
-            if (!index.isValid() || !home.startsWith(path))
-                return;
-            ShellTreeView1->setCurrentIndex(index);
-            ShellTreeView1->scrollTo(index, QAbstractItemView::PositionAtCenter);
-            if (path == home || path == QFileInfo(home).path())
-                disconnect(*homeShown);
-        });
+    ShellTreeView1->installEventFilter(this); // F5
+    ShellModel = nullptr;
+    CreateShellModel();
 
     AddDirButton = Named(new QPushButton(area), u"AddDirButton"_s);
     RemoveDirButton = Named(new QPushButton(area), u"RemoveDirButton"_s);
@@ -173,6 +160,35 @@ QWidget* TMainForm::CreateFolderArea() {
     row->addLayout(buttons);
     row->addWidget(AdvPageControl1, 1);
     return area;
+}
+
+void TMainForm::CreateShellModel() {
+    // The tree opens at the user's home folder, or keeps the folder it showed, once the model has
+    // listed the folders above it.
+    const QString shown =
+        ShellModel != nullptr ? ShellModel->filePath(ShellTreeView1->currentIndex()) : QString();
+    const QString target = shown.isEmpty() ? QDir::homePath() : shown;
+    QFileSystemModel* old = ShellModel;
+    ShellModel = new QFileSystemModel(this);
+    ShellModel->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    ShellModel->setReadOnly(true);
+    ShellModel->setRootPath(u"/"_s);
+    ShellTreeView1->setModel(ShellModel);
+    for (int column = 1; column < ShellModel->columnCount(); ++column)
+        ShellTreeView1->hideColumn(column);
+    if (old != nullptr)
+        old->deleteLater();
+    auto targetShown = std::make_shared<QMetaObject::Connection>();
+    *targetShown = connect(ShellModel, &QFileSystemModel::directoryLoaded, this,
+                           [this, target, targetShown](const QString& path) {
+                               const QModelIndex index = ShellModel->index(target);
+                               if (!index.isValid() || !target.startsWith(path))
+                                   return;
+                               ShellTreeView1->setCurrentIndex(index);
+                               ShellTreeView1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+                               if (path == target || path == QFileInfo(target).path())
+                                   disconnect(*targetShown);
+                           });
 }
 
 QWidget* TMainForm::CreateFilterBand() {

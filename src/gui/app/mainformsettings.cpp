@@ -1,6 +1,7 @@
 #include "app/languages.h"
 #include "app/localtext.h"
 #include "app/settingsfile.h"
+#include "app/settingsform.h"
 #include "app/windowtexts.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/mainform.h"
@@ -9,6 +10,8 @@
 #include "gui/results/resultview.h"
 #include "gui/results/rowimages.h"
 #include "gui/scan/maskform.h"
+#include "gui/tools/crc32calcform.h"
+#include "gui/tools/settingsform.h"
 #include "scan/maskchooser.h"
 
 #include <QCheckBox>
@@ -26,7 +29,7 @@ using namespace Qt::StringLiterals;
 void TMainForm::OpenIniFile() {
     TSettingsReadContext context;
     context.CurrentLangID = LanguageManager().CurrentLanguageID();
-    context.TagEngineAvailable = false; // no tag library is bound to the program yet
+    context.TagEngineAvailable = TagEngineAvailable();
     context.UserDataFolder = FFolders.UserDataFolder;
     QString error;
     FSettings =
@@ -37,6 +40,7 @@ void TMainForm::OpenIniFile() {
     if (FSettings.AutoDeleteLogFiles)
         DeleteOldLogs(FSettings.LogDirectory, FSettings.DaysToKeepLogFiles);
 
+    CRC32Calc->ApplyColumnLayout(FSettings.CRC32CalcListColumns);
     TCompareMode mode = FSettings.CompareMode;
     if (FSettings.SaveState) {
         ExcludeTypesEdit->setText(FSettings.ExcludeFileTypes);
@@ -59,6 +63,7 @@ void TMainForm::OpenIniFile() {
 bool TMainForm::SaveIniFile() {
     FSettings.LangID = LanguageManager().CurrentLanguageID();
     StoredListColumns(FSettings, FColCompareMode) = AdvListView1->ColumnLayoutText();
+    FSettings.CRC32CalcListColumns = CRC32Calc->ColumnLayoutText();
     FSettings.ExcludeFileTypes = ExcludeTypesEdit->text();
     FSettings.MinSize = SizeLimit(MinSizeCheck, MinSizeEdit, MinSizeBox);
     FSettings.MaxSize = SizeLimit(MaxSizeCheck, MaxSizeEdit, MaxSizeBox);
@@ -124,6 +129,35 @@ void TMainForm::SetCompareMode(TCompareMode mode, const QString& layoutText) {
     MinSizeCheckClick();
     MaxSizeCheckClick();
     LayoutStatusBar();
+}
+
+void TMainForm::SettingsButtonClick() {
+    const TKestrixSettings before = FSettings;
+    TSettingsFormContext context;
+    context.TagEngineAvailable = TagEngineAvailable();
+    context.MailStoreAvailable = false; // the e-mail scan is not built yet
+    if (ShowSettings(FSettings, context, this, [this] { ShowCRC32Calculator(); }) != QDialog::Accepted)
+        return;
+    const TSettingsChanges changes = SettingsChanges(before, FSettings);
+    if (changes.IncludeMasks)
+        FileTypesEdit->setText(*changes.IncludeMasks);
+    if (changes.MaximizeNow)
+        showMaximized();
+    if (FSettings.CompareMode != FColCompareMode)
+        SetCompareMode(FSettings.CompareMode, AdvListView1->ColumnLayoutText());
+    if (changes.MasterSelectModeChanged)
+        SetMasterSelectMode(FSettings.SourceTarget);
+    if (FSettings.CompareMode != TCompareMode::cmCRC32) {
+        const QString layout = AdvListView1->ColumnLayoutText();
+        if (const QString without = LayoutWithoutChecksum(layout); without != layout)
+            AdvListView1->ApplyColumnLayout(without);
+    }
+}
+
+void TMainForm::ShowCRC32Calculator() {
+    CRC32Calc->show();
+    CRC32Calc->raise();
+    CRC32Calc->activateWindow();
 }
 
 void TMainForm::SetMasterSelectMode(bool on) {

@@ -61,6 +61,13 @@ int TResultModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : KSXColumnCount;
 }
 
+// Deleting one name of a file with several frees no space; the row says so.
+static QVariant HardLinkTip(const TFileInfoType& file) {
+    if (file.Links <= 1)
+        return {};
+    return QStringLiteral("Hard link: %1 names of one file").arg(file.Links);
+}
+
 QVariant TResultModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= FRows)
         return {};
@@ -84,6 +91,8 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
         return file.Deleted ? ResolvedTextColor() : QColor(Qt::black);
     case Qt::FontRole:
         return file.Deleted ? QVariant(FResolvedFont) : QVariant();
+    case Qt::ToolTipRole:
+        return HardLinkTip(file);
     default:
         return {};
     }

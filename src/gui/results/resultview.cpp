@@ -4,6 +4,7 @@
 #include "gui/app/messagedlgcheck.h"
 #include "results/resultlist.h"
 #include "results/resultselection.h"
+#include "results/selectionrules.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -110,14 +111,21 @@ void TResultView::UpdateCheckColumn() {
     }
 }
 
-bool TResultView::AskSelectMasterFile(const char* constant) {
-    if (FDisableMasterWarning)
-        return false;
-    bool disable = FDisableMasterWarning;
-    const auto answer = MessageDlgCheck(this, LocalText(constant), LocalText("DisableWarningForResultSet"),
-                                        disable, QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No);
-    FDisableMasterWarning = disable;
-    return answer != QMessageBox::Yes;
+bool TResultView::AskSelectMasterFile() {
+    return AskMasterConfirmation("ConfirmSelectMasterFile");
+}
+
+bool TResultView::AskSelectMasterFiles() {
+    return AskMasterConfirmation("ConfirmSelectMasterFiles");
+}
+
+bool TResultView::AskMasterConfirmation(const char* constant) {
+    return AskSelectMaster(FDisableMasterWarning, [this, constant](bool disable) {
+        const auto answer =
+            MessageDlgCheck(this, LocalText(constant), LocalText("DisableWarningForResultSet"), disable,
+                            QMessageBox::Warning, QMessageBox::Yes | QMessageBox::No);
+        return TMasterAnswer{answer == QMessageBox::Yes, disable};
+    });
 }
 
 void TResultView::LeftClickCell(int row, int tag, bool shift) {
@@ -129,8 +137,7 @@ void TResultView::LeftClickCell(int row, int tag, bool shift) {
             return;
         TFileInfoType& file = FileAtRow(FState, row);
         if (!file.Deleted) {
-            if (NeedsMasterConfirmation(FState, file, FMasterSelectMode) &&
-                AskSelectMasterFile("ConfirmSelectMasterFile"))
+            if (NeedsMasterConfirmation(FState, file, FMasterSelectMode) && AskSelectMasterFile())
                 return;
             file.Selected = !file.Selected;
             FModel->RepaintRow(row);
@@ -143,7 +150,7 @@ void TResultView::LeftClickCell(int row, int tag, bool shift) {
         return;
     const TRowRange range = ShiftClickRange(FState.SelectionAnchor, row);
     if (!FDisableMasterWarning && RangeNeedsMasterConfirmation(FState, range, FMasterSelectMode) &&
-        AskSelectMasterFile("ConfirmSelectMasterFiles"))
+        AskSelectMasterFiles())
         return;
     CheckRange(FState, range);
     FState.SelectionAnchor = row;
@@ -158,8 +165,7 @@ void TResultView::ToggleFocusedRow() {
     TFileInfoType& file = FileAtRow(FState, row);
     if (file.Deleted)
         return;
-    if (NeedsMasterConfirmation(FState, file, FMasterSelectMode) &&
-        AskSelectMasterFile("ConfirmSelectMasterFile"))
+    if (NeedsMasterConfirmation(FState, file, FMasterSelectMode) && AskSelectMasterFile())
         return;
     file.Selected = !file.Selected;
     FState.SelectionAnchor = row;
@@ -181,6 +187,12 @@ void TResultView::mousePressEvent(QMouseEvent* event) {
         LeftClickCell(index.row(), index.column(), event->modifiers() & Qt::ShiftModifier);
 }
 
+void TResultView::mouseDoubleClickEvent(QMouseEvent* event) {
+    QTreeView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && indexAt(event->position().toPoint()).isValid())
+        Q_EMIT CommandKey(TResultMenuItem::OpenFile);
+}
+
 void TResultView::keyPressEvent(QKeyEvent* event) {
     if (currentIndex().isValid() && FModel->rowCount() > 0) {
         if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
@@ -192,6 +204,25 @@ void TResultView::keyPressEvent(QKeyEvent* event) {
             DeselectAll();
             event->accept();
             return;
+        }
+        if (event->modifiers() == Qt::ControlModifier) {
+            const auto command = [&]() -> std::optional<TResultMenuItem> {
+                switch (event->key()) {
+                case Qt::Key_O:
+                    return TResultMenuItem::OpenFolder;
+                case Qt::Key_P:
+                    return TResultMenuItem::FileProperties;
+                case Qt::Key_R:
+                    return TResultMenuItem::OpenFile;
+                default:
+                    return std::nullopt;
+                }
+            }();
+            if (command) {
+                Q_EMIT CommandKey(*command);
+                event->accept();
+                return;
+            }
         }
     }
     QTreeView::keyPressEvent(event);

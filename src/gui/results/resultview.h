@@ -2,6 +2,7 @@
 
 #include "app/columnlayout.h"
 #include "gui/results/resultmodel.h"
+#include "results/resultmenu.h"
 
 #include <QMenu>
 #include <QTreeView>
@@ -45,17 +46,25 @@ public:
     int SortDirection() const { return FSortDirection; }
     void DeselectAll();
 
+    // The master confirmations: true when the user refuses. They ask nothing once the warning is
+    // switched off for this result set.
+    bool AskSelectMasterFile();
+    bool AskSelectMasterFiles();
+
 Q_SIGNALS:
     // Selected changed somewhere: the window recounts.
     void SelectionChanged();
+    // A key or a double click that runs a command of the context menu on the focused row.
+    void CommandKey(TResultMenuItem item);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void ApplyLayout(const TColumnLayout& layout);
-    bool AskSelectMasterFile(const char* constant);
+    bool AskMasterConfirmation(const char* constant);
     int CreationIndex(int tag) const;
     int LeftmostShownTag() const;
     void HeaderClicked(int section);

@@ -40,6 +40,13 @@ void TMainForm::StartButtonClick() {
     StartButton->setEnabled(false);
 }
 
+void TMainForm::StartWithListFile(const QString& path) {
+    if (!FState.StopRequested)
+        return;
+    FFileNameLoadFrom = path;
+    StartButtonClick();
+}
+
 TSearchOptions TMainForm::SearchInputs() const {
     TSearchOptions options = SearchOptionsFromSettings(FSettings);
     options.Directories = DirectoriesListBox->Entries();

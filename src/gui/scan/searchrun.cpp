@@ -1,5 +1,8 @@
 #include "gui/scan/searchrun.h"
 
+#include "gui/tools/exceptionhandler.h"
+#include "scan/listfile.h"
+
 #include <exception>
 
 namespace kestrix::gui {
@@ -93,8 +96,22 @@ void TSearchRun::Run() {
     try {
         TSearchContext context{FLog, observer, FSpecial, {}};
         outcome = RunSearch(FState, FOptions, FLimits, context);
-    } catch (const std::exception& e) {
+    } catch (const ELogError& e) {
         error = QString::fromUtf8(e.what());
+    } catch (const EListFileError& e) {
+        error = QString::fromUtf8(e.what());
+    } catch (...) {
+        // Anything else is a fault of the program: the exception report shows it (this thread
+        // waits for the window), then the search ends with the message.
+        const std::exception_ptr fault = std::current_exception();
+        HandOverThreadException(fault, QStringLiteral("Search"));
+        try {
+            std::rethrow_exception(fault);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        } catch (...) {
+            error = QStringLiteral("The search ended with an unknown error.");
+        }
     }
     QMetaObject::invokeMethod(
         this, [this, outcome = std::move(outcome), error] { Q_EMIT Finished(outcome, error); },

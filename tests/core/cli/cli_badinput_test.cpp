@@ -153,7 +153,8 @@ TEST_F(CliRawTest, AnOutputThatCannotBeWrittenIsAFailure) {
     // The JSON that did get out is whole.
     const RawRun json = Run(commands[1]);
     EXPECT_GT(json.Out.size(), 65536);
-    EXPECT_TRUE(json.Out.endsWith("\"interrupted\": false}\n"));
+    EXPECT_TRUE(json.Out.contains("\"interrupted\": false,"));
+    EXPECT_TRUE(json.Out.endsWith("]}\n"));
 }
 
 TEST_F(CliRawTest, SettingsAndListFilesMustBeRegularFilesOfSaneSize) {

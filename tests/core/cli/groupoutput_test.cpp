@@ -105,7 +105,9 @@ TEST_F(CliOutputTest, JsonForScripts) {
     QProcess p;
     p.start(python, {u"-c"_s, u"import json, os, sys\n"
                               "d = json.load(sys.stdin)\n"
-                              "paths = [os.fsencode(f) for g in d['groups'] for f in g['files']]\n"
+                              "paths = [os.fsencode(f['path']) for g in d['groups'] for f in g['files']]\n"
+                              "assert all(os.stat(os.fsencode(f['path'])).st_ino == f['inode'] for g in "
+                              "d['groups'] for f in g['files'])\n"
                               "assert all(os.path.isfile(p) for p in paths), paths\n"
                               "print(sum(1 for p in paths if b'caf\\xe9.bin' in p))\n"_s});
     p.write(r.Out);
@@ -127,7 +129,8 @@ TEST_F(CliOutputTest, CsvRowsAndFormatErrors) {
     const CliRun r = Run({u"--mode"_s, u"bytes"_s, u"--format"_s, u"csv"_s, tree.path()});
     ASSERT_EQ(r.ExitCode, 0);
     const QByteArray root = QFile::encodeName(tree.path());
-    EXPECT_EQ(r.Out, "group,size,crc32,path\r\n1,3,," + root + "/a\r\n1,3,,\"" + root + "/b,c\"\r\n");
+    EXPECT_EQ(r.Out,
+              "group,size,crc32,path,selected\r\n1,3,," + root + "/a,0\r\n1,3,,\"" + root + "/b,c\",0\r\n");
     EXPECT_EQ(Run({u"--format"_s, u"xml"_s, tree.path()}).ExitCode, 2);
     EXPECT_EQ(Run({u"--threads"_s, u"0"_s, tree.path()}).ExitCode, 2);
     EXPECT_EQ(Run({u"--threads"_s, u"two"_s, tree.path()}).ExitCode, 2);

@@ -2,6 +2,7 @@
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <vector>
 
 namespace kestrix {
@@ -53,6 +54,56 @@ TEST_F(ByteCompareTest, SubgroupsFollowTheirFirstEntry) {
     }
     const auto reordered = Entries({{u"E2"_s, e}, {u"B2"_s, b}, {u"A2"_s, a}, {u"D2"_s, b}, {u"C2"_s, a}});
     EXPECT_EQ(Compare(reordered, 64), (Numbers{0, 1, 2, 1, 2}));
+}
+
+// Many files of a few contents interleaved: the numbers are those of comparing every file with
+// every later one (classes of equal content, numbered in the order of their first file), for
+// slices that end before, at and after the bytes where contents part, and when the files cannot
+// stay open (hash stages, then the lock step per class).
+TEST_F(ByteCompareTest, ManyFilesNumberedAsByPairs) {
+    std::vector<QByteArray> variants;
+    for (int v = 0; v < 9; ++v) {
+        QByteArray c(20000, 'x');
+        if (v > 0)
+            c[(v * 2311) % 20000] = static_cast<char>('a' + v);
+        variants.push_back(c);
+    }
+    std::vector<std::pair<QString, QByteArray>> files;
+    std::vector<int> variantOf;
+    for (int i = 0; i < 120; ++i) {
+        const int v = (i * 7 + i / 13) % 11; // variants 9 and 10 are unique contents
+        variantOf.push_back(v);
+        QByteArray c =
+            v < 9 ? variants[static_cast<std::size_t>(v)] : QByteArray(400, static_cast<char>('0' + i % 10));
+        if (v >= 9)
+            c[i % 400] = static_cast<char>(i);
+        files.emplace_back(u"f%1"_s.arg(i), c);
+    }
+    Numbers expected(files.size(), 0);
+    std::uint32_t next = 1;
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        for (std::size_t b = k + 1; b < files.size(); ++b) {
+            if (expected[k] != 0 && expected[b] != 0)
+                continue;
+            if (files[k].second == files[b].second && expected[b] == 0) {
+                if (expected[k] == 0)
+                    expected[k] = next++;
+                expected[b] = expected[k];
+            }
+        }
+    }
+    const auto arr = Entries(files);
+    for (const std::size_t size : {120u, 120u * 50, 120u * 4000, 1u << 22})
+        EXPECT_EQ(Compare(arr, size), expected) << "buffer " << size;
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = 64; // four files kept open at most
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    ASSERT_LT(ByteCompareKeepOpenLimit(), files.size());
+    for (const std::size_t size : {120u, 1u << 22})
+        EXPECT_EQ(Compare(arr, size), expected) << "hash stages, buffer " << size;
+    ::setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 // Files differing only in their last byte both end with 0 after as many passes as the slices need

@@ -164,15 +164,16 @@ QByteArray Jpeg(const QByteArray& exif, const QByteArray& picture) {
     return j;
 }
 
-// Pictures that differ only inside APP1 group when EXIF data is left out, and only if they are
-// named as JPEG files; pictures that differ elsewhere never group. Large ones take the first-block path.
+// Pictures that differ only inside APP1 group when EXIF data is left out, whatever their names
+// (a JPEG file is known by its content); pictures that differ elsewhere never group. Large ones take the
+// first-block path.
 TEST_P(ContentModes, ExifDataLeftOut) {
     for (const qsizetype pictureSize : {100, 300000}) {
         TempTree t;
         const QByteArray picture = RandomBytes(pictureSize, 5);
         t.write(u"a.jpg"_s, Jpeg("Exif-1-camera-A", picture));
         t.write(u"b.JPEG"_s, Jpeg("Exif-2-camera-B", picture));
-        t.write(u"c.png"_s, Jpeg("Exif-3-camera-C", picture));
+        t.write(u"c.jpg.bak"_s, Jpeg("Exif-3-camera-C", picture)); // a JPEG file by its content
         t.write(u"d.jpg"_s, Jpeg("Exif-4-camera-D", WithByte(picture, pictureSize / 2, 'Q')));
         TSearchOptions options = ContentOptions({t.path()}, GetParam().Mode, GetParam().Threads);
         ContentRun kept;
@@ -182,7 +183,7 @@ TEST_P(ContentModes, ExifDataLeftOut) {
         ContentRun left;
         test::Search(left, options, t.root());
         ASSERT_EQ(left.Groups.size(), 1u) << pictureSize;
-        EXPECT_EQ(left.Groups[0].Files, (QStringList{u"a.jpg"_s, u"b.JPEG"_s}));
+        EXPECT_EQ(left.Groups[0].Files, (QStringList{u"a.jpg"_s, u"b.JPEG"_s, u"c.jpg.bak"_s}));
         if (Crc()) { // the checksum shown is that of the blanked data
             const QByteArray blanked =
                 Jpeg(QByteArray(15, '\0'), picture).replace(2, 2 + 2 + 15, QByteArray(19, '\0'));

@@ -1,9 +1,13 @@
 #include "platform/dostime.h"
 #include "platform/filenames.h"
 #include "platform/specialfolders.h"
+#include "platform/uniquefd.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 
 namespace kestrix {
@@ -54,6 +58,7 @@ TEST(SpecialFolders, MountInfoAndTrashOfEachMount) {
     ASSERT_EQ(f.Mounts.size(), 3u);
     EXPECT_EQ(f.Mounts[2].Path, u"/mnt/my disk/"_s);
     EXPECT_EQ(f.Mounts[1].FsType, u"proc"_s);
+    EXPECT_EQ(f.Mounts[2].Dev, makedev(8, 2));
     f.TrashUid = u"1000"_s;
     EXPECT_EQ(f.MountOf(u"/mnt/my disk/a/"_s), u"/mnt/my disk/"_s);
     EXPECT_TRUE(f.IsRecycleBin(u"/mnt/my disk/.Trash-1000/files/"_s));
@@ -61,9 +66,26 @@ TEST(SpecialFolders, MountInfoAndTrashOfEachMount) {
     EXPECT_FALSE(f.IsRecycleBin(u"/mnt/my disk/a/.Trash/"_s));
 
     const TSpecialFolders real = TSpecialFolders::Detect();
-    EXPECT_TRUE(real.IsPseudoFolder(u"/proc/self/"_s));
     EXPECT_TRUE(real.IsSystemFolder(u"/usr/lib/"_s));
     EXPECT_FALSE(real.IsSystemFolder(u"/usrdata/"_s));
+}
+
+// Decided by the file system of the open folder: the path that reached it does not matter.
+TEST(SpecialFolders, PseudoFileSystemsByType) {
+    const TSpecialFolders real = TSpecialFolders::Detect();
+    const struct {
+        const char* path;
+        bool pseudo;
+    } cases[] = {{"/proc/self", true}, {"/sys/devices", true}, {"/dev", true}, {"/dev/shm", true},
+                 {"/tmp", false},      {"/usr/lib", false},    {"/", false}};
+    for (const auto& c : cases) {
+        const TUniqueFd fd(::open(c.path, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd.valid())
+            continue; // not on this machine
+        struct stat st {};
+        ASSERT_EQ(::fstat(fd.get(), &st), 0);
+        EXPECT_EQ(real.IsPseudoFileSystem(fd.get(), st.st_dev), c.pseudo) << c.path;
+    }
 }
 
 } // namespace

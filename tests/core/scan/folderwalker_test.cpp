@@ -89,13 +89,12 @@ TEST_F(FolderWalkTest, WithEveryOptionOffOnlyCriticalNamesAndSpecialFilesAreSkip
 }
 
 TEST_F(FolderWalkTest, SpecialFoldersAreSkippedByTheirOptions) {
-    for (const char16_t* dir : {u"sys", u"tmp", u"trash", u"proc", u"excluded", u"plain", u"mnt/.Trash-1000"})
+    for (const char16_t* dir : {u"sys", u"tmp", u"trash", u"excluded", u"plain", u"mnt/.Trash-1000"})
         tree.write(QString::fromUtf16(dir) + u"/f.txt"_s, "x");
     TSpecialFolders special = NoSpecialFolders();
     special.SystemFolders = {tree.root() + u"sys/"_s};
     special.TempFolders = {tree.root() + u"tmp/"_s};
     special.TrashFolders = {tree.root() + u"trash/"_s};
-    special.PseudoFolders = {tree.root() + u"proc/"_s};
     special.Mounts = {{tree.root() + u"mnt/"_s, u"ext4"_s}};
 
     TSearchOptions o = WalkOptions({tree.path()});
@@ -106,7 +105,6 @@ TEST_F(FolderWalkTest, SpecialFoldersAreSkippedByTheirOptions) {
     for (const auto& [dir, reason] : {std::pair{u"sys/"_s, u"System Folder"_s},
                                       {u"tmp/"_s, u"Temporary Folder"_s},
                                       {u"trash/"_s, u"Recycle Bin"_s},
-                                      {u"proc/"_s, u"System Folder"_s},
                                       {u"excluded/"_s, u"Excluded Folder"_s},
                                       {u"mnt/.Trash-1000/"_s, u"Recycle Bin"_s}})
         EXPECT_TRUE(run.LogText.contains(LogEntry(u"Folder Skipped"_s, tree.root() + dir, reason)))
@@ -116,7 +114,6 @@ TEST_F(FolderWalkTest, SpecialFoldersAreSkippedByTheirOptions) {
     o.SkipSysFolders = o.SkipTempFiles = o.AvoidRecycleBin = false;
     o.ExcludeDirectories.clear();
     Walk(relaxed, o, special, logs.path());
-    EXPECT_FALSE(relaxed.Found.contains(P(u"proc/f.txt"_s))) << "pseudo file systems are never walked";
     EXPECT_EQ(relaxed.Found.size(), 6);
 }
 
@@ -176,6 +173,12 @@ TEST_F(FolderWalkTest, ARootThatIsALinkOrMissingIsPassedOver) {
     tree.symlink(tree.path(u"real"_s), u"alias"_s);
     Walk(run, WalkOptions({tree.path(u"alias"_s), tree.path(u"missing"_s)}), NoSpecialFolders(), logs.path());
     EXPECT_TRUE(run.Found.isEmpty());
+    // The link is not searched, and the log says so; the missing folder goes unmentioned.
+    EXPECT_TRUE(
+        run.LogText.contains(LogEntry(u"Folder Skipped"_s, tree.root() + u"alias/"_s, u"Symbolic Link"_s)))
+        << run.LogText.toStdString();
+    EXPECT_FALSE(run.LogText.contains(u"missing"_s));
+    EXPECT_TRUE(run.State.Errors.List().empty());
 }
 
 TEST_F(FolderWalkTest, StopDuringTheWalkEndsItAndSkipsTheComparison) {

@@ -1,0 +1,129 @@
+// Exports of a million-row result: the text list, CSV and the HTML report, each written in one
+// pass to a file in the given folder. Prints seconds and the peak memory the export added on top
+// of the result (the kernel's high-water mark, reset before each export).
+// Usage: kestrix_export_bench [rows] [folder]   (default 1000000 rows, $TMPDIR or /tmp)
+
+#include "results/exportlist.h"
+#include "results/selectionrules.h"
+
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <random>
+#include <string>
+
+using namespace kestrix;
+
+namespace {
+
+constexpr std::int32_t DosTime(int year, int month, int day, int hour, int minute) {
+    return static_cast<std::int32_t>(
+        (static_cast<std::uint32_t>(year - 1980) << 25) | (static_cast<std::uint32_t>(month) << 21) |
+        (static_cast<std::uint32_t>(day) << 16) | (static_cast<std::uint32_t>(hour) << 11) |
+        (static_cast<std::uint32_t>(minute) << 5));
+}
+
+// Groups of 2 to 4 files in different folders, every file with its own time, a few resolved.
+void MakeResult(ScanState& state, std::size_t rows) {
+    static const char* const stems[] = {"IMG_", "DSC", "Report ", "scan-", "Rechnung ", "holiday", "Track "};
+    static const char* const extensions[] = {".jpg", ".pdf", ".mp3", ".docx", ".png"};
+    std::mt19937 rng(20261213);
+    auto below = [&rng](std::uint32_t n) {
+        return rng() % n;
+    };
+    for (int folder = 0; folder < 20000; ++folder)
+        state.PathTable.push_back(
+            QStringLiteral("/home/user/Archive/%1/Part %2/").arg(folder / 100).arg(folder));
+    state.DupFiles.reserve(rows);
+    std::int32_t group = 0;
+    std::int64_t size = std::int64_t{1} << 34;
+    while (state.DupFiles.size() < rows) {
+        ++group;
+        size -= 1 + below(16000);
+        const QString name = QString::fromUtf8(stems[below(std::size(stems))]) +
+                             QString::number(below(100000)) +
+                             QString::fromUtf8(extensions[below(std::size(extensions))]);
+        const std::size_t copies = std::min<std::size_t>(2 + below(3), rows - state.DupFiles.size());
+        for (std::size_t c = 0; c < copies; ++c) {
+            TFileInfoType& f = state.DupFiles.emplace_back();
+            f.Name = c == 0 || below(2) == 0 ? name : QStringLiteral("Copy of ") + name;
+            f.PathInd = static_cast<std::int32_t>(below(20000));
+            f.Size = size;
+            f.DuplicateNum = group;
+            f.Time = DosTime(2000 + static_cast<int>(below(25)), 1 + static_cast<int>(below(12)),
+                             1 + static_cast<int>(below(28)), static_cast<int>(below(24)),
+                             static_cast<int>(below(60)));
+            f.Crc32 = rng();
+            f.Deleted = below(50) == 0;
+        }
+    }
+    state.BuildSortList();
+}
+
+long StatusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::string(field).size()));
+    return -1;
+}
+
+bool ResetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return static_cast<bool>(clear);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t rows = argc > 1 ? std::stoul(argv[1]) : 1000000;
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
+    ScanState state;
+    MakeResult(state, rows);
+    const long resultKb = StatusKb("VmRSS:");
+    std::printf("rows %zu, result in memory %.1f MB\n", rows, resultKb / 1024.0);
+
+    TExportView view;
+    view.Columns = {TKSXColumn::ecFileName, TKSXColumn::ecFilePath,     TKSXColumn::ecDupGroup,
+                    TKSXColumn::ecFileSize, TKSXColumn::ecLastModified, TKSXColumn::ecCRC};
+    view.IncludeFolders = {QStringLiteral("/home/user/Archive/")};
+    view.DuplicatePanelText = DuplicatePanelText(state);
+    view.Locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QLocale::setDefault(view.Locale);
+    const struct {
+        const char* name;
+        TExportFormat format;
+        const char* file;
+    } exports[] = {{"text", TExportFormat::Text, "/kestrix-bench.txt"},
+                   {"csv", TExportFormat::Csv, "/kestrix-bench.csv"},
+                   {"html", TExportFormat::Html, "/kestrix-bench.html"}};
+    int status = 0;
+    for (const auto& e : exports) {
+        const QString path = folder + QString::fromUtf8(e.file);
+        const bool peakReset = ResetPeak();
+        const long before = StatusKb("VmRSS:");
+        QElapsedTimer timer;
+        const std::clock_t cpuStart = std::clock();
+        timer.start();
+        const TExportOutcome outcome = ExportList(path, e.format, state, view);
+        const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+        const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+        const long peak = StatusKb("VmHWM:");
+        if (!outcome.Ok) {
+            std::fprintf(stderr, "%s: %s\n", e.name, qPrintable(outcome.Error));
+            status = 1;
+            continue;
+        }
+        std::printf("%-5s %6.2f s (processor %.2f s)  %7.1f MB written  peak +%.1f MB above the result%s\n",
+                    e.name, seconds, cpu, static_cast<double>(QFile(path).size()) / 1048576.0,
+                    (peak - before) / 1024.0,
+                    peakReset ? "" : " (peak not resettable: whole-process figure)");
+        QFile::remove(path);
+    }
+    return status;
+}

@@ -1,0 +1,81 @@
+#include "cli/toolcommands.h"
+
+#include "app/verinfo.h"
+#include "cli/console.h"
+#include "cli/scanoptions.h"
+#include "tools/exceptionreport.h"
+#include "tools/updatecheck.h"
+
+#include <stdexcept>
+
+namespace kestrix::cli {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Its own frame in the report shows that the call stack names the throwing function.
+[[gnu::noinline]] void ThrowReportTestException() {
+    throw std::runtime_error("Test exception of kestrix-cli report --test.");
+}
+
+} // namespace
+
+QString ToolsHelpText() {
+    return u"Usage: kestrix-cli update --check [--settings FILE]\n"
+           "Asks the update server of the settings (AutoUpdate/UpdateHost) for the newest version.\n"
+           "Prints the offered version and exits 0 when it is newer than this program, prints\n"
+           "\"up to date\" and exits 1 when it is not, exits 3 when the check failed.\n\n"
+           "Usage: kestrix-cli report --test\n"
+           "Prints the exception report of a test exception (what a support request would hold).\n"_s;
+}
+
+int RunUpdateCommand(QStringList arguments, TOutput& out) {
+    QString error;
+    const auto choice = TakeSettingsPath(arguments, error);
+    if (!choice) {
+        PrintError(error);
+        return ExitUsage;
+    }
+    const QString settingsPath = choice->Path;
+    if (arguments != QStringList{u"--check"_s}) {
+        PrintError(u"Usage: kestrix-cli update --check [--settings FILE]"_s);
+        return ExitUsage;
+    }
+    const TToolSettings settings = LoadToolSettings(settingsPath);
+    const TUpdateCheckResult result = CheckUpdateInfo(settings, AppVerInfo().FileVersion());
+    if (!result.Error.isEmpty()) {
+        PrintError(u"Automatic Update failed: "_s + result.Error);
+        return ExitCheckFailed;
+    }
+    if (!result.Info.IsValid()) {
+        PrintError(u"Automatic Update failed: the update information file names no version and address."_s);
+        return ExitCheckFailed;
+    }
+    if (!result.NewVersion) {
+        out.Line(u"up to date"_s);
+        return 1;
+    }
+    out.Line(result.Info.Version);
+    out.Line(result.Info.DownloadUrl);
+    return ExitOk;
+}
+
+int RunReportCommand(QStringList arguments, TOutput& out) {
+    if (arguments != QStringList{u"--test"_s}) {
+        PrintError(u"Usage: kestrix-cli report --test"_s);
+        return ExitUsage;
+    }
+    ProgramStartTime();
+    std::exception_ptr error;
+    try {
+        ThrowReportTestException();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    for (const QString& line : BuildExceptionReport(DescribeException(error)))
+        out.Line(line);
+    return ExitOk;
+}
+
+} // namespace kestrix::cli

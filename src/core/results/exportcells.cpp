@@ -1,0 +1,189 @@
+#include "results/exportcells.h"
+
+#include "results/exportlist.h"
+#include "results/resultlist.h"
+#include "scan/sizetext.h"
+
+#include <charconv>
+
+namespace kestrix {
+
+namespace {
+
+void AppendCrc(QByteArray& line, std::uint32_t crc) {
+    if (crc == 0)
+        return;
+    char digits[8];
+    for (int i = 7; i >= 0; --i, crc >>= 4)
+        digits[i] = "0123456789ABCDEF"[crc & 0xF];
+    line.append(digits, 8);
+}
+
+void AppendNumber(QByteArray& line, std::int64_t n) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    line.append(digits, end - digits);
+}
+
+// An unquoted value that holds a comma or a quote (a date of some locales) would shift the columns.
+QByteArray CsvPlain(const QByteArray& text) {
+    if (!text.contains(',') && !text.contains('"'))
+        return text;
+    return '"' + QByteArray(text).replace('"', "\"\"") + '"';
+}
+
+} // namespace
+
+TFileDateTexts::TFileDateTexts(const QLocale& locale)
+    : FLocale(locale), FTimeFormat(LongTimeFormat(locale)), FDates(1 << 16), FTimes(1 << 16) {
+}
+
+void TFileDateTexts::Append(QByteArray& line, std::int32_t dosDateTime) {
+    const auto value = static_cast<std::uint32_t>(dosDateTime);
+    const std::uint32_t dateHalf = value >> 16;
+    const std::uint32_t timeHalf = value & 0xFFFF;
+    const QDate date(static_cast<int>(dateHalf >> 9) + 1980, static_cast<int>((dateHalf >> 5) & 0x0F),
+                     static_cast<int>(dateHalf & 0x1F));
+    const int hour = static_cast<int>(timeHalf >> 11);
+    const int minute = static_cast<int>((timeHalf >> 5) & 0x3F);
+    const int second = static_cast<int>(timeHalf & 0x1F) * 2;
+    if (!date.isValid() || !QTime::isValid(hour, minute, second)) {
+        line += FileDateToText(dosDateTime, FLocale).toUtf8();
+        return;
+    }
+    QByteArray& dateText = FDates[dateHalf];
+    if (dateText.isEmpty())
+        dateText = FLocale.toString(date, QLocale::ShortFormat).toUtf8();
+    line += dateText;
+    if (timeHalf == 0)
+        return;
+    QByteArray& timeText = FTimes[timeHalf];
+    if (timeText.isEmpty())
+        timeText = ' ' + FLocale.toString(QTime(hour, minute, second), FTimeFormat).toUtf8();
+    line += timeText;
+}
+
+const QByteArray& TExportCells::FolderCell(std::int32_t pathInd) {
+    const std::size_t slot = static_cast<std::size_t>(pathInd) % FolderSlots;
+    QByteArray& cell = FFolderCells[slot];
+    if (FFolderKeys[slot] != pathInd) {
+        const QString& folder = FState.PathTable[static_cast<std::size_t>(pathInd)];
+        cell = FHtml ? "<a href=\"" + FolderUrl(folder) + "\">" + HtmlEscaped(folder) + "</a>"
+                     : CsvTextCell(folder);
+        FFolderKeys[slot] = pathInd;
+    }
+    return cell;
+}
+
+void TExportCells::AppendCsv(QByteArray& line, const TFileInfoType& file, TKSXColumn column) {
+    const TAudioInfo& tags = file.AudioInfo.get();
+    switch (column) {
+    case TKSXColumn::ecFileName:
+        line += CsvTextCell(file.Name);
+        return;
+    case TKSXColumn::ecFilePath:
+        line += FolderCell(file.PathInd);
+        return;
+    case TKSXColumn::ecDupGroup:
+        AppendNumber(line, file.DuplicateNum);
+        return;
+    case TKSXColumn::ecFileSize:
+        AppendNumber(line, file.Size);
+        return;
+    case TKSXColumn::ecLastModified: {
+        const qsizetype start = line.size();
+        FDates.Append(line, file.Time);
+        if (line.indexOf(',', start) >= 0 || line.indexOf('"', start) >= 0)
+            line.replace(start, line.size() - start, CsvPlain(line.mid(start)));
+        return;
+    }
+    case TKSXColumn::ecCRC:
+        AppendCrc(line, file.Crc32);
+        return;
+    case TKSXColumn::ecTagTitle:
+        line += CsvTextCell(tags.Title);
+        return;
+    case TKSXColumn::ecTagArtist:
+        line += CsvTextCell(tags.Artist);
+        return;
+    case TKSXColumn::ecTagAlbum:
+        line += CsvTextCell(tags.Album);
+        return;
+    case TKSXColumn::ecTagYear:
+        line += CsvTextCell(tags.Year);
+        return;
+    case TKSXColumn::ecTagGenre:
+        line += CsvTextCell(tags.Genre);
+        return;
+    case TKSXColumn::ecTagTrack:
+        AppendNumber(line, tags.Track);
+        return;
+    case TKSXColumn::ecTagBitRate:
+        AppendNumber(line, tags.BitRate);
+        return;
+    case TKSXColumn::ecTagDuration:
+        line += CsvPlain(DurationToText(tags.Duration).toUtf8());
+        return;
+    default: // e-mail columns have no value in the file modes
+        return;
+    }
+}
+
+void TExportCells::AppendHtml(QByteArray& line, const TFileInfoType& file, TKSXColumn column) {
+    const TAudioInfo& tags = file.AudioInfo.get();
+    line += "      <TD>";
+    switch (column) {
+    case TKSXColumn::ecFileName:
+        line += HtmlEscaped(file.Name);
+        break;
+    case TKSXColumn::ecFilePath:
+        line += FolderCell(file.PathInd);
+        break;
+    case TKSXColumn::ecDupGroup:
+        AppendNumber(line, file.DuplicateNum);
+        break;
+    case TKSXColumn::ecFileSize:
+        AppendNumber(line, file.Size);
+        break;
+    case TKSXColumn::ecLastModified: {
+        const qsizetype start = line.size();
+        FDates.Append(line, file.Time);
+        const QByteArrayView text = QByteArrayView(line).sliced(start);
+        if (text.contains('&') || text.contains('<') || text.contains('>') || text.contains('"'))
+            line.replace(start, line.size() - start, HtmlEscaped(QString::fromUtf8(line.mid(start))));
+        break;
+    }
+    case TKSXColumn::ecCRC:
+        AppendCrc(line, file.Crc32);
+        break;
+    case TKSXColumn::ecTagTitle:
+        line += HtmlEscaped(tags.Title);
+        break;
+    case TKSXColumn::ecTagArtist:
+        line += HtmlEscaped(tags.Artist);
+        break;
+    case TKSXColumn::ecTagAlbum:
+        line += HtmlEscaped(tags.Album);
+        break;
+    case TKSXColumn::ecTagYear:
+        line += HtmlEscaped(tags.Year);
+        break;
+    case TKSXColumn::ecTagGenre:
+        line += HtmlEscaped(tags.Genre);
+        break;
+    case TKSXColumn::ecTagTrack:
+        AppendNumber(line, tags.Track);
+        break;
+    case TKSXColumn::ecTagBitRate:
+        AppendNumber(line, tags.BitRate);
+        break;
+    case TKSXColumn::ecTagDuration:
+        line += HtmlEscaped(DurationToText(tags.Duration));
+        break;
+    default:
+        break;
+    }
+    line += "</TD>\r\n";
+}
+
+} // namespace kestrix

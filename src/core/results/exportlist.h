@@ -1,0 +1,68 @@
+#pragma once
+
+#include "app/atomicwriter.h"
+#include "scan/columns.h"
+#include "scan/scanstate.h"
+
+#include <cstdint>
+#include <optional>
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace kestrix {
+
+// The three export files; the values are the filter indexes of the save dialog.
+enum class TExportFormat { Text = 1, Csv = 2, Html = 3 };
+
+// The extension of a file name from its last period on ("" without one), as typed.
+QString FileNameExtension(const QString& fileName);
+// The format of a chosen file name by its extension in lower case: .txt, .csv, .html.
+std::optional<TExportFormat> ExportFormatOfFile(const QString& fileName);
+// "Unsupported file format: %s" with the lower-case extension.
+QString UnsupportedFormatMessage(const QString& fileName);
+// For "Load list of duplicates": InvalidTextFileExt with the extension as typed, or nothing for .txt.
+std::optional<QString> ListFileExtensionError(const QString& fileName);
+
+// What an export shows besides the rows.
+struct TExportView {
+    std::vector<TKSXColumn> Columns; // shown columns in display order
+    QStringList IncludeFolders;      // the include-folder list at the time of the export (HTML)
+    QString DuplicatePanelText;      // "Original files + duplicates:" as shown (HTML)
+    QDateTime Moment = QDateTime::currentDateTime(); // local time of the export (HTML)
+    QLocale Locale;                                  // month and day names, dates and times
+};
+
+struct TExportOutcome {
+    bool Ok = false;
+    QString Error;
+    // Text list only: rows whose path holds a line break cannot be one line and are left out.
+    std::int64_t RowsLeftOut = 0;
+};
+
+// Writes the result list in one pass in view order: the text list (full paths, resolved files
+// included), the CSV table or the HTML report. UTF-8 without byte-order mark, CR LF line ends.
+// Returns the rows left out of a text list.
+std::int64_t WriteExport(TByteSink& sink, TExportFormat format, const ScanState& state,
+                         const TExportView& view);
+
+// WriteExport into `path` through a temporary file renamed over it when complete.
+TExportOutcome ExportList(const QString& path, TExportFormat format, const ScanState& state,
+                          const TExportView& view);
+
+// A CSV text cell: in quotes, inner quotes doubled, and a leading = + - @ defused with an
+// apostrophe so a spreadsheet does not run it.
+QByteArray CsvTextCell(const QString& text);
+// Text for HTML: & < > " as entities.
+QByteArray HtmlEscaped(const QString& text);
+// A file:// URL of a folder, every byte outside the unreserved set and "/" percent-encoded.
+QByteArray FolderUrl(const QString& folder);
+
+// The HTML report's date (long form with the weekday for "Date of search") and time.
+QString ReportDateText(const QDateTime& moment, const QLocale& locale, bool withWeekday);
+
+void WriteHtmlReport(TByteSink& sink, const ScanState& state, const TExportView& view);
+
+} // namespace kestrix

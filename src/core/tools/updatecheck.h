@@ -1,0 +1,42 @@
+#pragma once
+
+#include "tools/downloadthread.h"
+#include "tools/installerfile.h"
+#include "tools/toolsettings.h"
+#include "tools/updateinfo.h"
+
+#include <atomic>
+#include <QStringList>
+
+namespace kestrix {
+
+// Larger installers are refused.
+inline constexpr qint64 MaxInstallerSize = qint64{512} * 1024 * 1024;
+
+// Shown instead of a check when the settings name no update server.
+QString NoUpdateServerText();
+
+TDownloadOptions UpdateDownloadOptions(const TToolSettings& settings, qint64 maxSize);
+
+struct TUpdateCheckResult {
+    QString Error;    // the check failed (or no server is configured)
+    TUpdateInfo Info; // what the server offers (empty values when its file is unreadable)
+    bool NewVersion = false;
+};
+
+// Fetches the information file and compares its version with `ownVersion`; blocks until done.
+TUpdateCheckResult CheckUpdateInfo(const TToolSettings& settings, const QString& ownVersion,
+                                   const std::atomic<bool>* stop = nullptr);
+
+// Why an offered installer is not even downloaded (empty when it may be): only a .deb package
+// with a signature, from an https address, is ever taken.
+QString CheckOfferedInstaller(const TUpdateInfo& info);
+
+// After the download into `file` has ended well: closes it and checks its signature against the
+// effective public key. On any failure the file is deleted and the text says why.
+QString FinishInstallerDownload(TInstallerFile& file, const TUpdateInfo& info, const TToolSettings& settings);
+
+// The command that hands a checked installer to the desktop's package installer.
+QStringList InstallerOpenCommand(const QString& path);
+
+} // namespace kestrix

@@ -1,0 +1,195 @@
+#include "gui/results/resultcommands.h"
+
+#include "app/localtext.h"
+#include "gui/app/mainform.h"
+#include "gui/results/filecommands.h"
+#include "gui/results/picturedecode.h"
+#include "gui/results/picturepreviewform.h"
+#include "gui/results/resultmenu.h"
+#include "gui/results/resultview.h"
+#include "platform/specialfolders.h"
+#include "results/resultlist.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QPushButton>
+
+namespace kestrix::gui {
+
+using namespace Qt::StringLiterals;
+
+TResultCommands::TResultCommands(TMainForm& form)
+    : QObject(&form), FForm(form), FMenu(new TResultMenu(form.AdvListView1)),
+      FPreview(new TPicturePreviewForm(&form)) {
+    using I = TResultMenuItem;
+    FMenu->SetUnavailable({I::DeleteFile, I::CrcCalculator}); // their commands are still to come
+    for (int i = 0; i < ResultMenuItemCount; ++i) {
+        const auto item = static_cast<I>(i);
+        connect(FMenu->Item(item), &QAction::triggered, this, [this, item] { RunMenuItem(item); });
+    }
+    TResultView* view = form.AdvListView1;
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
+        PopupMenu1Popup();
+        FMenu->popup(view->viewport()->mapToGlobal(pos));
+    });
+    connect(view, &TResultView::CommandKey, this, &TResultCommands::RunMenuItem);
+    connect(form.AutoSelectButton, &QPushButton::clicked, this, &TResultCommands::AutoSelectButtonClick);
+    CreateExportMenu();
+}
+
+void TResultCommands::RunMenuItem(TResultMenuItem item) {
+    using I = TResultMenuItem;
+    switch (item) {
+    case I::FileProperties:
+        return FileProperties1Click();
+    case I::OpenFile:
+        return Openfilewithassociatedprogram1Click();
+    case I::OpenFolder:
+        return Openfoldercontainingthefile1Click();
+    case I::OpenRecycleBin:
+        return OpenRecycleBin1Click();
+    case I::PicturePreview:
+        return PicturePreview1Click();
+    case I::RemoveFolder:
+        return Excludethisfolderonly1Click();
+    case I::RemoveFolderTree:
+        return Excludethisfolderandallitssubfolders1Click();
+    case I::RemoveFileType:
+        return Excludeallofthisfiletype1Click();
+    case I::SetOriginalsFile:
+        return mniSetMasterFileClick();
+    case I::SetOriginalsFolder:
+        return mniSetMasterFolderClick();
+    case I::SetOriginalsFolderTree:
+        return mniSetMasterFolderAndSubfoldersClick();
+    case I::SetOriginalsCustomPath:
+        return mniSetMasterCustomPathClick();
+    case I::SelectDuplicatesMount:
+        return mniSelectAllInDriveLetterClick();
+    case I::SelectDuplicatesFolder:
+        return SelectAllinFolder1Click();
+    case I::SelectDuplicatesFolderTree:
+        return SelectAllinSubdirectoriesClick();
+    case I::SelectDuplicatesCustomPath:
+        return mniSelectAllInCustomPathClick();
+    case I::LeaveNewest:
+        return LeaveOnlyOneClick(TKeepOneRule::Newest);
+    case I::LeaveOldest:
+        return LeaveOnlyOneClick(TKeepOneRule::Oldest);
+    case I::LeaveHighestBitRate:
+        return LeaveOnlyOneClick(TKeepOneRule::HighestBitRate);
+    case I::LeaveLowestBitRate:
+        return LeaveOnlyOneClick(TKeepOneRule::LowestBitRate);
+    case I::InvertSelection:
+        return InvertSelection1Click();
+    case I::CleanList:
+        return Cleanthelistfromresolvedduplicates1Click();
+    case I::SaveList:
+        return Savelistofduplicatestofile1Click();
+    case I::LoadList:
+        return Loadlistofduplicatesfromfile1Click();
+    case I::DeleteFile:    // the file actions come with their own change
+    case I::CrcCalculator: // likewise the calculator
+    case I::RemoveMenu:    // submenus run nothing themselves
+    case I::SetOriginalsMenu:
+    case I::SelectDuplicatesMenu:
+    case I::LeaveOnlyMenu:
+    case I::Columns:
+        return;
+    }
+}
+
+TResultMenuContext TResultCommands::MenuContext() const {
+    TResultMenuContext c;
+    c.ViewMode = FForm.ColCompareMode();
+    c.CompareMode = FForm.Settings().CompareMode;
+    c.MasterSelectMode = FForm.SourceTargetMode();
+    // The Start button doubles as Stop: a list is loaded only while no search runs.
+    c.StartEnabled = FForm.StartButton->isEnabled() && FForm.State().StopRequested;
+    c.Rows = FForm.AdvListView1->Model()->rowCount();
+    const QModelIndex focused = FForm.AdvListView1->currentIndex();
+    c.FocusedRow = focused.isValid() ? focused.row() : -1;
+    c.PreviewExtensions = PreviewExtensions();
+    return c;
+}
+
+const TFileInfoType* TResultCommands::FocusedFile() const {
+    const QModelIndex focused = FForm.AdvListView1->currentIndex();
+    if (FForm.ColCompareMode() == TCompareMode::cmOutlook || !focused.isValid() ||
+        focused.row() >= FForm.AdvListView1->Model()->rowCount())
+        return nullptr;
+    return &FileAtRow(FForm.State(), focused.row());
+}
+
+void TResultCommands::PopupMenu1Popup() {
+    const TSpecialFolders folders = TSpecialFolders::Detect();
+    FMenu->ApplyStates(ResultMenuStates(
+        FForm.State(), MenuContext(), [&folders](const QString& folder) { return folders.MountOf(folder); }));
+    FForm.AdvListView1->BuildColumnsMenu(FMenu->ColumnsMenu(),
+                                         FForm.Settings().CompareMode != TCompareMode::cmCRC32);
+}
+
+void TResultCommands::AutoSelectButtonClick() {
+    TResultView* view = FForm.AdvListView1;
+    if (view->Model()->rowCount() > 0 && !view->currentIndex().isValid())
+        view->setCurrentIndex(view->Model()->index(0, view->Model()->CheckColumn()));
+    view->setFocus();
+    PopupMenu1Popup();
+    FMenu->popup(FForm.AutoSelectButton->mapToGlobal(QPoint(0, 0)));
+}
+
+void TResultCommands::Openfilewithassociatedprogram1Click() {
+    if (const TFileInfoType* file = FocusedFile())
+        OpenWithDefaultProgram(FForm.State().FullPath(*file));
+}
+
+void TResultCommands::Openfoldercontainingthefile1Click() {
+    if (const TFileInfoType* file = FocusedFile())
+        ShowInFolder(FForm.State().PathTable[static_cast<std::size_t>(file->PathInd)],
+                     FForm.State().FullPath(*file));
+}
+
+void TResultCommands::FileProperties1Click() {
+    if (const TFileInfoType* file = FocusedFile())
+        ShowFileProperties(FForm.State().FullPath(*file), &FForm);
+}
+
+void TResultCommands::OpenRecycleBin1Click() {
+    if (FForm.ColCompareMode() != TCompareMode::cmOutlook)
+        OpenTrash();
+}
+
+void TResultCommands::PicturePreview1Click() {
+    if (const TFileInfoType* file = FocusedFile())
+        FPreview->Preview(FForm.State().FullPath(*file));
+}
+
+std::optional<TCustomPath> TResultCommands::BrowseCustomPath(const QString& title,
+                                                             const QString& boxCaption) {
+    QFileDialog dialog(&FForm, title);
+    dialog.setObjectName(QString::fromLatin1(CustomPathDialogName));
+    // Qt's own dialog, so that the check box can sit in it.
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly |
+                      QFileDialog::DontResolveSymlinks);
+    dialog.setFileMode(QFileDialog::Directory);
+    const TFileInfoType* focused = FocusedFile();
+    dialog.setDirectory(focused != nullptr
+                            ? FForm.State().PathTable[static_cast<std::size_t>(focused->PathInd)]
+                            : QDir::homePath());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    auto* box = new QCheckBox(boxCaption, &dialog);
+    box->setObjectName(QString::fromLatin1(IncludeSubfoldersBoxName));
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignLeft);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    QString path = dialog.selectedFiles().constFirst();
+    if (!path.endsWith(u'/'))
+        path += u'/';
+    return TCustomPath{path, box->isChecked()};
+}
+
+} // namespace kestrix::gui

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "support/tempdir.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+namespace kestrix::test {
+
+using namespace Qt::StringLiterals;
+
+// A local HTTPS server (tests/support/https_server.py) on 127.0.0.1 with a self-signed certificate
+// made for it; the tests trust that certificate through the settings. Files put under Root() are
+// served; /redirect/X answers 302 to X, /truncated/X sends half of X, /slow/X trickles X, and a
+// POST stores its form field ErrorLog in posted.txt.
+class TestHttpsServer {
+public:
+    TestHttpsServer();
+    ~TestHttpsServer();
+
+    bool Start(QString* error);
+    QString Host() const; // "127.0.0.1:port"
+    QString Url(const QString& path) const;
+    QString CertificatePath() const { return FTree.path(u"cert.pem"_s); }
+    QString Root() const { return FTree.path(u"www"_s); }
+    void PutFile(const QString& path, const QByteArray& content) const;
+
+private:
+    TempTree FTree;
+    QProcess FProcess;
+    int FPort = 0;
+};
+
+// An Ed25519 key pair made for one test run.
+class TestSigningKey {
+public:
+    TestSigningKey();
+    QString PublicKeyBase64() const;
+    QString SignBase64(const QByteArray& content) const;
+
+private:
+    QByteArray FPublic;
+    QByteArray FSecret;
+};
+
+} // namespace kestrix::test
