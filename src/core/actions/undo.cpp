@@ -1,6 +1,7 @@
 #include "actions/undo.h"
 
 #include "actions/actionitem.h"
+#include "actions/trash.h"
 #include "platform/filenames.h"
 #include "platform/safefs.h"
 
@@ -147,6 +148,9 @@ QString UndoItem(const TItemState& s) {
                 RemoveIfRegular(e.TrashInfo);
             return {};
         }
+        // The trash entry must still be ours: its information file names the old place.
+        if (TrashInfoOriginalPath(e.TrashInfo) != e.Source)
+            return QStringLiteral("no longer in the trash");
         const QString reason = MoveBack(e.Dest, e.Source, e.Size);
         if (reason.isEmpty())
             RemoveIfRegular(e.TrashInfo);
