@@ -79,10 +79,15 @@ double RunQueue(const QStringList& files, const QStringList& keep, TOperation op
     return seconds;
 }
 
-double RunCommand(const QString& program, const QStringList& args) {
+double RunCommand(const QString& program, const QStringList& args, const QString& dataHome = {}) {
     QElapsedTimer timer;
     timer.start();
     QProcess p;
+    if (!dataHome.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_DATA_HOME"_s, dataHome);
+        p.setProcessEnvironment(env);
+    }
     p.start(program, args);
     p.waitForFinished(-1);
     if (p.exitCode() != 0)
@@ -120,17 +125,20 @@ int main(int argc, char** argv) {
             QDir(root + u"/moved"_s).removeRecursively();
             QDir(root + u"/Trash"_s).removeRecursively();
             const QStringList again = MakeFiles(work, count, u"f"_s);
-            const double plain =
-                row.op == TOperation::opDeleteItem && !row.trash
-                    ? RunCommand(u"rm"_s, QStringList{u"-f"_s, u"--"_s} + again)
-                    : RunCommand(u"mv"_s, QStringList{u"-n"_s, u"-t"_s,
-                                                      (QDir().mkpath(root + u"/moved"_s), root + u"/moved"_s),
-                                                      u"--"_s} +
-                                              again);
+            QDir().mkpath(root + u"/moved"_s);
+            double plain = 0;
+            if (row.op == TOperation::opDeleteItem && !row.trash)
+                plain = RunCommand(u"rm"_s, QStringList{u"-f"_s, u"--"_s} + again);
+            else if (row.trash) // the desktop's own trash command, into a trash of its own
+                plain = RunCommand(u"gio"_s, QStringList{u"trash"_s, u"--"_s} + again, root + u"/giodata"_s);
+            else
+                plain =
+                    RunCommand(u"mv"_s, QStringList{u"-n"_s, u"-t"_s, root + u"/moved"_s, u"--"_s} + again);
+            QDir(root + u"/giodata"_s).removeRecursively();
             QDir(root + u"/moved"_s).removeRecursively();
             QDir(work).removeRecursively();
             std::printf("%-8s %-9s %10.3f %10.3f %6.2fx%s\n", row.name, checkName, ours, plain, ours / plain,
-                        row.trash ? " (plain: mv)" : "");
+                        row.trash ? " (plain: gio trash)" : "");
         }
     }
     return 0;
