@@ -32,6 +32,11 @@ struct TActionItem {
     quint32 FileAttr = 0;
     // What the search saw of Source; when set, the item is done only while the file matches it.
     std::optional<platform::TFileStamp> Expected;
+    // The folder (device, inode) the walk saw holding Source. When set, the folder is opened by
+    // its path as the walk did (a root given through a link works) and must still be that folder;
+    // otherwise the path is opened component by component without following any link.
+    std::uint64_t FolderDev = 0;
+    std::uint64_t FolderIno = 0;
     // Content modes: at least one of these must still match before the file is touched.
     bool NeedsKeptCopy = false;
     std::vector<TKeptCopy> KeptCopies;

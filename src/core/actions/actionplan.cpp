@@ -48,6 +48,11 @@ TActionPlan PlanAction(const ScanState& state, TCompareMode mode, TActionKind ki
         item.NeedsKeptCopy = content;
         if (content)
             item.KeptCopies = kept[file.DuplicateNum];
+        if (const std::int32_t node = state.FolderOf(file.PathInd); node >= 0) {
+            const TFileId folderId = state.Folders[static_cast<std::size_t>(node)].Id;
+            item.FolderDev = folderId.Dev;
+            item.FolderIno = folderId.Ino;
+        }
         const QString folder = state.PathTable[static_cast<std::size_t>(file.PathInd)];
         switch (kind) {
         case TActionKind::Trash:

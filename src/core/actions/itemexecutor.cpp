@@ -92,7 +92,8 @@ TItemOutcome TItemExecutor::Run(const TActionItem& item) {
     const auto [folder, name] = platform::SplitPath(source);
     if (name.isEmpty() || !source.startsWith('/'))
         return Fail(EINVAL, QStringLiteral("not an absolute file path"));
-    TUniqueFd dir = platform::OpenFolderNoFollow(folder);
+    TUniqueFd dir = item.FolderIno != 0 ? platform::OpenFolderAs(folder, item.FolderDev, item.FolderIno)
+                                        : platform::OpenFolderNoFollow(folder);
     struct stat st {};
     const int statError = !dir.valid()                                                            ? errno
                           : ::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ? errno

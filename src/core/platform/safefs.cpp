@@ -129,6 +129,19 @@ TUniqueFd OpenFolderNoFollow(const QByteArray& absolute) {
     return OpenChain(absolute, false);
 }
 
+TUniqueFd OpenFolderAs(const QByteArray& absolute, std::uint64_t dev, std::uint64_t ino) {
+    TUniqueFd dir(::open(absolute.constData(), DirFlags & ~O_NOFOLLOW));
+    struct stat st {};
+    if (!dir.valid() || ::fstat(dir.get(), &st) != 0)
+        return TUniqueFd();
+    if (static_cast<std::uint64_t>(st.st_ino) != ino ||
+        (dev != 0 && static_cast<std::uint64_t>(st.st_dev) != dev)) {
+        errno = ELOOP;
+        return TUniqueFd();
+    }
+    return dir;
+}
+
 TUniqueFd MakeFoldersNoFollow(const QByteArray& absolute) {
     return OpenChain(absolute, true);
 }

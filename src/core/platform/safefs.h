@@ -40,6 +40,9 @@ TSplitPath SplitPath(const QByteArray& absolute);
 // Opens an absolute folder component by component with O_NOFOLLOW; -1 and errno on failure
 // (ELOOP/ENOTDIR when a component is a symbolic link or not a folder).
 TUniqueFd OpenFolderNoFollow(const QByteArray& absolute);
+// Opens a folder by its path and keeps it only while it is the folder (device, inode) seen
+// before; -1 and errno ELOOP when it is another one now.
+TUniqueFd OpenFolderAs(const QByteArray& absolute, std::uint64_t dev, std::uint64_t ino);
 // The same, creating missing folders (mode 0777 minus umask) on the way.
 TUniqueFd MakeFoldersNoFollow(const QByteArray& absolute);
 

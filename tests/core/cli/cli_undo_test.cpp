@@ -62,6 +62,7 @@ TEST(CliUndo, ListsAndUndoesTheLastAction) {
     undo = RunCli({u"undo"_s, u"--journal"_s, journal});
     EXPECT_EQ(undo.ExitCode, 0);
     EXPECT_EQ(undo.Out, u"Nothing to undo.\n"_s);
+    ::unlink(oddBytes.constData()); // QTemporaryDir cannot remove a name that is no UTF-8
 }
 
 TEST(CliUndo, AnItemThatCannotComeBackMakesTheExitCodeNonZero) {
