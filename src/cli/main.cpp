@@ -6,6 +6,7 @@
 #include "cli/scancommand.h"
 #include "cli/scanoptions.h"
 #include "cli/toolcommands.h"
+#include "cli/undocommand.h"
 #include "platform/filenames.h"
 
 #include <cerrno>
@@ -28,7 +29,8 @@ QString MainHelp() {
            "  update --check             ask the update server for a newer version\n"
            "  report --test              print the exception report of a test exception\n"
            "  mail [options]             search mail folders for duplicate e-mails (kestrix-cli mail "
-           "--help)\n\n"
+           "--help)\n"
+           "  undo [--list]              undo the last action on files (kestrix-cli undo --help)\n\n"
            "Options:\n"
            "  --help       this text\n"
            "  --version    the program's version\n"_s +
@@ -75,6 +77,8 @@ int Run(QStringList args, TOutput& out) {
         return RunMailCommand(args.mid(1), out);
     if (args.first() == u"scan")
         return RunScanCommand(args.mid(1), out);
+    if (args.first() == u"undo")
+        return RunUndoCommand(args.mid(1), out);
     PrintError(u"Unknown command \"%1\". See kestrix-cli --help."_s.arg(args.first()));
     return ExitUsage;
 }

@@ -148,7 +148,11 @@ int Scan(const TScanCommand& cmd, TOutput& out, const TSonveraBinding& tags) {
     ApplySelectRules(state, cmd, shown);
     if (!Output(state, shown, cmd, out))
         return cmd.Output.isEmpty() ? ExitWriteFailed : ExitBadInput;
-    return outcome.Interrupted ? ExitInterrupted : ExitOk;
+    if (outcome.Interrupted)
+        return ExitInterrupted;
+    if (cmd.Action)
+        return RunCliAction(state, cmd.Options.CompareMode, *cmd.Action, cmd.Apply, out);
+    return ExitOk;
 }
 
 } // namespace

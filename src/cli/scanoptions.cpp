@@ -275,7 +275,7 @@ QString ScanHelpText() {
         "                                 (default: one per core; 1 reads in list order)\n"
         "  --                             ends the options: what follows are folders\n"_s.arg(
             ModeName(d.CompareMode), d.FileTypes) +
-        SelectRuleHelp();
+        SelectRuleHelp() + ActionHelpText();
     for (const TFlag& f : Flags)
         text += u"  --%1 / --no-%1\n      %2 (%3)\n"_s.arg(
             QLatin1StringView(f.Name), QString::fromUtf8(f.Help), d.*f.Field ? u"on"_s : u"off"_s);
@@ -308,16 +308,17 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QStringList valued{u"mode"_s,     u"include"_s,    u"exclude"_s,      u"min-size"_s,
-                             u"max-size"_s, u"master"_s,     u"search-range"_s, u"list-file"_s,
-                             u"log-dir"_s,  u"log-events"_s, u"exclude-dir"_s,  u"format"_s,
-                             u"threads"_s,  u"select"_s,     u"output"_s,       u"tags"_s};
+    const QStringList valued{
+        u"mode"_s,         u"include"_s,   u"exclude"_s, u"min-size"_s,   u"max-size"_s,    u"master"_s,
+        u"search-range"_s, u"list-file"_s, u"log-dir"_s, u"log-events"_s, u"exclude-dir"_s, u"format"_s,
+        u"threads"_s,      u"select"_s,    u"output"_s,  u"tags"_s,       u"action"_s};
     for (const QString& name : valued)
         parser.addOption(QCommandLineOption(name, QString(), u"value"_s));
     for (const TFlag& f : Flags) {
         parser.addOption(QCommandLineOption(QString::fromLatin1(f.Name)));
         parser.addOption(QCommandLineOption(u"no-"_s + QString::fromLatin1(f.Name)));
     }
+    parser.addOption(QCommandLineOption(u"apply"_s));
     if (!parser.parse(QStringList{u"kestrix-cli"_s} + arguments))
         return usage(parser.errorText());
 
@@ -408,6 +409,17 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
             return usage(u"--select %1 needs --mode music."_s.arg(text));
         cmd.Select.push_back(*rule);
     }
+    if (parser.isSet(u"action"_s)) {
+        QString error;
+        cmd.Action = ParseCliAction(parser.value(u"action"_s), error);
+        if (!cmd.Action)
+            return usage(error);
+        if (cmd.Select.empty())
+            return usage(u"--action needs --select: it acts on the selected files."_s);
+    }
+    cmd.Apply = parser.isSet(u"apply"_s);
+    if (cmd.Apply && !cmd.Action)
+        return usage(u"--apply needs --action."_s);
     if (parser.isSet(u"threads"_s)) {
         bool ok = false;
         const int threads = parser.value(u"threads"_s).toInt(&ok);

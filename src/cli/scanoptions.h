@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/settings.h"
+#include "cli/actioncommand.h"
 #include "cli/groupoutput.h"
 #include "cli/selectrule.h"
 #include "scan/scanlog.h"
@@ -24,6 +25,8 @@ struct TScanCommand {
     std::vector<TSelectRule> Select;       // applied in order after the scan
     QString Output;                        // empty: standard output
     std::vector<TKSXColumn> ExportColumns; // the result list's columns, for the exports
+    std::optional<TCliAction> Action;      // on the selected files after the output
+    bool Apply = false;                    // act; without it the plan is only printed
 };
 
 // Exit codes of kestrix-cli.

@@ -1,0 +1,163 @@
+#include "cli/actioncommand.h"
+
+#include "actions/actionjournal.h"
+#include "actions/actionrules.h"
+#include "actions/fileoperation.h"
+#include "cli/console.h"
+#include "cli/quoting.h"
+#include "cli/scanoptions.h"
+
+#include <QDir>
+
+using namespace Qt::StringLiterals;
+
+namespace kestrix::cli {
+
+using actions::TActionKind;
+
+std::optional<TCliAction> ParseCliAction(const QString& text, QString& error) {
+    const qsizetype colon = text.indexOf(u':');
+    const QString name = colon < 0 ? text : text.left(colon);
+    const QString argument = colon < 0 ? QString() : text.mid(colon + 1);
+    TCliAction action;
+    action.Argument = argument;
+    if (name == u"trash" && colon < 0) {
+        action.Kind = TActionKind::Trash;
+    } else if (name == u"delete" && colon < 0) {
+        action.Kind = TActionKind::Delete;
+    } else if (name == u"move" || name == u"move-tree") {
+        action.Kind = name == u"move" ? TActionKind::Move : TActionKind::MoveTree;
+        if (argument.isEmpty()) {
+            error = u"--action %1: missing target folder (%1:DIR)."_s.arg(name);
+            return std::nullopt;
+        }
+        action.Argument = QDir::cleanPath(QDir::current().absoluteFilePath(argument));
+    } else if (name == u"rename-prefix" || name == u"rename-suffix") {
+        action.Kind = name == u"rename-prefix" ? TActionKind::RenamePrefix : TActionKind::RenameSuffix;
+        switch (actions::CheckAffix(argument)) {
+        case actions::TAffixProblem::Empty:
+            error = u"--action %1: missing text (%1:TEXT)."_s.arg(name);
+            return std::nullopt;
+        case actions::TAffixProblem::InvalidCharacters:
+            error =
+                u"--action %1: the following symbols are not acceptable in file names: \\ / : * ? \" < > |"_s
+                    .arg(name);
+            return std::nullopt;
+        case actions::TAffixProblem::None:
+            break;
+        }
+    } else {
+        error = u"--action: unknown action \"%1\"."_s.arg(text);
+        return std::nullopt;
+    }
+    return action;
+}
+
+QString ActionHelpText() {
+    return u"  --action ACTION                what to do with the selected files (needs --select):\n"
+           "                                 trash, delete (permanently), move:DIR, move-tree:DIR\n"
+           "                                 (keeping the folder path below DIR), rename-prefix:TEXT,\n"
+           "                                 rename-suffix:TEXT; prints the plan and changes nothing\n"
+           "  --apply                        carry the action out (undo with kestrix-cli undo)\n"_s;
+}
+
+namespace {
+
+QString Verb(TActionKind kind) {
+    switch (kind) {
+    case TActionKind::Trash:
+        return u"trash"_s;
+    case TActionKind::Delete:
+        return u"delete"_s;
+    case TActionKind::Move:
+    case TActionKind::MoveTree:
+        return u"move"_s;
+    case TActionKind::RenamePrefix:
+    case TActionKind::RenameSuffix:
+        return u"rename"_s;
+    }
+    return {};
+}
+
+QString FinalCount(TActionKind kind, int done, int total) {
+    switch (kind) {
+    case TActionKind::Trash:
+    case TActionKind::Delete:
+        return u"%1 of %2 files were deleted."_s.arg(done).arg(total);
+    case TActionKind::Move:
+    case TActionKind::MoveTree:
+        return u"%1 of %2 files were moved to specified folder."_s.arg(done).arg(total);
+    case TActionKind::RenamePrefix:
+    case TActionKind::RenameSuffix:
+        return u"%1 of %2 files were renamed."_s.arg(done).arg(total);
+    }
+    return {};
+}
+
+QString Target(const actions::TActionItem& item) {
+    if (item.Operation == actions::TOperation::opMoveItem)
+        return u" -> "_s + QuoteName(item.DestFolder + u'/');
+    if (item.Operation == actions::TOperation::opRenameItem)
+        return u" -> "_s + QuoteName(item.NewName);
+    return {};
+}
+
+} // namespace
+
+int RunCliAction(const ScanState& state, TCompareMode mode, const TCliAction& action, bool apply,
+                 TOutput& out) {
+    const actions::TActionPlan plan = actions::PlanAction(state, mode, action.Kind, action.Argument);
+    const QString verb = Verb(action.Kind);
+    if (!apply) {
+        for (const actions::TPlannedItem& p : plan.Items)
+            out.Line(u"%1  %2%3"_s.arg(verb, QuoteName(p.Item.Source), Target(p.Item)));
+        out.Line(u"Plan: %1 file(s), %2 byte(s) to %3; nothing changed (add --apply to act)."_s
+                     .arg(plan.Items.size())
+                     .arg(plan.Bytes)
+                     .arg(verb));
+    }
+    if (plan.GroupsLosingEveryCopy > 0) {
+        PrintError(
+            u"%1 group(s) would lose every copy: the selection holds all their files. Nothing was done."_s
+                .arg(plan.GroupsLosingEveryCopy));
+        return ExitBadInput;
+    }
+    if (!apply)
+        return ExitOk;
+
+    actions::TFileOperation queue;
+    queue.JournalPath = actions::DefaultJournalPath();
+    queue.Flags =
+        actions::TFileOperationFlag::fofRenameOnCollision | actions::TFileOperationFlag::fofNoConfirmation;
+    if (action.Kind == TActionKind::Trash)
+        queue.Flags |= actions::TFileOperationFlag::fofAllowUndo;
+    for (const actions::TPlannedItem& p : plan.Items)
+        queue.AddItem(p.Item);
+    int done = 0, failed = 0;
+    queue.OnItemDone = [&](const actions::TActionItem& item, const actions::TItemOutcome& outcome) {
+        if (outcome.Succeeded()) {
+            ++done;
+            out.Line(u"%1  %2%3"_s.arg(verb, QuoteName(item.Source),
+                                       outcome.NewPath.isEmpty() || action.Kind == TActionKind::Delete
+                                           ? QString()
+                                           : u" -> "_s + QuoteName(outcome.NewPath)));
+        } else if (outcome.Missing) {
+            out.Line(u"missing  %1 (already gone, not counted)"_s.arg(QuoteName(item.Source)));
+        } else {
+            ++failed;
+            out.Line(u"failed  %1: %2"_s.arg(QuoteName(item.Source), outcome.Reason));
+        }
+    };
+    try {
+        queue.PerformOperations();
+    } catch (const std::exception& e) {
+        PrintError(QString::fromLocal8Bit(e.what()));
+        return ExitBadInput;
+    }
+    if (!queue.JournalError().isEmpty())
+        PrintError(queue.JournalError());
+    out.Line(FinalCount(action.Kind, done, static_cast<int>(plan.Items.size())));
+    return failed > 0 || !queue.JournalError().isEmpty() ? ExitBadInput : ExitOk;
+}
+
+} // namespace kestrix::cli

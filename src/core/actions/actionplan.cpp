@@ -1,0 +1,79 @@
+#include "actions/actionplan.h"
+
+#include "actions/actionrules.h"
+
+#include <map>
+
+namespace kestrix::actions {
+
+bool IsContentMode(TCompareMode mode) {
+    return mode == TCompareMode::cmCRC32 || mode == TCompareMode::cmByteByByte;
+}
+
+platform::TFileStamp ExpectedStamp(const ScanState& state, const TFileInfoType& file) {
+    platform::TFileStamp stamp;
+    const TFileId id = state.FileIdOf(file);
+    stamp.Dev = id.Dev;
+    stamp.Ino = id.Ino;
+    stamp.Size = file.Size;
+    stamp.DosTimeOnly = true;
+    stamp.DosTime = file.Time;
+    return stamp;
+}
+
+TActionPlan PlanAction(const ScanState& state, TCompareMode mode, TActionKind kind, const QString& argument) {
+    TActionPlan plan;
+    const bool content = IsContentMode(mode);
+    std::map<std::int32_t, std::vector<TKeptCopy>> kept;
+    std::map<std::int32_t, int> selected, unresolved;
+    for (const TFileInfoType& file : state.DupFiles) {
+        if (file.Deleted)
+            continue;
+        ++unresolved[file.DuplicateNum];
+        if (file.Selected)
+            ++selected[file.DuplicateNum];
+        else
+            kept[file.DuplicateNum].push_back({state.FullPath(file), ExpectedStamp(state, file)});
+    }
+    for (const auto& [group, count] : selected)
+        plan.GroupsLosingEveryCopy += count == unresolved[group];
+
+    for (std::size_t i = 0; i < state.DupFiles.size(); ++i) {
+        const TFileInfoType& file = state.DupFiles[i];
+        if (!file.Selected || file.Deleted)
+            continue;
+        TActionItem item;
+        item.Source = state.FullPath(file);
+        item.Expected = ExpectedStamp(state, file);
+        item.NeedsKeptCopy = content;
+        if (content)
+            item.KeptCopies = kept[file.DuplicateNum];
+        if (const std::int32_t node = state.FolderOf(file.PathInd); node >= 0) {
+            const TFileId folderId = state.Folders[static_cast<std::size_t>(node)].Id;
+            item.FolderDev = folderId.Dev;
+            item.FolderIno = folderId.Ino;
+        }
+        const QString folder = state.PathTable[static_cast<std::size_t>(file.PathInd)];
+        switch (kind) {
+        case TActionKind::Trash:
+        case TActionKind::Delete:
+            item.Operation = TOperation::opDeleteItem;
+            break;
+        case TActionKind::Move:
+        case TActionKind::MoveTree:
+            item.Operation = TOperation::opMoveItem;
+            item.DestFolder = MoveDestinationFolder(argument, folder, kind == TActionKind::MoveTree);
+            break;
+        case TActionKind::RenamePrefix:
+        case TActionKind::RenameSuffix:
+            item.Operation = TOperation::opRenameItem;
+            item.NewName = RenamedName(file.Name, argument, kind == TActionKind::RenamePrefix);
+            break;
+        }
+        plan.Bytes += file.Size;
+        plan.Items.push_back({i, std::move(item)});
+    }
+    return plan;
+}
+
+} // namespace kestrix::actions

@@ -1,0 +1,209 @@
+#include "platform/safefs.h"
+
+#include "platform/dostime.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace kestrix::platform {
+
+namespace {
+
+constexpr int DirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+std::vector<QByteArray> Components(const QByteArray& absolute) {
+    std::vector<QByteArray> parts;
+    for (const QByteArray& part : absolute.split('/'))
+        if (!part.isEmpty() && part != ".")
+            parts.push_back(part);
+    return parts;
+}
+
+TUniqueFd OpenChain(const QByteArray& absolute, bool create) {
+    if (!absolute.startsWith('/')) {
+        errno = EINVAL;
+        return TUniqueFd();
+    }
+    TUniqueFd dir(::open("/", DirFlags));
+    for (const QByteArray& part : Components(absolute)) {
+        if (!dir.valid())
+            return dir;
+        if (part == "..") {
+            errno = EINVAL;
+            return TUniqueFd();
+        }
+        int fd = ::openat(dir.get(), part.constData(), DirFlags);
+        if (fd < 0 && errno == ENOENT && create) {
+            if (::mkdirat(dir.get(), part.constData(), 0777) != 0 && errno != EEXIST)
+                return TUniqueFd();
+            fd = ::openat(dir.get(), part.constData(), DirFlags);
+        }
+        dir.reset(fd);
+    }
+    return dir;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t done = ::write(fd, data, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0) {
+            if (done == 0)
+                errno = EIO;
+            return false;
+        }
+        data += done;
+        size -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+ssize_t ReadFull(int fd, char* data, std::size_t size, off_t at) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, data + got, size - got, at + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+int CopyBytes(int src, int dst) {
+    std::vector<char> buffer(1 << 20);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ReadFull(src, buffer.data(), buffer.size(), at);
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            return 0;
+        if (!WriteAll(dst, buffer.data(), static_cast<std::size_t>(n)))
+            return errno;
+        at += n;
+    }
+}
+
+} // namespace
+
+TFileStamp StampOf(const struct stat& st) {
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool MatchesStamp(const struct stat& st, const TFileStamp& stamp) {
+    const TFileStamp now = StampOf(st);
+    if (!S_ISREG(st.st_mode) || now.Size != stamp.Size)
+        return false;
+    if ((stamp.Ino != 0 && now.Ino != stamp.Ino) || (stamp.Dev != 0 && now.Dev != stamp.Dev))
+        return false;
+    return stamp.DosTimeOnly ? UnixTimeToDosDateTime(st.st_mtim.tv_sec) == stamp.DosTime
+                             : now.MTimeNs == stamp.MTimeNs;
+}
+
+TSplitPath SplitPath(const QByteArray& absolute) {
+    QByteArray path = absolute;
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    const qsizetype slash = path.lastIndexOf('/');
+    if (slash < 0)
+        return {QByteArray(), path};
+    return {slash == 0 ? QByteArray("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+TUniqueFd OpenFolderNoFollow(const QByteArray& absolute) {
+    return OpenChain(absolute, false);
+}
+
+TUniqueFd OpenFolderAs(const QByteArray& absolute, std::uint64_t dev, std::uint64_t ino) {
+    TUniqueFd dir(::open(absolute.constData(), DirFlags & ~O_NOFOLLOW));
+    struct stat st {};
+    if (!dir.valid() || ::fstat(dir.get(), &st) != 0)
+        return TUniqueFd();
+    if (static_cast<std::uint64_t>(st.st_ino) != ino ||
+        (dev != 0 && static_cast<std::uint64_t>(st.st_dev) != dev)) {
+        errno = ELOOP;
+        return TUniqueFd();
+    }
+    return dir;
+}
+
+TUniqueFd MakeFoldersNoFollow(const QByteArray& absolute) {
+    return OpenChain(absolute, true);
+}
+
+int RenameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteArray& to) {
+    const long rc =
+        ::syscall(SYS_renameat2, fromDir, from.constData(), toDir, to.constData(), RENAME_NOREPLACE);
+    return rc == 0 ? 0 : errno;
+}
+
+QByteArray CollisionName(const QByteArray& name, int n) {
+    const qsizetype dot = name.lastIndexOf('.');
+    const bool hasExt = dot > 0;
+    const QByteArray base = hasExt ? name.left(dot) : name;
+    const QByteArray ext = hasExt ? name.mid(dot) : QByteArray();
+    return base + " (" + QByteArray::number(n) + ")" + ext;
+}
+
+bool NameTaken(int dir, const QByteArray& name) {
+    struct stat st {};
+    return ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
+int CopyVerified(int src, const struct stat& srcSt, int dstDir, const QByteArray& dstName) {
+    TUniqueFd dst(
+        ::openat(dstDir, dstName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!dst.valid())
+        return errno;
+    int error = CopyBytes(src, dst.get());
+    struct stat copied {};
+    if (error == 0 && ::fsync(dst.get()) != 0)
+        error = errno;
+    if (error == 0 && ::fstat(dst.get(), &copied) != 0)
+        error = errno;
+    if (error == 0 && (copied.st_size != srcSt.st_size || !SameContent(src, dst.get())))
+        error = EIO;
+    const struct timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
+    if (error == 0 && ::futimens(dst.get(), times) != 0)
+        error = errno;
+    if (error == 0 && ::fchmod(dst.get(), srcSt.st_mode & 07777) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(dst.get()) != 0)
+        error = errno;
+    if (error != 0)
+        ::unlinkat(dstDir, dstName.constData(), 0);
+    return error;
+}
+
+bool SameContent(int a, int b) {
+    std::vector<char> left(1 << 18), right(1 << 18);
+    off_t at = 0;
+    for (;;) {
+        const ssize_t n = ReadFull(a, left.data(), left.size(), at);
+        const ssize_t m = ReadFull(b, right.data(), right.size(), at);
+        if (n < 0 || m < 0 || n != m)
+            return false;
+        if (n == 0)
+            return true;
+        if (std::memcmp(left.data(), right.data(), static_cast<std::size_t>(n)) != 0)
+            return false;
+        at += n;
+    }
+}
+
+} // namespace kestrix::platform

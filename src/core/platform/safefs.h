@@ -1,0 +1,66 @@
+#pragma once
+
+// File-system steps for the actions: every file is reached through a folder handle opened one
+// component at a time without following symbolic links, and nothing is ever renamed over an
+// existing name.
+
+#include "platform/uniquefd.h"
+
+#include <cstdint>
+#include <QByteArray>
+#include <QList>
+#include <QStringBuilder>
+#include <sys/stat.h>
+
+namespace kestrix::platform {
+
+// What the search saw of a file; the action acts only while the file still looks like this.
+struct TFileStamp {
+    std::uint64_t Dev = 0;
+    std::uint64_t Ino = 0;
+    std::int64_t Size = 0;
+    std::int64_t MTimeNs = 0; // modification time in nanoseconds since the epoch
+    // A search result keeps the time as a DOS date/time (2 s) only; then that is compared.
+    bool DosTimeOnly = false;
+    std::int32_t DosTime = 0;
+};
+
+TFileStamp StampOf(const struct stat& st);
+// Regular file with the same identity, size and modification time. An Ino of 0 (a list loaded
+// from a file) leaves the identity out, a Dev of 0 the device.
+bool MatchesStamp(const struct stat& st, const TFileStamp& stamp);
+
+struct TSplitPath {
+    QByteArray Folder; // absolute, without a trailing "/" (except for the root)
+    QByteArray Name;
+};
+// An absolute path split into its folder and last name; empty Name when there is none.
+TSplitPath SplitPath(const QByteArray& absolute);
+
+// Opens an absolute folder component by component with O_NOFOLLOW; -1 and errno on failure
+// (ELOOP/ENOTDIR when a component is a symbolic link or not a folder).
+TUniqueFd OpenFolderNoFollow(const QByteArray& absolute);
+// Opens a folder by its path and keeps it only while it is the folder (device, inode) seen
+// before; -1 and errno ELOOP when it is another one now.
+TUniqueFd OpenFolderAs(const QByteArray& absolute, std::uint64_t dev, std::uint64_t ino);
+// The same, creating missing folders (mode 0777 minus umask) on the way.
+TUniqueFd MakeFoldersNoFollow(const QByteArray& absolute);
+
+// renameat2 with RENAME_NOREPLACE: 0 or the errno.
+int RenameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteArray& to);
+
+// "name (n).ext" as used for every collision; the extension starts at the last period unless
+// that period is the name's first character.
+QByteArray CollisionName(const QByteArray& name, int n);
+// Whether a name is taken in the folder (any kind of entry, links included).
+bool NameTaken(int dir, const QByteArray& name);
+
+// Copies a regular file opened as src into a new file dstName in dstDir (O_EXCL), writes it to
+// disk, compares size and content with the source and sets times and permissions. On failure the
+// partial copy is removed. 0 or the errno (EIO when the copy read back differs).
+int CopyVerified(int src, const struct stat& srcSt, int dstDir, const QByteArray& dstName);
+
+// Byte-by-byte comparison of two open files from their start.
+bool SameContent(int a, int b);
+
+} // namespace kestrix::platform

@@ -1,0 +1,91 @@
+#include "core/actions/actionsupport.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QProcess>
+
+using namespace Qt::StringLiterals;
+
+namespace kestrix::test {
+namespace {
+
+struct TActionRun {
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+// Groups: "hello" in keep/a.txt (oldest) and dup/a.txt; "world" in keep/w.txt and dup/w.txt.
+class CliActionTest : public ::testing::Test {
+protected:
+    TempTree tree;
+    TempTree home;
+
+    void SetUp() override {
+        tree.write(u"keep/a.txt"_s, "hello", 1'600'000'000);
+        tree.write(u"dup/a.txt"_s, "hello", 1'700'000'000);
+        tree.write(u"keep/w.txt"_s, "world", 1'600'000'000);
+        tree.write(u"dup/w.txt"_s, "world", 1'700'000'000);
+        home.write(u"Kestrix.ini"_s, "");
+    }
+
+    TActionRun Run(const QStringList& args) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"HOME"_s, home.path());
+        env.insert(u"XDG_DATA_HOME"_s, home.path(u"data"_s));
+        p.setProcessEnvironment(env);
+        p.start(QString::fromUtf8(KESTRIX_CLI_PATH), args);
+        p.waitForFinished(60000);
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    TActionRun Scan(const QStringList& args) {
+        return Run(
+            QStringList{u"scan"_s, u"--settings"_s, home.path(u"Kestrix.ini"_s), u"--no-skip-temp-files"_s} +
+            args + QStringList{tree.path()});
+    }
+};
+
+TEST_F(CliActionTest, PlanThenTrashThenUndo) {
+    const TActionRun plan = Scan({u"--select"_s, u"oldest"_s, u"--action"_s, u"trash"_s});
+    EXPECT_EQ(plan.ExitCode, 0) << plan.Err.toStdString();
+    EXPECT_TRUE(plan.Out.contains(u"trash  "_s + tree.path(u"dup/a.txt"_s))) << plan.Out.toStdString();
+    EXPECT_TRUE(plan.Out.contains(u"Plan: 2 file(s), 10 byte(s) to trash"_s)) << plan.Out.toStdString();
+    EXPECT_EQ(ReadAll(tree.path(u"dup/a.txt"_s)), "hello");
+
+    const TActionRun apply = Scan({u"--select"_s, u"oldest"_s, u"--action"_s, u"trash"_s, u"--apply"_s});
+    EXPECT_EQ(apply.ExitCode, 0) << apply.Err.toStdString();
+    EXPECT_TRUE(apply.Out.contains(u"2 of 2 files were deleted."_s)) << apply.Out.toStdString();
+    EXPECT_TRUE(IsGone(tree.path(u"dup/a.txt"_s)));
+    EXPECT_EQ(ReadAll(home.path(u"data/Trash/files/a.txt"_s)), "hello");
+    EXPECT_TRUE(QFile::exists(home.path(u"data/Kestrix/actions.jsonl"_s)));
+
+    const TActionRun undo = Run({u"undo"_s});
+    EXPECT_EQ(undo.ExitCode, 0) << undo.Out.toStdString();
+    EXPECT_EQ(ReadAll(tree.path(u"dup/a.txt"_s)), "hello");
+    EXPECT_EQ(ReadAll(tree.path(u"dup/w.txt"_s)), "world");
+}
+
+TEST_F(CliActionTest, MoveNeverReplacesAndBadArgumentsAreRefused) {
+    TempTree target;
+    target.write(u"a.txt"_s, "other file");
+    const TActionRun r =
+        Scan({u"--select"_s, u"oldest"_s, u"--action"_s, u"move:"_s + target.path(), u"--apply"_s});
+    EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString() << r.Out.toStdString();
+    EXPECT_EQ(ReadAll(target.path(u"a.txt"_s)), "other file");
+    EXPECT_EQ(ReadAll(target.path(u"a (2).txt"_s)), "hello");
+    EXPECT_EQ(ReadAll(target.path(u"w.txt"_s)), "world");
+
+    for (const QStringList& args :
+         {QStringList{u"--select"_s, u"oldest"_s, u"--action"_s, u"rename-prefix:a:b"_s},
+          QStringList{u"--action"_s, u"trash"_s}, QStringList{u"--select"_s, u"oldest"_s, u"--apply"_s},
+          QStringList{u"--select"_s, u"oldest"_s, u"--action"_s, u"shred"_s}}) {
+        const TActionRun bad = Scan(args);
+        EXPECT_EQ(bad.ExitCode, 2) << args.join(u' ').toStdString();
+    }
+}
+
+} // namespace
+} // namespace kestrix::test
