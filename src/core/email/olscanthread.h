@@ -24,7 +24,7 @@ TOlFolderList PrepareFolderList(const TOlFolderList& source, TOlScanOptions opti
 struct TOlGroupTotals {
     int DuplicateGroupCount = 0;
     int DuplicateCount = 0;
-    int SizeOriginals = 0; // 32-bit sums that wrap, as the statistics are specified
+    int SizeOriginals = 0; // 32-bit sums that wrap, as the statistics have always done
     int SizeDuplicates = 0;
 };
 TOlGroupTotals GroupDuplicates(TOlMailItemList& items, TOlScanOptions options);
