@@ -173,6 +173,9 @@ void SearchTests::stopDuringTheWalkEndsInterrupted() {
     QCOMPARE(form->AdvListView1->model()->rowCount(), 0);
     QVERIFY(form->State().FoundFiles.empty());
     QCOMPARE(form->SummaryForm()->Button()->text(), u"OK"_s);
+    // Nothing found because nothing was compared: no all-clear mark, no "0 Duplicate Files Found".
+    QCOMPARE(form->SummaryForm()->Headline(), u"<b>Search interrupted.</b>"_s);
+    QCOMPARE(form->SummaryForm()->PictureIndex(), SummaryInterruptedPicture);
     QCOMPARE(form->StartButton->text(), u"Start"_s);
     QVERIFY(form->StartButton->isEnabled());
     form->SummaryForm()->Button()->click();
