@@ -182,6 +182,21 @@ void DialogTests::summaryClosesOnSpaceAndShowsNoResultsPlainly() {
     QVERIFY(summary->windowFlags() & Qt::FramelessWindowHint);
     QTest::keyClick(summary, Qt::Key_Space);
     QTRY_VERIFY(alive.isNull()); // closed and freed
+
+    // A search stopped during the comparison: its partial numbers are shown as such, with the
+    // neutral picture instead of a level, and nothing urges the user to fix them.
+    const TSearchSummary stopped = BuildSearchSummary(u"9,000"_s, 12, 4, 8388, 1048576, true);
+    const gui::TSummaryForm partial(stopped, nullptr);
+    QCOMPARE(partial.Headline(), u"<b>Search interrupted.</b>"_s);
+    QVERIFY(partial.Body().contains(u"<b>8,388</b> are duplicates"_s));
+    QCOMPARE(partial.PictureIndex(), SummaryInterruptedPicture);
+    QCOMPARE(partial.Button()->text(), u"OK"_s);
+    const QImage neutral = gui::SummaryPicture(SummaryInterruptedPicture, 96).toImage();
+    QVERIFY(neutral != gui::SummaryPicture(0, 96).toImage());
+    for (const QPoint at : {QPoint(39, 48), QPoint(56, 48)}) { // the two bars of the pause sign
+        const QColor pixel = neutral.pixelColor(at);
+        QVERIFY(pixel.alpha() > 0 && pixel.red() == pixel.green() && pixel.green() == pixel.blue());
+    }
 }
 
 std::unique_ptr<QObject> MakeDialogTests() {

@@ -2,6 +2,7 @@
 #include "guisupport.h"
 #include "results/resultlist.h"
 
+#include <functional>
 #include <QHeaderView>
 #include <QLabel>
 #include <QTest>
@@ -43,6 +44,20 @@ struct ScannedForm {
     }
 };
 
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
+
 } // namespace
 
 class ResultListTests : public QObject {
@@ -53,6 +68,7 @@ private Q_SLOTS:
     void shiftClickChecksARangeAndNeverClears();
     void sortingByEachColumnKeepsTheFocusedFile();
     void hidingColumnsAndRestoringDefaults();
+    void theHeaderRepaintsAfterEveryColumnChange();
     void hardLinkedRowsSayHowManyNamesTheFileHas();
 };
 
@@ -185,6 +201,51 @@ void ResultListTests::hidingColumnsAndRestoringDefaults() {
              (std::vector<TKSXColumn>{TKSXColumn::ecFileName, TKSXColumn::ecFilePath, TKSXColumn::ecDupGroup,
                                       TKSXColumn::ecFileSize, TKSXColumn::ecLastModified}));
     QCOMPARE(s.View->ShownColumns()[1].Width, 250);
+}
+
+void ResultListTests::theHeaderRepaintsAfterEveryColumnChange() {
+    ScannedForm s;
+    QVERIFY(s.Scan());
+    QMenu menu;
+    s.View->BuildColumnsMenu(&menu, true);
+    const QList<QAction*> items = menu.actions();
+    QHeaderView* header = s.View->header();
+    PaintCounter paints(header->viewport());
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"hide",
+         [&] {
+             items[1]->trigger();
+         }},
+        {"show",
+         [&] {
+             items[1]->trigger();
+         }},
+        {"restore defaults",
+         [&] {
+             items[19]->trigger();
+         }},
+        {"sort",
+         [&] {
+             s.ClickHeader(3);
+         }},
+        {"hide after sorting",
+         [&] {
+             items[2]->trigger();
+         }},
+        {"resize",
+         [&] {
+             s.Form->resize(900, 650);
+         }},
+    };
+    for (const auto& [name, step] : steps) {
+        QTest::qWait(20);
+        paints.Count = 0;
+        step();
+        QVERIFY2(header->isVisible() && header->updatesEnabled() && header->viewport()->updatesEnabled(),
+                 name);
+        QTRY_VERIFY2_WITH_TIMEOUT(paints.Count > 0, name, 2000);
+    }
+    QCOMPARE(header->sortIndicatorSection(), 3);
 }
 
 void ResultListTests::hardLinkedRowsSayHowManyNamesTheFileHas() {

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void scanShowsRowsStatisticsAndSummary();
     void stopDuringTheWalkEndsInterrupted();
     void closingWhileScanningAsksFirst();
+    void aSearchEndingUnderTheCloseQuestionWaitsForTheAnswer();
     void fullScanNoticeStoresItsCheckBox();
     void badInputsStopBeforeAnyFolderIsRead_data();
     void badInputsStopBeforeAnyFolderIsRead();
@@ -173,6 +174,9 @@ void SearchTests::stopDuringTheWalkEndsInterrupted() {
     QCOMPARE(form->AdvListView1->model()->rowCount(), 0);
     QVERIFY(form->State().FoundFiles.empty());
     QCOMPARE(form->SummaryForm()->Button()->text(), u"OK"_s);
+    // Nothing found because nothing was compared: no all-clear mark, no "0 Duplicate Files Found".
+    QCOMPARE(form->SummaryForm()->Headline(), u"<b>Search interrupted.</b>"_s);
+    QCOMPARE(form->SummaryForm()->PictureIndex(), SummaryInterruptedPicture);
     QCOMPARE(form->StartButton->text(), u"Start"_s);
     QVERIFY(form->StartButton->isEnabled());
     form->SummaryForm()->Button()->click();
@@ -210,6 +214,67 @@ void SearchTests::closingWhileScanningAsksFirst() {
     QVERIFY(yes.Answered());
     QVERIFY(form->RunningSearch() == nullptr);
     QVERIFY(!folders.LoadSettings().ListColumns.isEmpty()); // written at the confirmed close
+}
+
+void SearchTests::aSearchEndingUnderTheCloseQuestionWaitsForTheAnswer() {
+    TestFolders folders;
+    folders.SaveSettings(FreshSettings());
+    TempTree tree;
+    MakeWideTree(tree);
+    const auto form = MakeForm(folders, {tree.path()});
+    form->show();
+    WalkGate gate;
+    form->SetSearchProbe([&gate] { gate.Probe(); });
+    form->StartButtonClick();
+    QTRY_VERIFY(gate.Entered.load());
+
+    // The search ends while the question is open; until it is answered, the window must still
+    // look like a running search and nothing may open over the question.
+    const auto searchEnded = [&] {
+        return form->RunningSearch() == nullptr || !form->RunningSearch()->IsRunning();
+    };
+    bool ended = false, summaryOverQuestion = true, stillScanning = false;
+    ModalAnswer no([&](QWidget* box) {
+        gate.Gate.release();
+        ended = QTest::qWaitFor(searchEnded, 30000);
+        QTest::qWait(100); // the end of the run reaches the window
+        summaryOverQuestion = form->SummaryForm() != nullptr;
+        stillScanning = !form->State().StopRequested && form->StartButton->text() == u"Stop"_s &&
+                        form->AdvListView1->model()->rowCount() == 0;
+        ClickButton(box, QMessageBox::No);
+    });
+    QVERIFY(!form->close());
+    QVERIFY(no.Answered());
+    QVERIFY(ended);
+    QVERIFY(!summaryOverQuestion);
+    QVERIFY(stillScanning);
+
+    // Answered No: the held results are published with their summary.
+    QTRY_VERIFY(form->SummaryForm() != nullptr);
+    QCOMPARE(form->StatusPanelText(2), u" Status: Search finished."_s);
+    QCOMPARE(form->StartButton->text(), u"Start"_s);
+    QVERIFY(form->RunningSearch() == nullptr);
+    QCOMPARE(form->AdvListView1->model()->rowCount(), 120);
+    form->SummaryForm()->Button()->click();
+    QTRY_VERIFY(form->SummaryForm() == nullptr);
+
+    // Answered Yes: the window closes with no summary left behind.
+    gate.Entered = false;
+    gate.Gate.acquire(); // hold the next walk again
+    form->StartButtonClick();
+    QTRY_VERIFY(gate.Entered.load());
+    bool endedAgain = false;
+    ModalAnswer yes([&](QWidget* box) {
+        gate.Gate.release();
+        endedAgain = QTest::qWaitFor(searchEnded, 30000);
+        QTest::qWait(100);
+        ClickButton(box, QMessageBox::Yes);
+    });
+    QVERIFY(form->close());
+    QVERIFY(yes.Answered());
+    QVERIFY(endedAgain);
+    QVERIFY(form->SummaryForm() == nullptr);
+    QVERIFY(form->RunningSearch() == nullptr);
 }
 
 void SearchTests::fullScanNoticeStoresItsCheckBox() {

@@ -165,7 +165,7 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
         u" "_s + LocalText(outcome.Interrupted ? "StatusSearchInterrupted" : "StatusSearchFinished");
     outcome.Summary =
         BuildSearchSummary(outcome.TotalFilesText, state.LastDupIndex() + 1, outcome.Statistics.Groups,
-                           outcome.Statistics.Duplicates, state.DupSizeTotal);
+                           outcome.Statistics.Duplicates, state.DupSizeTotal, outcome.Interrupted);
     if (outcome.FoldersNotRead + outcome.FilesNotRead + outcome.FilesChanged > 0)
         outcome.Summary.Body += u"<br/><br/>Folders not read: <b>%1</b>; files not read: <b>%2</b>; files "
                                 u"changed since the search: <b>%3</b> (see the scan log)."_s.arg(

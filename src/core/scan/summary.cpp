@@ -34,14 +34,16 @@ int SummaryPictureIndex(std::int64_t groups, std::int64_t duplicates, int pictur
 
 TSearchSummary BuildSearchSummary(const QString& totalFilesText, std::int64_t resultEntries,
                                   std::int64_t groups, std::int64_t duplicates, std::int64_t dupSizeTotal,
-                                  int pictureCount) {
+                                  bool interrupted, int pictureCount) {
     TSearchSummary s;
-    s.Headline = Headline(duplicates);
+    s.Headline = interrupted ? u"<b>"_s + LocalText("SearchInterrupted").toHtmlEscaped() + u"</b>"_s
+                             : Headline(duplicates);
     QString body = LocalText("ScannedFiles");
     body.replace(u"%s"_s, u"<b>%s</b>"_s);
     s.Body = FormatText(body, {totalFilesText, CountToText(resultEntries), CountToText(groups),
                                CountToText(duplicates), SizeToText(dupSizeTotal), CountToText(dupSizeTotal)});
-    s.PictureIndex = SummaryPictureIndex(groups, duplicates, pictureCount);
+    s.PictureIndex =
+        interrupted ? SummaryInterruptedPicture : SummaryPictureIndex(groups, duplicates, pictureCount);
     s.ButtonConstant = s.PictureIndex > 0 ? "GoFixThem" : "OK";
     s.ButtonText = LocalText(s.ButtonConstant);
     return s;

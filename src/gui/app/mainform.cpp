@@ -160,11 +160,19 @@ void TMainForm::AddFoldersFromInstance(const QStringList& arguments) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    if (!FState.StopRequested &&
-        ShowMessage(this, QMessageBox::Question, LocalText("ConfirmCloseWhileScanning"),
-                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
-        event->ignore();
-        return;
+    if (!FState.StopRequested) {
+        FCloseQuestionOpen = true;
+        const bool close = ShowMessage(this, QMessageBox::Question, LocalText("ConfirmCloseWhileScanning"),
+                                       QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+        FCloseQuestionOpen = false;
+        if (!close) {
+            event->ignore();
+            // A search that ended meanwhile is published now, with its summary.
+            if (std::optional<TFinishedSearch> held = std::exchange(FHeldFinish, std::nullopt))
+                SearchFinished(held->Outcome, held->Error);
+            return;
+        }
+        FHeldFinish.reset(); // the results are dropped with the window
     }
     if (AdvListView1->Model()->rowCount() > 0 &&
         ShowMessage(this, QMessageBox::Question, LocalText("ConfirmCloseApplication"),

@@ -12,6 +12,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -235,6 +236,14 @@ private:
     QString FStatusComparingPattern; // likewise
     std::unique_ptr<TSearchRun> FSearch;
     std::function<void()> FSearchProbe;
+    // While the close question is open the end of a search waits here, so that the question
+    // stays true and no summary opens over it.
+    struct TFinishedSearch {
+        TSearchOutcome Outcome;
+        QString Error;
+    };
+    bool FCloseQuestionOpen = false;
+    std::optional<TFinishedSearch> FHeldFinish;
     QPointer<TSummaryForm> FSummaryForm;
     TLanguageController* FLanguage = nullptr;
     TResultCommands* FResultCommands = nullptr;

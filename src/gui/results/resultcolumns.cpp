@@ -50,8 +50,10 @@ void TResultView::ApplyColumnLayout(const QString& text) {
 
 void TResultView::ApplyLayout(const TColumnLayout& layout) {
     QHeaderView* columns = header();
-    const bool updates = columns->updatesEnabled();
-    columns->setUpdatesEnabled(false);
+    // The whole view is frozen, never the header alone: a header switched off by its own call
+    // keeps that off state when the view is switched on again, and stops repainting for good.
+    const bool frozenBefore = testAttribute(Qt::WA_ForceUpdatesDisabled);
+    setUpdatesEnabled(false);
     for (int tag = 0; tag < KSXColumnCount; ++tag)
         columns->setSectionHidden(tag, true);
     int position = 0;
@@ -61,7 +63,7 @@ void TResultView::ApplyLayout(const TColumnLayout& layout) {
         columns->resizeSection(tag, item.Width);
         columns->moveSection(columns->visualIndex(tag), position++);
     }
-    columns->setUpdatesEnabled(updates);
+    setUpdatesEnabled(!frozenBefore);
     UpdateCheckColumn();
 }
 
@@ -119,9 +121,7 @@ void TResultView::ColumnMenuItemClick(int tag) {
         for (std::size_t i = 0; i < layout.size(); ++i)
             layout[i].Width = widths[i];
     }
-    setUpdatesEnabled(false);
     ApplyLayout(layout);
-    setUpdatesEnabled(true);
 }
 
 void TResultView::HeaderClicked(int section) {

@@ -226,6 +226,10 @@ void TMainForm::ShowStatistics(const TScanStatistics& s) {
 }
 
 void TMainForm::SearchFinished(const TSearchOutcome& outcome, const QString& error) {
+    if (FCloseQuestionOpen) {
+        FHeldFinish = TFinishedSearch{outcome, error};
+        return;
+    }
     FSearch.release()->deleteLater(); // this call comes from the run itself
     ResultArea->setCurrentWidget(AdvListView1);
     ImgWait->SetAnimate(false);

@@ -18,7 +18,13 @@ QPixmap SummaryPicture(int index, int size) {
     const double pen = size * 0.1;
     p.setPen(QPen(QColor(225, 225, 225), pen, Qt::SolidLine, Qt::FlatCap));
     p.drawEllipse(ring);
-    if (index <= 0) {
+    if (index < 0) { // a stopped search: a grey pause sign, no verdict
+        p.setPen(QPen(QColor(140, 140, 140), pen, Qt::SolidLine, Qt::FlatCap));
+        for (const double x : {0.41, 0.59})
+            p.drawLine(QPointF(size * x, size * 0.36), QPointF(size * x, size * 0.64));
+        return pixmap;
+    }
+    if (index == 0) {
         p.setPen(QPen(QColor(60, 160, 60), pen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         QPainterPath tick;
         tick.moveTo(size * 0.32, size * 0.52);

@@ -37,7 +37,7 @@ private:
 };
 
 // The picture of a level 0 .. SummaryPictureCount - 1: a ring filled to the level, from amber
-// to red; a check mark at 0.
+// to red; a check mark at 0; a pause sign for SummaryInterruptedPicture.
 QPixmap SummaryPicture(int index, int size);
 
 } // namespace kestrix::gui
