@@ -83,6 +83,11 @@ private:
     void EntriesRemoved(bool changed);
     TViewOrder ViewOrder() const;
     std::optional<TCustomPath> AskCustomPath();
+    // The folders of the custom-path browser; nothing when the list is too short, the browser was
+    // cancelled or no folder of the result lies there.
+    std::optional<TFolderSet> AskCustomFolders(std::size_t minListSize);
+    // The focused file's folder and every folder below it.
+    TFolderSet FolderTreeOf(const TFileInfoType& file) const;
 
     TMainForm& FForm;
     TResultMenu* FMenu;

@@ -66,22 +66,31 @@ void TResultCommands::mniSetMasterFolderClick() {
 }
 
 void TResultCommands::mniSetMasterFolderAndSubfoldersClick() {
-    ScanState& state = FForm.State();
     if (const TFileInfoType* file = FocusedFile())
-        SelectionRuleDone(SetOriginalFolders(
-            state, FolderTree(state, state.PathTable[static_cast<std::size_t>(file->PathInd)])));
+        SelectionRuleDone(SetOriginalFolders(FForm.State(), FolderTreeOf(*file)));
+}
+
+std::optional<TFolderSet> TResultCommands::AskCustomFolders(std::size_t minListSize) {
+    ScanState& state = FForm.State();
+    if (state.DupFiles.size() < minListSize)
+        return std::nullopt;
+    const std::optional<TCustomPath> chosen = AskCustomPath();
+    if (!chosen)
+        return std::nullopt;
+    TFolderSet folders = CustomPathFolders(state, chosen->Path, chosen->IncludeSubfolders);
+    if (folders.IsEmpty())
+        return std::nullopt;
+    return folders;
+}
+
+TFolderSet TResultCommands::FolderTreeOf(const TFileInfoType& file) const {
+    const ScanState& state = FForm.State();
+    return FolderTree(state, state.PathTable[static_cast<std::size_t>(file.PathInd)]);
 }
 
 void TResultCommands::mniSetMasterCustomPathClick() {
-    ScanState& state = FForm.State();
-    if (state.DupFiles.size() < MinListSize::SetOriginalFolders)
-        return;
-    const std::optional<TCustomPath> chosen = AskCustomPath();
-    if (!chosen)
-        return;
-    const TFolderSet folders = CustomPathFolders(state, chosen->Path, chosen->IncludeSubfolders);
-    if (!folders.IsEmpty())
-        SelectionRuleDone(SetOriginalFolders(state, folders));
+    if (const auto folders = AskCustomFolders(MinListSize::SetOriginalFolders))
+        SelectionRuleDone(SetOriginalFolders(FForm.State(), *folders));
 }
 
 void TResultCommands::mniSelectAllInDriveLetterClick() {
@@ -100,22 +109,13 @@ void TResultCommands::SelectAllinFolder1Click() {
 }
 
 void TResultCommands::SelectAllinSubdirectoriesClick() {
-    ScanState& state = FForm.State();
     if (const TFileInfoType* file = FocusedFile())
-        SelectionRuleDone(SelectDuplicatesIn(
-            state, FolderTree(state, state.PathTable[static_cast<std::size_t>(file->PathInd)])));
+        SelectionRuleDone(SelectDuplicatesIn(FForm.State(), FolderTreeOf(*file)));
 }
 
 void TResultCommands::mniSelectAllInCustomPathClick() {
-    ScanState& state = FForm.State();
-    if (state.DupFiles.size() < MinListSize::SelectInFolders)
-        return;
-    const std::optional<TCustomPath> chosen = AskCustomPath();
-    if (!chosen)
-        return;
-    const TFolderSet folders = CustomPathFolders(state, chosen->Path, chosen->IncludeSubfolders);
-    if (!folders.IsEmpty())
-        SelectionRuleDone(SelectDuplicatesIn(state, folders));
+    if (const auto folders = AskCustomFolders(MinListSize::SelectInFolders))
+        SelectionRuleDone(SelectDuplicatesIn(FForm.State(), *folders));
 }
 
 void TResultCommands::Excludethisfolderonly1Click() {
@@ -125,10 +125,8 @@ void TResultCommands::Excludethisfolderonly1Click() {
 }
 
 void TResultCommands::Excludethisfolderandallitssubfolders1Click() {
-    ScanState& state = FForm.State();
     if (const TFileInfoType* file = FocusedFile())
-        EntriesRemoved(RemoveFoldersFromResults(
-            state, FolderTree(state, state.PathTable[static_cast<std::size_t>(file->PathInd)]), ViewOrder()));
+        EntriesRemoved(RemoveFoldersFromResults(FForm.State(), FolderTreeOf(*file), ViewOrder()));
 }
 
 void TResultCommands::Excludeallofthisfiletype1Click() {
