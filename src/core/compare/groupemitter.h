@@ -46,4 +46,28 @@ private:
     std::int64_t FFilesShown = 0;
 };
 
+// Groups the runs of a sorted list: a run starts at a file (startRun is told it) and takes each
+// next file that `joins` accepts; every run of two or more is emitted as a group.
+template <typename TStartRun, typename TJoins>
+void EmitRuns(ScanState& state, bool masterSelect, TScanObserver& observer, TStartRun startRun,
+              TJoins joins) {
+    const TFileList& files = state.FoundFiles;
+    const int n = static_cast<int>(files.size());
+    TGroupEmitter emitter(state, masterSelect, observer);
+    for (int first = 0; first < n;) {
+        startRun(files[static_cast<std::size_t>(first)]);
+        int last = first;
+        while (last + 1 < n && joins(files[static_cast<std::size_t>(last + 1)])) {
+            ++last;
+            emitter.ReportPercent(last);
+        }
+        if (last > first && emitter.Emit(files, first, last))
+            emitter.ReportProgress(last);
+        else
+            emitter.ReportPercent(last);
+        first = last + 1;
+    }
+    emitter.ReportEnd();
+}
+
 } // namespace kestrix

@@ -42,25 +42,12 @@ bool TTagMatcher::Matches(const TAudioInfo& a, const TAudioInfo& b) const {
 }
 
 void CompareByMusicTags(ScanState& state, TKSXColumnSet columns, bool masterSelect, TScanObserver& observer) {
-    const TFileList& files = state.FoundFiles;
-    const int n = static_cast<int>(files.size());
-    TGroupEmitter emitter(state, masterSelect, observer);
     const TTagMatcher matcher(columns);
-    for (int first = 0; first < n;) {
-        const TAudioInfo& reference = files[static_cast<std::size_t>(first)].AudioInfo.get();
-        int last = first;
-        while (last + 1 < n &&
-               matcher.Matches(reference, files[static_cast<std::size_t>(last + 1)].AudioInfo.get())) {
-            ++last;
-            emitter.ReportPercent(last);
-        }
-        if (last > first && emitter.Emit(files, first, last))
-            emitter.ReportProgress(last);
-        else
-            emitter.ReportPercent(last);
-        first = last + 1;
-    }
-    emitter.ReportEnd();
+    const TAudioInfo* reference = nullptr;
+    EmitRuns(
+        state, masterSelect, observer,
+        [&](const TFileInfoType& first) { reference = &first.AudioInfo.get(); },
+        [&](const TFileInfoType& next) { return matcher.Matches(*reference, next.AudioInfo.get()); });
 }
 
 } // namespace kestrix

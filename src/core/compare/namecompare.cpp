@@ -62,24 +62,10 @@ private:
 
 void CompareByFileNameOnly(ScanState& state, const TNameMatchOptions& match, bool masterSelect,
                            TScanObserver& observer) {
-    const TFileList& files = state.FoundFiles;
-    const int n = static_cast<int>(files.size());
-    TGroupEmitter emitter(state, masterSelect, observer);
     TNameMatcher matcher(match);
-    for (int first = 0; first < n;) {
-        matcher.SetReference(files[static_cast<std::size_t>(first)]);
-        int last = first;
-        while (last + 1 < n && matcher.Matches(files[static_cast<std::size_t>(last + 1)])) {
-            ++last;
-            emitter.ReportPercent(last);
-        }
-        if (last > first && emitter.Emit(files, first, last))
-            emitter.ReportProgress(last);
-        else
-            emitter.ReportPercent(last);
-        first = last + 1;
-    }
-    emitter.ReportEnd();
+    EmitRuns(
+        state, masterSelect, observer, [&](const TFileInfoType& first) { matcher.SetReference(first); },
+        [&](const TFileInfoType& next) { return matcher.Matches(next); });
 }
 
 } // namespace kestrix
