@@ -114,7 +114,7 @@ TEST(CrossCheck, TextsTrackDurationAndBitRateAgreeWithMutagen) {
                                  QStringLiteral("-metadata"), QStringLiteral("album=Album"),
                                  QStringLiteral("-metadata"), QStringLiteral("genre=Ambient")};
 
-    // MP3 durations: the Part counts the Info frame and the encoder's delay and padding as
+    // MP3 durations: Sonvera counts the Info frame and the encoder's delay and padding as
     // audio, mutagen takes them off (a few frames of 26 to 52 ms).
     const std::vector<Sample> samples = {
         {QStringLiteral("cbr.mp3"), Family::MPEG, lame,

@@ -64,8 +64,8 @@ QString ColumnLayoutText(const TColumnLayout& columns) {
     return text;
 }
 
-std::optional<TColumnLayout> ParseColumnLayout(const QString& text) {
-    TColumnLayout columns;
+std::optional<std::vector<TTagWidth>> ParseTagWidths(const QString& text, int tagCount) {
+    std::vector<TTagWidth> items;
     for (const QString& item : SplitCommaText(text)) {
         const qsizetype colon = item.indexOf(u':');
         if (colon < 0)
@@ -76,18 +76,27 @@ std::optional<TColumnLayout> ParseColumnLayout(const QString& text) {
         const int width = item.sliced(colon + 1).toInt(&widthOk);
         if (!tagOk || !widthOk)
             return std::nullopt;
-        if (tag < 0 || tag >= KSXColumnCount)
+        if (tag < 0 || tag >= tagCount)
             continue;
-        const auto column = static_cast<TKSXColumn>(tag);
-        auto known = std::find_if(columns.begin(), columns.end(),
-                                  [column](const TColumnLayoutItem& c) { return c.Tag == column; });
-        if (known != columns.end())
+        auto known =
+            std::find_if(items.begin(), items.end(), [tag](const TTagWidth& c) { return c.Tag == tag; });
+        if (known != items.end())
             known->Width = width;
         else
-            columns.push_back({column, width});
+            items.push_back({tag, width});
     }
-    if (columns.empty())
+    if (items.empty())
         return std::nullopt;
+    return items;
+}
+
+std::optional<TColumnLayout> ParseColumnLayout(const QString& text) {
+    const auto items = ParseTagWidths(text, KSXColumnCount);
+    if (!items)
+        return std::nullopt;
+    TColumnLayout columns;
+    for (const TTagWidth& item : *items)
+        columns.push_back({static_cast<TKSXColumn>(item.Tag), item.Width});
     return columns;
 }
 

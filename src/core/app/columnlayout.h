@@ -28,6 +28,15 @@ QString ColumnLayoutText(const TColumnLayout& columns);
 // not convert: the caller then restores the default columns.
 std::optional<TColumnLayout> ParseColumnLayout(const QString& text);
 
+// The "tag:width" items of a layout text with tags in 0..tagCount-1, in order: a tag named twice
+// keeps its first place and its last width, other tags are skipped. Nothing when an item does not
+// convert or no tag remains.
+struct TTagWidth {
+    int Tag = 0;
+    int Width = 0;
+};
+std::optional<std::vector<TTagWidth>> ParseTagWidths(const QString& text, int tagCount);
+
 // The default columns of a compare mode with the widths of the column table.
 TColumnLayout DefaultColumns(TCompareMode mode);
 

@@ -4,35 +4,18 @@
 #include "results/resultlist.h"
 #include "scan/sizetext.h"
 
-#include <algorithm>
 
 namespace kestrix {
 
 using namespace Qt::StringLiterals;
 
 std::optional<TCRCLayout> ParseCRCLayout(const QString& text) {
-    TCRCLayout layout;
-    for (const QString& item : SplitCommaText(text)) {
-        const qsizetype colon = item.indexOf(u':');
-        if (colon < 0)
-            return std::nullopt;
-        bool tagOk = false;
-        bool widthOk = false;
-        const int tag = item.first(colon).toInt(&tagOk);
-        const int width = item.sliced(colon + 1).toInt(&widthOk);
-        if (!tagOk || !widthOk)
-            return std::nullopt;
-        if (tag < 0 || tag >= CRCColumnCount)
-            continue;
-        auto known = std::find_if(layout.begin(), layout.end(),
-                                  [tag](const TCRCLayoutItem& c) { return c.Tag == tag; });
-        if (known != layout.end())
-            known->Width = width;
-        else
-            layout.push_back({tag, width});
-    }
-    if (layout.empty())
+    const auto items = ParseTagWidths(text, CRCColumnCount);
+    if (!items)
         return std::nullopt;
+    TCRCLayout layout;
+    for (const TTagWidth& item : *items)
+        layout.push_back({item.Tag, item.Width});
     return layout;
 }
 
