@@ -89,9 +89,9 @@ void ResultMenuTests::itemStatesAndCaptionDetailsFollowTheFocusedRow() {
                  u"Drive letter location - "_s + TSpecialFolders::Detect().MountOf(copyFolder));
         QCOMPARE(w.Item(I::RemoveFolderTree)->text(), u"Folder and all subfolders"_s);
     }
-    for (const I item : {I::FileProperties, I::OpenFile, I::OpenFolder, I::PicturePreview, I::LeaveNewest})
+    for (const I item :
+         {I::FileProperties, I::OpenFile, I::OpenFolder, I::PicturePreview, I::LeaveNewest, I::DeleteFile})
         QVERIFY2(w.Item(item)->isEnabled(), qPrintable(w.Item(item)->objectName()));
-    QVERIFY(!w.Item(I::DeleteFile)->isEnabled()); // its command comes with the file actions
     QVERIFY(!w.Item(I::LeaveHighestBitRate)->isVisible() && !w.Item(I::LeaveLowestBitRate)->isVisible());
     QVERIFY(!w.Item(I::CrcCalculator)->isVisible());
     const QList<QAction*> columns = w.Menu()->ColumnsMenu()->actions(); // 18 columns, Restore Defaults

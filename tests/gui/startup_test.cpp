@@ -156,12 +156,13 @@ void StartUpTests::laterFeaturesAreDisabledNotSilent() {
     TestFolders folders;
     folders.SaveSettings(FreshSettings());
     const auto form = MakeForm(folders);
-    for (QPushButton* b : {form->RenameSelectedButton, form->MoveSelectedButton, form->DeleteSelectedButton})
-        QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
+    QVERIFY(!form->UndoLastActionButton->isEnabled()); // an empty journal: nothing to undo
     form->PrepareToStart();
+    QVERIFY(!form->DeleteSelectedButton->isEnabled());
     form->PrepareToStop();
-    QVERIFY(!form->DeleteSelectedButton->isEnabled()); // the end of a search enables only what works
-    QVERIFY(form->DeselectAllButton->isEnabled());
+    for (QPushButton* b : {form->RenameSelectedButton, form->MoveSelectedButton, form->DeleteSelectedButton,
+                           form->DeselectAllButton})
+        QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
     for (QPushButton* b : {form->SettingsButton, form->AboutButton, form->btnWizard, form->UpdateButton})
         QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
 }

@@ -21,16 +21,22 @@ platform::TFileStamp ExpectedStamp(const ScanState& state, const TFileInfoType& 
     return stamp;
 }
 
-TActionPlan PlanAction(const ScanState& state, TCompareMode mode, TActionKind kind, const QString& argument) {
+namespace {
+
+// The plan for the unresolved files that `acts` names.
+template <class Acts>
+TActionPlan Plan(const ScanState& state, TCompareMode mode, TActionKind kind, const QString& argument,
+                 Acts acts) {
     TActionPlan plan;
     const bool content = IsContentMode(mode);
     std::map<std::int32_t, std::vector<TKeptCopy>> kept;
     std::map<std::int32_t, int> selected, unresolved;
-    for (const TFileInfoType& file : state.DupFiles) {
+    for (std::size_t i = 0; i < state.DupFiles.size(); ++i) {
+        const TFileInfoType& file = state.DupFiles[i];
         if (file.Deleted)
             continue;
         ++unresolved[file.DuplicateNum];
-        if (file.Selected)
+        if (acts(i))
             ++selected[file.DuplicateNum];
         else
             kept[file.DuplicateNum].push_back({state.FullPath(file), ExpectedStamp(state, file)});
@@ -40,7 +46,7 @@ TActionPlan PlanAction(const ScanState& state, TCompareMode mode, TActionKind ki
 
     for (std::size_t i = 0; i < state.DupFiles.size(); ++i) {
         const TFileInfoType& file = state.DupFiles[i];
-        if (!file.Selected || file.Deleted)
+        if (file.Deleted || !acts(i))
             continue;
         TActionItem item;
         item.Source = state.FullPath(file);
@@ -74,6 +80,24 @@ TActionPlan PlanAction(const ScanState& state, TCompareMode mode, TActionKind ki
         plan.Items.push_back({i, std::move(item)});
     }
     return plan;
+}
+
+} // namespace
+
+TActionPlan PlanAction(const ScanState& state, TCompareMode mode, TActionKind kind, const QString& argument) {
+    return Plan(state, mode, kind, argument, [&](std::size_t i) { return state.DupFiles[i].Selected; });
+}
+
+TActionPlan PlanSingleFile(const ScanState& state, TCompareMode mode, TActionKind kind,
+                           std::size_t dupIndex) {
+    return Plan(state, mode, kind, QString(), [dupIndex](std::size_t i) { return i == dupIndex; });
+}
+
+void AcceptLosingEveryCopy(TActionPlan& plan) {
+    for (TPlannedItem& p : plan.Items)
+        if (p.Item.KeptCopies.empty())
+            p.Item.NeedsKeptCopy = false;
+    plan.GroupsLosingEveryCopy = 0;
 }
 
 } // namespace kestrix::actions

@@ -29,6 +29,14 @@ bool IsContentMode(TCompareMode mode);
 // `argument`: the target folder of a move, the affix of a rename.
 TActionPlan PlanAction(const ScanState& state, TCompareMode mode, TActionKind kind, const QString& argument);
 
+// The plan for one file of the result (the focused row), whatever its check mark: the other
+// unresolved copies of its group are the ones kept.
+TActionPlan PlanSingleFile(const ScanState& state, TCompareMode mode, TActionKind kind, std::size_t dupIndex);
+
+// The user agreed that the groups of the plan may lose every copy: their files no longer wait
+// for a kept copy.
+void AcceptLosingEveryCopy(TActionPlan& plan);
+
 // The expected state of a result's file (size, DOS time, identity when the walk recorded it).
 platform::TFileStamp ExpectedStamp(const ScanState& state, const TFileInfoType& file);
 

@@ -246,6 +246,28 @@ constexpr std::array Constants{
     TextConstant{"CannotReadFileReason", "Cannot read \"%s\": %s."},
     TextConstant{"NotASettingsFile", "\"%s\" is not a settings file (it has no [section])."},
     TextConstant{"BuiltInSettingsUsed", "The built-in settings are used."},
+    // The window's file actions: progress, the whole-group guard, the journal and Undo Last Action.
+    TextConstant{"ProgressDeletingFiles", "Deleting files ..."},
+    TextConstant{"ProgressMovingFiles", "Moving files ..."},
+    TextConstant{"ProgressRenamingFiles", "Renaming files ..."},
+    TextConstant{"ProgressFilesAndBytes", "%s of %s files, %s of %s"},
+    TextConstant{"ProgressTimeLeft", "About %s left"},
+    TextConstant{"GroupsLoseEveryCopy", "Every copy of %d group(s) is selected: after this action none of "
+                                        "their files is left in its place.\r\n\r\nDo you want to go on?"},
+    TextConstant{"JournalNotWritten", "The action journal could not be written (%s). Undo Last Action may "
+                                      "not be able to undo this action."},
+    TextConstant{"NothingToUndo", "There is nothing to undo."},
+    TextConstant{"NumberOfFilesRestored", "%d of %d files were restored."},
+    TextConstant{"FilesNotRestored", "These files were not restored:"},
+    TextConstant{"UndoListLine", "%s  %s: %s file(s)"},
+    TextConstant{"UndoOpTrash", "moved to the trash"},
+    TextConstant{"UndoOpDelete", "deleted permanently"},
+    TextConstant{"UndoOpMove", "moved"},
+    TextConstant{"UndoOpRename", "renamed"},
+    TextConstant{"UndoOpOther", "other"},
+    TextConstant{"UndoStateCan", "can be undone"},
+    TextConstant{"UndoStateCannot", "cannot be undone"},
+    TextConstant{"UndoStateDone", "undone"},
 };
 
 } // namespace

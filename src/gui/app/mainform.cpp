@@ -5,6 +5,7 @@
 #include "app/localtext.h"
 #include "app/verinfo.h"
 #include "app/windowtexts.h"
+#include "gui/actions/fileactions.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/messagedlgcheck.h"
@@ -61,6 +62,7 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget* parent)
     FLanguage = new TLanguageController(u"MainForm"_s, this);
     RegisterTexts();
     FResultCommands = new TResultCommands(*this);
+    FFileActions = new TFileActions(*this, FFolders.UserDataFolder + u"actions.jsonl"_s);
     connect(FLanguage, &TLanguageController::LanguageChanged, this, &TMainForm::ApplyLanguage);
     ConnectControls();
 
@@ -160,6 +162,10 @@ void TMainForm::AddFoldersFromInstance(const QStringList& arguments) {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    if (FFileActions->Running()) { // files are changing: the action ends first
+        event->ignore();
+        return;
+    }
     if (!FState.StopRequested) {
         FCloseQuestionOpen = true;
         const bool close = ShowMessage(this, QMessageBox::Question, LocalText("ConfirmCloseWhileScanning"),

@@ -32,6 +32,7 @@ class QTreeView;
 
 namespace kestrix::gui {
 
+class TFileActions;
 class TFolderListBox;
 class TLanguageController;
 class TMaskForm;
@@ -74,6 +75,8 @@ public:
     // The update and error-log settings of the settings file the window read.
     TToolSettings ToolSettings() const;
     TResultCommands* ResultCommands() const { return FResultCommands; }
+    TFileActions* FileActions() const { return FFileActions; }
+    TScanLog& ScanLog() { return FLog; }
     // Runs on the worker thread after each folder of every later search; for tests that hold a walk.
     void SetSearchProbe(std::function<void()> probe) { FSearchProbe = std::move(probe); }
 
@@ -169,6 +172,7 @@ public:
     QPushButton* RenameSelectedButton;
     QPushButton* MoveSelectedButton;
     QPushButton* DeleteSelectedButton;
+    QPushButton* UndoLastActionButton;
     QPushButton* DeselectAllButton;
     std::array<QLabel*, 4> StatusPanels{};
     QTimer Timer1;
@@ -247,6 +251,7 @@ private:
     QPointer<TSummaryForm> FSummaryForm;
     TLanguageController* FLanguage = nullptr;
     TResultCommands* FResultCommands = nullptr;
+    TFileActions* FFileActions = nullptr;
     std::vector<QWidget*> FUnavailable; // buttons of features still to come: always disabled
 };
 

@@ -103,7 +103,6 @@ void TMainForm::CreateControls() {
     MaskForm = new TMaskForm(FFolders, this);
     CRC32Calc = new TfrmCRC32Calc(this);
     Wizard = new TfrmWizard(FFolders, this);
-    FUnavailable = {RenameSelectedButton, MoveSelectedButton, DeleteSelectedButton};
     if (HelpPage().isEmpty())
         FUnavailable.push_back(HelpButton);
     for (QWidget* w : FUnavailable)
@@ -282,13 +281,14 @@ QWidget* TMainForm::CreateStep3Band() {
     RenameSelectedButton = Named(new QPushButton(band), u"RenameSelectedButton"_s);
     MoveSelectedButton = Named(new QPushButton(band), u"MoveSelectedButton"_s);
     DeleteSelectedButton = Named(new QPushButton(band), u"DeleteSelectedButton"_s);
+    UndoLastActionButton = Named(new QPushButton(band), u"UndoLastActionButton"_s);
     DeselectAllButton = Named(new QPushButton(band), u"DeselectAllButton"_s);
     auto* row = new QHBoxLayout(band);
     row->setContentsMargins(4, 4, 6, 4);
     row->addWidget(HTMLabel3);
     row->addStretch();
     for (QPushButton* b : {AutoSelectButton, RenameSelectedButton, MoveSelectedButton, DeleteSelectedButton,
-                           DeselectAllButton})
+                           UndoLastActionButton, DeselectAllButton})
         row->addWidget(b);
     return band;
 }
@@ -342,6 +342,7 @@ void TMainForm::RegisterTexts() {
     t.AddText(RenameSelectedButton, u"Rename Selected"_s);
     t.AddText(MoveSelectedButton, u"Move to Folder"_s);
     t.AddText(DeleteSelectedButton, u"Delete Selected"_s);
+    t.AddText(UndoLastActionButton, u"Undo Last Action"_s);
     t.AddText(DeselectAllButton, u"Deselect All"_s);
 }
 

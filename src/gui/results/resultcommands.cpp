@@ -1,6 +1,7 @@
 #include "gui/results/resultcommands.h"
 
 #include "app/localtext.h"
+#include "gui/actions/fileactions.h"
 #include "gui/app/mainform.h"
 #include "gui/results/filecommands.h"
 #include "gui/results/picturedecode.h"
@@ -24,7 +25,7 @@ TResultCommands::TResultCommands(TMainForm& form)
     : QObject(&form), FForm(form), FMenu(new TResultMenu(form.AdvListView1)),
       FPreview(new TPicturePreviewForm(&form)) {
     using I = TResultMenuItem;
-    FMenu->SetUnavailable({I::DeleteFile, I::CrcCalculator}); // their commands are still to come
+    FMenu->SetUnavailable({I::CrcCalculator}); // its command is still to come
     for (int i = 0; i < ResultMenuItemCount; ++i) {
         const auto item = static_cast<I>(i);
         connect(FMenu->Item(item), &QAction::triggered, this, [this, item] { RunMenuItem(item); });
@@ -91,8 +92,9 @@ void TResultCommands::RunMenuItem(TResultMenuItem item) {
         return Savelistofduplicatestofile1Click();
     case I::LoadList:
         return Loadlistofduplicatesfromfile1Click();
-    case I::DeleteFile:    // the file actions come with their own change
-    case I::CrcCalculator: // likewise the calculator
+    case I::DeleteFile:
+        return FForm.FileActions()->Deletethisfile1Click();
+    case I::CrcCalculator: // the calculator's command is still to come
     case I::RemoveMenu:    // submenus run nothing themselves
     case I::SetOriginalsMenu:
     case I::SelectDuplicatesMenu:

@@ -200,6 +200,11 @@ void TResultView::keyPressEvent(QKeyEvent* event) {
             event->accept();
             return;
         }
+        if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+            Q_EMIT CommandKey(TResultMenuItem::DeleteFile);
+            event->accept();
+            return;
+        }
         if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::ControlModifier) {
             DeselectAll();
             event->accept();

@@ -1,0 +1,160 @@
+#include "actions/actionoutcome.h"
+
+#include "app/localtext.h"
+#include "app/windowtexts.h"
+#include "scan/sizetext.h"
+
+#include <QDateTime>
+#include <QSet>
+
+namespace kestrix::actions {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool IsDelete(TActionKind kind) {
+    return kind == TActionKind::Trash || kind == TActionKind::Delete;
+}
+
+bool IsMove(TActionKind kind) {
+    return kind == TActionKind::Move || kind == TActionKind::MoveTree;
+}
+
+} // namespace
+
+void ApplyItemOutcome(ScanState& state, std::size_t dupIndex, const TItemOutcome& outcome,
+                      TActionTally& tally) {
+    if (outcome.Succeeded())
+        ++tally.Done;
+    else if (outcome.Missing)
+        ++tally.Missing;
+    else
+        ++tally.Failed;
+    if (!outcome.Succeeded() && !outcome.Missing)
+        return;
+    TFileInfoType& file = state.DupFiles.at(dupIndex);
+    file.Selected = false;
+    file.Deleted = true;
+}
+
+TLogLine ItemLogLine(TActionKind kind, const TActionItem& item, const TItemOutcome& outcome) {
+    TLogLine line;
+    line.Subject = item.Source;
+    if (!outcome.Succeeded()) {
+        line.Event = TLogEvent::leError;
+        line.Detail = outcome.Reason + u": "_s + QString::number(outcome.Error);
+    } else if (IsDelete(kind)) {
+        line.Event = TLogEvent::leFileDeleted;
+        line.Detail = kind == TActionKind::Trash ? u"Recycle Bin"_s : u"Permanently"_s;
+    } else {
+        line.Event = IsMove(kind) ? TLogEvent::leFileMoved : TLogEvent::leFileRenamed;
+        line.Detail = outcome.NewPath;
+    }
+    return line;
+}
+
+TItemQuestion TFailureQuestions::QuestionFor(const TItemOutcome& outcome) const {
+    if (outcome.Succeeded())
+        return TItemQuestion::None;
+    if (outcome.Missing)
+        return FQuietMissing ? TItemQuestion::None : TItemQuestion::CanNotFind;
+    return FQuietFailures ? TItemQuestion::None : TItemQuestion::CanNotAct;
+}
+
+void TFailureQuestions::YesToAll(TItemQuestion question) {
+    if (question == TItemQuestion::CanNotFind)
+        FQuietMissing = true;
+    else if (question == TItemQuestion::CanNotAct)
+        FQuietFailures = true;
+}
+
+QString ItemQuestionText(TActionKind kind, TItemQuestion question, const QString& path, int code) {
+    if (question == TItemQuestion::CanNotFind)
+        return FormatText(LocalText("CanNotFindFileIgnore"), {path});
+    const char* constant = IsDelete(kind) ? "CanNotDeleteFileIgnore"
+                           : IsMove(kind) ? "CanNotMoveFileIgnore"
+                                          : "CanNotRenameFileIgnore";
+    return FormatText(LocalText(constant), {path, QString::number(code)});
+}
+
+QString FinalReportText(TActionKind kind, int done, int total) {
+    const char* constant = IsDelete(kind) ? "NumberOfFilesDeleted"
+                           : IsMove(kind) ? "NumberOfFilesMoved"
+                                          : "NumberOfFilesRenamed";
+    return FormatText(LocalText(constant), {QString::number(done), QString::number(total)});
+}
+
+QString ActionStatusText(TActionKind kind) {
+    return StatusPanelText(IsDelete(kind) ? "StatusDeletingFiles"
+                           : IsMove(kind) ? "StatusMovingFiles"
+                                          : "StatusRenamingFiles");
+}
+
+double RemainingSeconds(const TProgressCounts& c) {
+    // Under a second or a few items the pace says little yet.
+    if (c.ElapsedSeconds < 1.0 || c.DoneItems < 3)
+        return -1;
+    const double part = c.Bytes > 0 && c.DoneBytes > 0
+                            ? static_cast<double>(c.DoneBytes) / static_cast<double>(c.Bytes)
+                        : c.Items > 0 ? static_cast<double>(c.DoneItems) / c.Items
+                                      : 0.0;
+    if (part <= 0.0)
+        return -1;
+    return c.ElapsedSeconds * (1.0 - part) / part;
+}
+
+QString ProgressLabelText(TActionKind kind, const TProgressCounts& c) {
+    const char* what = IsDelete(kind) ? "ProgressDeletingFiles"
+                       : IsMove(kind) ? "ProgressMovingFiles"
+                                      : "ProgressRenamingFiles";
+    QString text =
+        LocalText(what) + u'\n' +
+        FormatText(LocalText("ProgressFilesAndBytes"), {CountToText(c.DoneItems), CountToText(c.Items),
+                                                        SizeToText(c.DoneBytes), SizeToText(c.Bytes)});
+    if (const double left = RemainingSeconds(c); left >= 0)
+        text += u'\n' + FormatText(LocalText("ProgressTimeLeft"), {DurationToText(left + 0.5).trimmed()});
+    return text;
+}
+
+int ReopenRestoredRows(ScanState& state, const TUndoReport& report) {
+    QSet<QString> restored;
+    for (const TUndoItem& item : report.Items)
+        if (item.Restored)
+            restored.insert(item.Path);
+    int changed = 0;
+    for (TFileInfoType& file : state.DupFiles)
+        if (file.Deleted && restored.contains(state.FullPath(file))) {
+            file.Deleted = false;
+            ++changed;
+        }
+    return changed;
+}
+
+std::vector<TUndoListLine> UndoListLines(const std::vector<TJournalAction>& actions, int maxLines) {
+    std::vector<TUndoListLine> lines;
+    bool nextFound = false;
+    for (auto a = actions.rbegin(); a != actions.rend() && static_cast<int>(lines.size()) < maxLines; ++a) {
+        const char* what = a->Operation == u"trash"    ? "UndoOpTrash"
+                           : a->Operation == u"delete" ? "UndoOpDelete"
+                           : a->Operation == u"move"   ? "UndoOpMove"
+                           : a->Operation == u"rename" ? "UndoOpRename"
+                                                       : "UndoOpOther";
+        const QDateTime when = QDateTime::fromString(a->Time, Qt::ISODateWithMs);
+        const QString time =
+            when.isValid() ? QLocale().toString(when.toLocalTime(), QLocale::ShortFormat) : a->Time;
+        const char* state = a->Undoable > 0                         ? "UndoStateCan"
+                            : a->Undone > 0 && a->Undone >= a->Done ? "UndoStateDone"
+                                                                    : "UndoStateCannot";
+        TUndoListLine line;
+        line.Text =
+            FormatText(LocalText("UndoListLine"), {time, LocalText(what), QString::number(a->Items)}) +
+            u" \u2014 "_s + LocalText(state);
+        line.Next = !nextFound && a->Undoable > 0;
+        nextFound = nextFound || line.Next;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace kestrix::actions

@@ -1,0 +1,352 @@
+#include "gui/actions/fileactions.h"
+
+#include "actions/fileoperation.h"
+#include "actions/removeempty.h"
+#include "app/localtext.h"
+#include "app/windowtexts.h"
+#include "gui/actions/actionprogress.h"
+#include "gui/actions/deleteform.h"
+#include "gui/actions/moveform.h"
+#include "gui/actions/renameform.h"
+#include "gui/actions/undoform.h"
+#include "gui/app/mainform.h"
+#include "gui/app/messagedlgcheck.h"
+#include "gui/results/resultview.h"
+#include "results/resultlist.h"
+#include "results/resultselection.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QtConcurrent>
+
+namespace kestrix::gui {
+
+using namespace Qt::StringLiterals;
+using actions::TActionKind;
+
+TFileActions::TFileActions(TMainForm& form, QString journalPath)
+    : QObject(&form), FForm(form), FJournalPath(std::move(journalPath)), FMoveForm(new TMoveForm(&form)),
+      FRenameForm(new TRenameForm(&form)) {
+    connect(form.DeleteSelectedButton, &QPushButton::clicked, this, &TFileActions::DeleteSelectedButtonClick);
+    connect(form.MoveSelectedButton, &QPushButton::clicked, this, &TFileActions::MoveSelectedButtonClick);
+    connect(form.RenameSelectedButton, &QPushButton::clicked, this, &TFileActions::RenameSelectedButtonClick);
+    connect(form.UndoLastActionButton, &QPushButton::clicked, this, &TFileActions::UndoLastActionButtonClick);
+    UpdateUndoButton();
+}
+
+TActionProgress* TFileActions::Progress() const {
+    return FProgress.data();
+}
+
+bool TFileActions::FileModeResult() const {
+    // E-mail results have actions of their own.
+    return !FRunning && FForm.ColCompareMode() != TCompareMode::cmOutlook && !FForm.SearchRunning() &&
+           FForm.State().LastDupIndex() > 0;
+}
+
+void TFileActions::DeleteSelectedButtonClick() {
+    if (!FileModeResult() || !CheckFolderNames())
+        return;
+    const int count = static_cast<int>(CountSelected(FForm.State()).Count);
+    const int choice = ShowDeleteDialog(&FForm, count);
+    if (choice == 0)
+        return;
+    RunBulkAction(choice == 1 ? TActionKind::Trash : TActionKind::Delete, QString());
+}
+
+void TFileActions::MoveSelectedButtonClick() {
+    if (!FileModeResult() || !CheckFolderNames())
+        return;
+    const int count = static_cast<int>(CountSelected(FForm.State()).Count);
+    if (count == 0 || FMoveForm->ShowFor(count) == 0)
+        return;
+    const QString target = FMoveForm->MoveTargetFolder();
+    // The target may lie behind a link the user chose (a documents folder elsewhere); the queue
+    // follows none, so it gets the folder's real path.
+    if (!QDir().mkpath(target) || !QFileInfo(target).isDir()) {
+        ShowMessage(&FForm, QMessageBox::Critical, FormatText(LocalText("DirectoryDoesNotExist"), {target}));
+        return;
+    }
+    RunBulkAction(FMoveForm->PreserveFolderStructure() ? TActionKind::MoveTree : TActionKind::Move,
+                  QFileInfo(target).canonicalFilePath());
+}
+
+void TFileActions::RenameSelectedButtonClick() {
+    if (!FileModeResult() || !CheckFolderNames())
+        return;
+    const int count = static_cast<int>(CountSelected(FForm.State()).Count);
+    if (count == 0)
+        return;
+    const int choice = FRenameForm->ShowFor(count);
+    if (choice == 0)
+        return;
+    RunBulkAction(choice == 2 ? TActionKind::RenamePrefix : TActionKind::RenameSuffix,
+                  FRenameForm->RenameAffix());
+}
+
+bool TFileActions::AcceptGroupsLosingEveryCopy(actions::TActionPlan& plan) {
+    if (plan.GroupsLosingEveryCopy == 0)
+        return true;
+    QMessageBox box(
+        QMessageBox::Warning, QApplication::applicationDisplayName(),
+        FormatText(LocalText("GroupsLoseEveryCopy"), {QString::number(plan.GroupsLosingEveryCopy)})
+            .replace(u"\r\n"_s, u"\n"_s),
+        QMessageBox::Yes | QMessageBox::No, &FForm);
+    box.setObjectName(QString::fromLatin1(GroupGuardName));
+    box.setDefaultButton(QMessageBox::No);
+    if (box.exec() != QMessageBox::Yes)
+        return false;
+    actions::AcceptLosingEveryCopy(plan);
+    return true;
+}
+
+void TFileActions::OpenLog() {
+    const TKestrixSettings& settings = FForm.Settings();
+    if (settings.LoggingEnabled)
+        FForm.ScanLog().OpenLog(settings.LogDirectory, settings.LogEventMask);
+}
+
+void TFileActions::SetWindowBusy(bool busy) {
+    FRunning = busy;
+    // The result list and every button stay still while files change; the dialogs of the action
+    // (owned by the window, not by its central widget) stay usable.
+    FForm.centralWidget()->setEnabled(!busy);
+    FForm.StatusPanels[2]->setText(busy ? FForm.StatusPanels[2]->text() : StatusPanelText("StatusWaiting"));
+}
+
+void TFileActions::ShowJournalError(const QString& error) {
+    if (!error.isEmpty())
+        ShowMessage(&FForm, QMessageBox::Warning, FormatText(LocalText("JournalNotWritten"), {error}));
+}
+
+void TFileActions::RunBulkAction(TActionKind kind, const QString& argument) {
+    ScanState& state = FForm.State();
+    const int selectedCount = static_cast<int>(CountSelected(state).Count);
+    actions::TActionPlan plan = actions::PlanAction(state, state.CompareMode, kind, argument);
+    if (!AcceptGroupsLosingEveryCopy(plan))
+        return;
+    try {
+        OpenLog();
+    } catch (const ELogError& e) {
+        ShowMessage(&FForm, QMessageBox::Critical, QString::fromUtf8(e.what()));
+        return;
+    }
+    SetWindowBusy(true);
+    FForm.StatusPanels[2]->setText(actions::ActionStatusText(kind));
+    actions::TActionTally tally;
+    QString failure;
+    try {
+        tally = RunPlan(kind, plan, true, nullptr);
+        if ((kind == TActionKind::Trash || kind == TActionKind::Delete || kind == TActionKind::Move ||
+             kind == TActionKind::MoveTree) &&
+            FForm.Settings().RemoveEmpty)
+            RemoveEmptyFolders();
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    SetWindowBusy(false);
+    FForm.ProgressBar->setValue(100);
+    FForm.ScanLog().CloseLog();
+    FForm.AdvListView1->Model()->RepaintAll();
+    FForm.CountSelected();
+    UpdateUndoButton();
+    if (!failure.isEmpty()) {
+        ShowMessage(&FForm, QMessageBox::Critical, failure);
+        return;
+    }
+    ShowMessage(&FForm, QMessageBox::Information, actions::FinalReportText(kind, tally.Done, selectedCount));
+}
+
+actions::TActionTally TFileActions::RunPlan(TActionKind kind, const actions::TActionPlan& plan, bool ask,
+                                            actions::TItemOutcome* last) {
+    using actions::TFileOperationFlag;
+    using actions::TProgressDialogFlag;
+    ScanState& state = FForm.State();
+    actions::TFileOperation queue;
+    queue.JournalPath = FJournalPath;
+    queue.Trash = Trash;
+    queue.Flags = TFileOperationFlag::fofNoConfirmation | TFileOperationFlag::fofNoMinimizeBox |
+                  TFileOperationFlag::fofRenameOnCollision;
+    if (kind == TActionKind::Trash)
+        queue.Flags |= TFileOperationFlag::fofAllowUndo;
+    queue.DialogFlags =
+        TProgressDialogFlag::dlgModal | TProgressDialogFlag::dlgAutoTime | TProgressDialogFlag::dlgNoMinimize;
+    for (const actions::TPlannedItem& p : plan.Items)
+        queue.AddItem(p.Item);
+
+    std::unique_ptr<TActionProgress> progress;
+    if (ask) {
+        progress =
+            std::make_unique<TActionProgress>(kind, static_cast<int>(plan.Items.size()), plan.Bytes, &FForm);
+        FProgress = progress.get();
+        connect(progress.get(), &QProgressDialog::canceled, this, [&queue] { queue.Abort(); });
+    }
+    actions::TActionTally tally;
+    actions::TFailureQuestions questions;
+    std::size_t next = 0;
+    queue.OnItemDone = [&](const actions::TActionItem& item, const actions::TItemOutcome& outcome) {
+        // Items come back in the order they were queued.
+        const actions::TPlannedItem& planned = plan.Items.at(next++);
+        actions::ApplyItemOutcome(state, planned.DupIndex, outcome, tally);
+        const actions::TLogLine line = actions::ItemLogLine(kind, item, outcome);
+        FForm.ScanLog().LogEvent(line.Event, line.Subject, line.Detail);
+        if (last != nullptr)
+            *last = outcome;
+        if (progress)
+            progress->ItemDone(state.DupFiles[planned.DupIndex].Size);
+        if (!ask)
+            return;
+        const actions::TItemQuestion question = questions.QuestionFor(outcome);
+        if (question == actions::TItemQuestion::None)
+            return;
+        switch (AskItemQuestion(kind, question, item, outcome)) {
+        case QMessageBox::Abort:
+            queue.Abort();
+            break;
+        case QMessageBox::YesToAll:
+            questions.YesToAll(question);
+            break;
+        default:
+            break;
+        }
+    };
+    const auto done = qScopeGuard([&] {
+        if (progress)
+            progress->close();
+    });
+    queue.PerformOperations();
+    ShowJournalError(queue.JournalError());
+    return tally;
+}
+
+int TFileActions::AskItemQuestion(TActionKind kind, actions::TItemQuestion question,
+                                  const actions::TActionItem& item, const actions::TItemOutcome& outcome) {
+    QWidget* parent = FProgress && FProgress->isVisible() ? static_cast<QWidget*>(FProgress.data()) : &FForm;
+    QMessageBox box(
+        QMessageBox::Critical, QApplication::applicationDisplayName(),
+        actions::ItemQuestionText(kind, question, item.Source, outcome.Error).replace(u"\r\n"_s, u"\n"_s),
+        QMessageBox::Yes | QMessageBox::Abort | QMessageBox::YesToAll, parent);
+    box.setObjectName(QString::fromLatin1(ItemQuestionName));
+    if (question == actions::TItemQuestion::CanNotAct)
+        box.setInformativeText(outcome.Reason);
+    return box.exec();
+}
+
+void TFileActions::Deletethisfile1Click() {
+    if (FRunning || FForm.ColCompareMode() == TCompareMode::cmOutlook || FForm.SearchRunning())
+        return;
+    ScanState& state = FForm.State();
+    const QModelIndex focused = FForm.AdvListView1->currentIndex();
+    if (!focused.isValid() || focused.row() >= FForm.AdvListView1->Model()->rowCount())
+        return;
+    const auto dupIndex =
+        static_cast<std::size_t>(state.DupSortList[static_cast<std::size_t>(focused.row())].RealNumber);
+    if (state.DupFiles[dupIndex].Deleted)
+        return;
+    const int choice = ShowDeleteDialog(&FForm, 1);
+    if (choice == 0)
+        return;
+    const TActionKind kind = choice == 1 ? TActionKind::Trash : TActionKind::Delete;
+    actions::TActionPlan plan = actions::PlanSingleFile(state, state.CompareMode, kind, dupIndex);
+    if (!AcceptGroupsLosingEveryCopy(plan))
+        return;
+    const QString path = state.FullPath(state.DupFiles[dupIndex]);
+    actions::TItemOutcome outcome;
+    QString failure;
+    try {
+        OpenLog();
+    } catch (const ELogError& e) {
+        ShowMessage(&FForm, QMessageBox::Critical, QString::fromUtf8(e.what()));
+        return;
+    }
+    SetWindowBusy(true);
+    try {
+        RunPlan(kind, plan, false, &outcome);
+    } catch (const std::exception& e) {
+        failure = QString::fromLocal8Bit(e.what());
+    }
+    SetWindowBusy(false);
+    FForm.ScanLog().CloseLog();
+    FForm.AdvListView1->Model()->RepaintRow(focused.row());
+    FForm.CountSelected();
+    UpdateUndoButton();
+    if (!failure.isEmpty())
+        ShowMessage(&FForm, QMessageBox::Critical, failure);
+    else if (outcome.Succeeded())
+        ShowMessage(&FForm, QMessageBox::Information, actions::FinalReportText(kind, 1, 1));
+    else if (outcome.Missing)
+        ShowMessage(&FForm, QMessageBox::Critical, FormatText(LocalText("CanNotFindFile"), {path}));
+    else
+        ShowMessage(&FForm, QMessageBox::Critical,
+                    FormatText(LocalText("CanNotDeleteFile"), {path, QString::number(outcome.Error)}) +
+                        u"\n"_s + outcome.Reason);
+}
+
+void TFileActions::RemoveEmptyFolders() {
+    actions::RemoveEmptyFolders(FForm.State(), FForm.Settings().SkipSysFolders);
+}
+
+void TFileActions::UpdateUndoButton() {
+    QString error;
+    bool undoable = false;
+    for (const actions::TJournalAction& a : actions::ListActions(actions::ReadJournal(FJournalPath, error)))
+        undoable = undoable || a.Undoable > 0;
+    FForm.UndoLastActionButton->setEnabled(undoable);
+}
+
+void TFileActions::UndoLastActionButtonClick() {
+    if (FRunning || FForm.SearchRunning())
+        return;
+    QString error;
+    const auto list = actions::ListActions(actions::ReadJournal(FJournalPath, error));
+    if (!error.isEmpty()) {
+        ShowMessage(&FForm, QMessageBox::Critical, error);
+        return;
+    }
+    const auto lines = actions::UndoListLines(list, 12);
+    if (std::none_of(lines.begin(), lines.end(), [](const actions::TUndoListLine& l) { return l.Next; })) {
+        ShowMessage(&FForm, QMessageBox::Information, LocalText("NothingToUndo"));
+        UpdateUndoButton();
+        return;
+    }
+    TUndoForm form(lines, &FForm);
+    if (form.exec() != QDialog::Accepted)
+        return;
+    SetWindowBusy(true);
+    // Files may come back across file systems: the window keeps painting meanwhile.
+    QFutureWatcher<actions::TUndoReport> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcher<actions::TUndoReport>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run(actions::UndoLastAction, FJournalPath));
+    if (!watcher.isFinished())
+        loop.exec();
+    const actions::TUndoReport report = watcher.result();
+    SetWindowBusy(false);
+    if (actions::ReopenRestoredRows(FForm.State(), report) > 0)
+        FForm.AdvListView1->Model()->RepaintAll();
+    FForm.CountSelected();
+    UpdateUndoButton();
+    if (!report.Error.isEmpty())
+        ShowMessage(&FForm, QMessageBox::Warning, report.Error);
+    if (report.ActionId.isEmpty())
+        return;
+    QString text = FormatText(LocalText("NumberOfFilesRestored"),
+                              {QString::number(report.Restored), QString::number(report.Items.size())});
+    if (report.Failed > 0) {
+        text += u"\n\n"_s + LocalText("FilesNotRestored");
+        int shown = 0;
+        for (const actions::TUndoItem& item : report.Items)
+            if (!item.Restored && shown++ < 10)
+                text += u"\n"_s + item.Path + u": "_s + item.Reason;
+    }
+    ShowMessage(&FForm, report.Failed > 0 ? QMessageBox::Warning : QMessageBox::Information, text);
+}
+
+} // namespace kestrix::gui

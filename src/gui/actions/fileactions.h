@@ -1,0 +1,77 @@
+#pragma once
+
+#include "actions/actionoutcome.h"
+#include "actions/trash.h"
+
+#include <QObject>
+#include <QPointer>
+
+namespace kestrix::gui {
+
+class TActionProgress;
+class TMainForm;
+class TMoveForm;
+class TRenameForm;
+
+// The file actions of the result list: Delete Selected, Move to Folder, Rename Selected, Delete
+// this file and Undo Last Action. The dialogs ask; the queue of the core acts, verifying each
+// file against the search and writing the journal; this class joins them to the window (status,
+// progress, per-file questions, resolved rows, the scan log, the final report).
+class TFileActions : public QObject {
+    Q_OBJECT
+
+public:
+    TFileActions(TMainForm& form, QString journalPath);
+
+    TMoveForm* MoveForm() const { return FMoveForm; }
+    TRenameForm* RenameForm() const { return FRenameForm; }
+    QString JournalPath() const { return FJournalPath; }
+    // The trash the deletes use (tests keep it in their own folders).
+    actions::TTrashEnv Trash = actions::DefaultTrashEnv();
+    // An action or an undo is running: the window must not close or start another.
+    bool Running() const { return FRunning; }
+    // The progress window of the running action, when there is one.
+    TActionProgress* Progress() const;
+
+    void DeleteSelectedButtonClick();
+    void MoveSelectedButtonClick();
+    void RenameSelectedButtonClick();
+    void Deletethisfile1Click();
+    void UndoLastActionButtonClick();
+    // Enabled while the journal holds an action that can be undone.
+    void UpdateUndoButton();
+
+    // Linux accepts every folder name the shell of old refused (trailing blank or period, device
+    // names), so no file is ever left out here.
+    bool CheckFolderNames() const { return true; }
+    void RemoveEmptyFolders();
+
+private:
+    bool FileModeResult() const;
+    // The whole-group guard: true to go on (the plan then gives up its kept-copy checks for those
+    // groups), false when the user said No.
+    bool AcceptGroupsLosingEveryCopy(actions::TActionPlan& plan);
+    // The common frame of the bulk actions once the dialog has been answered.
+    void RunBulkAction(actions::TActionKind kind, const QString& argument);
+    // Runs the plan through the queue; per-item questions when `ask`. Throws what the queue throws.
+    actions::TActionTally RunPlan(actions::TActionKind kind, const actions::TActionPlan& plan, bool ask,
+                                  actions::TItemOutcome* last);
+    // Yes, Abort or Yes to All for a failed item.
+    int AskItemQuestion(actions::TActionKind kind, actions::TItemQuestion question,
+                        const actions::TActionItem& item, const actions::TItemOutcome& outcome);
+    void OpenLog();
+    void SetWindowBusy(bool busy);
+    void ShowJournalError(const QString& error);
+
+    TMainForm& FForm;
+    QString FJournalPath;
+    TMoveForm* FMoveForm;
+    TRenameForm* FRenameForm;
+    QPointer<TActionProgress> FProgress;
+    bool FRunning = false;
+};
+
+inline constexpr char ItemQuestionName[] = "ItemQuestion";
+inline constexpr char GroupGuardName[] = "GroupGuardQuestion";
+
+} // namespace kestrix::gui

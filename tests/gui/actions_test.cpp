@@ -1,0 +1,428 @@
+#include "actions/trash.h"
+#include "gui/actions/actionprogress.h"
+#include "gui/actions/deleteform.h"
+#include "gui/actions/fileactions.h"
+#include "gui/actions/moveform.h"
+#include "gui/actions/renameform.h"
+#include "gui/actions/undoform.h"
+#include "gui/app/messagedlgcheck.h"
+#include "gui/results/resultview.h"
+#include "guisupport.h"
+#include "platform/filenames.h"
+#include "results/resultlist.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTest>
+#include <unistd.h>
+
+namespace kestrix::test {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Answers every modal window that opens, by a script that looks at each in turn, and keeps what
+// each showed (object name and text) in order.
+class ModalScript {
+public:
+    explicit ModalScript(std::function<void(QWidget*)> answer) : FAnswer(std::move(answer)) {
+        FTimer.setInterval(10);
+        QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr || !modal->isVisible() || FHandled.contains(modal))
+                return;
+            FHandled.append(QPointer<QWidget>(modal));
+            const auto* box = qobject_cast<QMessageBox*>(modal);
+            Seen << modal->objectName() + u": "_s + (box != nullptr ? box->text() : modal->windowTitle());
+            // Answered from the event loop, not from the timer's own call: a timer does not fire
+            // while its call runs, and the answer may open the next window.
+            QTimer::singleShot(0, modal, [this, modal] { FAnswer(modal); });
+        });
+        FTimer.start();
+    }
+    void Stop() { FTimer.stop(); }
+    QStringList Seen;
+    // How many windows of a name were shown.
+    int Count(const QString& name) const {
+        return static_cast<int>(std::count_if(Seen.begin(), Seen.end(),
+                                              [&](const QString& s) { return s.startsWith(name + u':'); }));
+    }
+
+private:
+    QTimer FTimer;
+    std::function<void(QWidget*)> FAnswer;
+    QList<QPointer<QWidget>> FHandled;
+};
+
+QString Name(QWidget* w) {
+    return w->objectName();
+}
+
+void Click(QWidget* modal, const QString& button) {
+    modal->findChild<QPushButton*>(button)->click();
+}
+
+// OK in the delete dialog after choosing the kind; Yes to its second question; OK to the rest.
+std::function<void(QWidget*)> DeleteAnswers(bool permanently) {
+    return [permanently](QWidget* modal) {
+        if (Name(modal) == u"DeleteForm"_s) {
+            (permanently ? modal->findChild<QRadioButton*>(u"DeleteRadio"_s)
+                         : modal->findChild<QRadioButton*>(u"RecyclerRadio"_s))
+                ->setChecked(true);
+            Click(modal, u"OKButton"_s);
+        } else if (Name(modal) == QString::fromLatin1(gui::ConfirmDeleteKindName)) {
+            ClickButton(modal, QMessageBox::Yes);
+        } else if (Name(modal) == QString::fromLatin1(gui::GroupGuardName)) {
+            ClickButton(modal, QMessageBox::No);
+        } else {
+            ClickButton(modal, QMessageBox::Ok);
+        }
+    };
+}
+
+struct ActionWindow : ScannedWindow {
+    QString TrashHome;
+
+    bool Open(TKestrixSettings settings = FreshSettings()) {
+        if (!ScannedWindow::Open(settings, {Tree.path(u"data"_s)}))
+            return false;
+        // Trash inside the test's own folders, on the same file system as the files.
+        TrashHome = Tree.path(u"trash"_s);
+        Form->FileActions()->Trash = actions::TTrashEnv{EncodeFileName(TrashHome), ::getuid()};
+        return true;
+    }
+    void Select(const QStringList& relatives) const {
+        for (const QString& r : relatives) {
+            const int row = RowOf(u"data/"_s + r);
+            if (row < 0)
+                qFatal("no row for %s", qPrintable(r));
+            FileAtRow(Form->State(), row).Selected = true;
+        }
+        Form->AdvListView1->Model()->RepaintAll();
+        Form->CountSelected();
+    }
+    bool Resolved(const QString& relative) const {
+        return FileAtRow(Form->State(), RowOf(u"data/"_s + relative)).Deleted;
+    }
+    bool Exists(const QString& relative) const { return QFileInfo::exists(Tree.path(relative)); }
+    QByteArray Content(const QString& relative) const {
+        QFile f(Tree.path(relative));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // Waits until the action has run and its last box was answered.
+    bool Idle() const {
+        return QTest::qWaitFor(
+            [this] { return !Form->FileActions()->Running() && !QApplication::activeModalWidget(); }, 20000);
+    }
+};
+
+void MakeTree(const TempTree& tree) {
+    tree.write(u"data/a/photo.jpg"_s, "picture bytes");
+    tree.write(u"data/b/photo.jpg"_s, "picture bytes");
+    tree.write(u"data/b/sub/photo copy.jpg"_s, "picture bytes");
+    tree.writeSized(u"data/a/song.mp3"_s, 5000, 's');
+    tree.writeSized(u"data/c/song.mp3"_s, 5000, 's');
+    tree.write(u"data/a/unique.txt"_s, "nothing like it");
+}
+
+} // namespace
+
+class ActionTests : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void trashMarksRowsResolvedAndUndoBringsThemBack();
+    void moveKeepsFolderStructureLogsAndRemovesEmptyFolders();
+    void renameChecksTheAffixAndAddsASuffix();
+    void wholeGroupGuardNoTouchesNothing();
+    void failureQuestionsHaveSeparateYesToAll();
+    void deleteKeyDeletesTheFocusedFile();
+    void dialogsFollowTheirInputs();
+};
+
+void ActionTests::trashMarksRowsResolvedAndUndoBringsThemBack() {
+    ActionWindow w;
+    MakeTree(w.Tree);
+    QVERIFY(w.Open());
+    QVERIFY(!w.Form->UndoLastActionButton->isEnabled());
+    w.Select({u"b/photo.jpg"_s, u"c/song.mp3"_s});
+    ModalScript script(DeleteAnswers(false));
+    w.Form->DeleteSelectedButton->click();
+    QVERIFY(w.Idle());
+    QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 2 of 2 files were deleted."_s);
+    QVERIFY(!w.Exists(u"data/b/photo.jpg"_s) && !w.Exists(u"data/c/song.mp3"_s));
+    QCOMPARE(w.Content(u"trash/files/photo.jpg"_s), "picture bytes");
+    QVERIFY(w.Exists(u"trash/info/photo.jpg.trashinfo"_s) && w.Exists(u"trash/info/song.mp3.trashinfo"_s));
+    QVERIFY(w.Exists(u"data/a/photo.jpg"_s) && w.Exists(u"data/b/sub/photo copy.jpg"_s));
+
+    // Resolved rows: red, struck out, not selected; the others as before.
+    const int row = w.RowOf(u"data/b/photo.jpg"_s);
+    const QModelIndex cell = w.Form->AdvListView1->Model()->index(row, 0);
+    QCOMPARE(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    QVERIFY(cell.data(Qt::FontRole).value<QFont>().strikeOut());
+    QCOMPARE(cell.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    const QModelIndex kept = w.Form->AdvListView1->Model()->index(w.RowOf(u"data/a/photo.jpg"_s), 0);
+    QVERIFY(!kept.data(Qt::FontRole).value<QFont>().strikeOut());
+    QCOMPARE(w.Form->StatusPanelText(2), u" Status: Waiting"_s);
+    QVERIFY(w.Form->centralWidget()->isEnabled());
+
+    script.Stop();
+    // Undo Last Action: the window lists the action, both files come back, the rows reopen.
+    QVERIFY(w.Form->UndoLastActionButton->isEnabled());
+    QStringList listed;
+    ModalScript undo([&](QWidget* modal) {
+        if (auto* form = qobject_cast<gui::TUndoForm*>(modal)) {
+            for (int i = 0; i < form->ActionList->count(); ++i)
+                listed << form->ActionList->item(i)->text();
+            form->UndoButton->click();
+        } else {
+            ClickButton(modal, QMessageBox::Ok);
+        }
+    });
+    w.Form->UndoLastActionButton->click();
+    QVERIFY(w.Idle());
+    QCOMPARE(listed.size(), 1);
+    QVERIFY2(listed[0].contains(u"moved to the trash: 2 file(s)"_s) && listed[0].endsWith(u"can be undone"_s),
+             qPrintable(listed[0]));
+    QCOMPARE(undo.Seen.last(), u"KestrixMessageBox: 2 of 2 files were restored."_s);
+    QCOMPARE(w.Content(u"data/b/photo.jpg"_s), "picture bytes");
+    QVERIFY(w.Exists(u"data/c/song.mp3"_s) && !w.Exists(u"trash/info/photo.jpg.trashinfo"_s));
+    QVERIFY(!w.Resolved(u"b/photo.jpg"_s) && !w.Resolved(u"c/song.mp3"_s));
+    QVERIFY(!w.Form->UndoLastActionButton->isEnabled());
+}
+
+void ActionTests::moveKeepsFolderStructureLogsAndRemovesEmptyFolders() {
+    ActionWindow w;
+    MakeTree(w.Tree);
+    w.Tree.mkdir(u"data/b/sub/empty but not a result folder"_s);
+    w.Tree.write(u"data/d/photo.jpg"_s, "picture bytes"); // d/ empties, b/ keeps a file
+    TKestrixSettings settings = FreshSettings();
+    settings.RemoveEmpty = true;
+    settings.LoggingEnabled = true;
+    settings.LogDirectory = w.Tree.path(u"logs"_s);
+    settings.LogEventMask = LogEventMask({.FileMoved = true});
+    QVERIFY(w.Open(settings));
+    w.Select({u"d/photo.jpg"_s, u"b/photo.jpg"_s});
+    const QString target = w.Tree.path(u"target/new"_s); // made when the move starts
+    QString firstText, firstSelection;
+    ModalScript script([&](QWidget* modal) {
+        if (auto* form = qobject_cast<gui::TMoveForm*>(modal)) {
+            firstText = form->DirectoryEdit->text();
+            firstSelection = form->DirectoryEdit->selectedText();
+            form->DirectoryEdit->setText(target);
+            form->chkUseFolderNames->setChecked(true);
+            form->OKButton->click();
+        } else if (Name(modal) == QString::fromLatin1(gui::ConfirmMoveName)) {
+            ClickButton(modal, QMessageBox::Yes);
+        } else {
+            ClickButton(modal, QMessageBox::Ok);
+        }
+    });
+    w.Form->MoveSelectedButton->click();
+    QVERIFY(w.Idle());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString stamp = u"KSX"_s + QDate::currentDate().toString(u"ddMMyyyy"_s);
+    QCOMPARE(firstText, documents + u'/' + stamp);
+    QCOMPARE(firstSelection, stamp);
+    QVERIFY2(script.Seen.contains(u"ConfirmMoveNumFilesTo: Are you sure you want to move 2 file(s) to\n"_s +
+                                  target + u'?'),
+             qPrintable(script.Seen.join(u" | "_s)));
+    QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 2 of 2 files were moved to specified folder."_s);
+    const QString data = w.Tree.path(u"data"_s);
+    QFile moved(target + data + u"/d/photo.jpg"_s);
+    QVERIFY(moved.open(QIODevice::ReadOnly));
+    QCOMPARE(moved.readAll(), "picture bytes");
+    QVERIFY(QFileInfo::exists(target + data + u"/b/photo.jpg"_s));
+    QVERIFY(!w.Exists(u"data/d/photo.jpg"_s) && !w.Exists(u"data/b/photo.jpg"_s));
+    // Only folders of the result go, and only when empty.
+    QVERIFY(!w.Exists(u"data/d"_s));
+    QVERIFY(w.Exists(u"data/b"_s) && w.Exists(u"data/b/sub/empty but not a result folder"_s));
+
+    QDir logs(settings.LogDirectory);
+    const QStringList files = logs.entryList(QDir::Files);
+    QCOMPARE(files.size(), 1);
+    QFile log(logs.filePath(files[0]));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray bytes = log.readAll();
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    QCOMPARE(text.count(u"File Moved"_s), 2);
+    QVERIFY(text.contains(target + data + u"/d/photo.jpg"_s));
+}
+
+void ActionTests::renameChecksTheAffixAndAddsASuffix() {
+    ActionWindow w;
+    MakeTree(w.Tree);
+    QVERIFY(w.Open());
+    w.Select({u"b/sub/photo copy.jpg"_s, u"c/song.mp3"_s});
+    QStringList samples;
+    ModalScript script([&](QWidget* modal) {
+        if (auto* form = qobject_cast<gui::TRenameForm*>(modal)) {
+            samples << form->RenameSampleLabel->text();
+            form->PrefixEdit->setText(u"a:b"_s);
+            form->OKButton->click(); // refused; the dialog stays
+            QTimer::singleShot(0, form, [&samples, form] {
+                form->PostfixRadio->setChecked(true);
+                form->PrefixEdit->setText(u"_Dup_"_s);
+                samples << form->MainLabel->text() + u' ' + form->RenameSampleLabel->text();
+                form->OKButton->click();
+            });
+        } else {
+            ClickButton(modal, QMessageBox::Ok);
+        }
+    });
+    w.Form->RenameSelectedButton->click();
+    QVERIFY(w.Idle());
+    QCOMPARE(samples, (QStringList{u"_Duplicate_Filename.ext"_s,
+                                   u"Rename Files with a Postfix: Filename_Dup_.ext"_s}));
+    QCOMPARE(script.Count(QString::fromLatin1(gui::MessageBoxName)), 2);
+    QVERIFY(script.Seen[1].contains(u"The following symbols are not acceptable in file names:"_s));
+    QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 2 of 2 files were renamed."_s);
+    QCOMPARE(w.Content(u"data/b/sub/photo copy_Dup_.jpg"_s), "picture bytes");
+    QVERIFY(w.Exists(u"data/c/song_Dup_.mp3"_s) && !w.Exists(u"data/c/song.mp3"_s));
+    QVERIFY(w.Resolved(u"c/song.mp3"_s));
+}
+
+void ActionTests::wholeGroupGuardNoTouchesNothing() {
+    ActionWindow w;
+    MakeTree(w.Tree);
+    QVERIFY(w.Open());
+    w.Select({u"a/photo.jpg"_s, u"b/photo.jpg"_s, u"b/sub/photo copy.jpg"_s, u"c/song.mp3"_s});
+    ModalScript script(DeleteAnswers(true)); // the guard is answered No
+    w.Form->DeleteSelectedButton->click();
+    QVERIFY(w.Idle());
+    QCOMPARE(script.Count(QString::fromLatin1(gui::GroupGuardName)), 1);
+    QVERIFY2(script.Seen.last().startsWith(u"GroupGuardQuestion: Every copy of 1 group(s) is selected"_s),
+             qPrintable(script.Seen.last()));
+    for (const QString& f :
+         {u"a/photo.jpg"_s, u"b/photo.jpg"_s, u"b/sub/photo copy.jpg"_s, u"c/song.mp3"_s}) {
+        QVERIFY2(w.Exists(u"data/"_s + f), qPrintable(f));
+        QVERIFY(!w.Resolved(f));
+    }
+    QVERIFY(!w.Form->UndoLastActionButton->isEnabled());
+}
+
+void ActionTests::failureQuestionsHaveSeparateYesToAll() {
+    ActionWindow w;
+    for (const QString& g : {u"g1"_s, u"g2"_s, u"g3"_s, u"g4"_s}) {
+        w.Tree.write(u"data/a/"_s + g, "content of " + g.toLatin1());
+        w.Tree.write(u"data/b/"_s + g, "content of " + g.toLatin1());
+    }
+    QVERIFY(w.Open());
+    w.Select({u"b/g1"_s, u"b/g2"_s, u"b/g3"_s, u"b/g4"_s});
+    // After the search: two files change, one goes away.
+    w.Tree.write(u"data/b/g1"_s, "changed since the search");
+    w.Tree.write(u"data/b/g2"_s, "changed as well, longer");
+    QVERIFY(QFile::remove(w.Tree.path(u"data/b/g3"_s)));
+    ModalScript script([&](QWidget* modal) {
+        if (Name(modal) == QString::fromLatin1(gui::ItemQuestionName)) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ClickButton(modal, box->text().startsWith(u"Cannot delete"_s) ? QMessageBox::YesToAll
+                                                                          : QMessageBox::Yes);
+        } else {
+            DeleteAnswers(true)(modal);
+        }
+    });
+    w.Form->DeleteSelectedButton->click();
+    QVERIFY(w.Idle());
+    // One question for the changed files (Yes to All silences the second), one for the missing one.
+    QCOMPARE(script.Count(QString::fromLatin1(gui::ItemQuestionName)), 2);
+    QVERIFY2(script.Seen.contains(u"ItemQuestion: Cannot find file \""_s + w.Tree.path(u"data/b/g3"_s) +
+                                  u"\".\nDo you want to ignore the error this time?"_s),
+             qPrintable(script.Seen.join(u" | "_s)));
+    QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 1 of 4 files were deleted."_s);
+    QCOMPARE(w.Content(u"data/b/g1"_s), "changed since the search"); // never touched
+    QCOMPARE(w.Content(u"data/b/g2"_s), "changed as well, longer");
+    QVERIFY(!w.Exists(u"data/b/g4"_s));
+    QVERIFY(!w.Resolved(u"b/g1"_s) && w.Resolved(u"b/g3"_s) && w.Resolved(u"b/g4"_s));
+    QVERIFY(FileAtRow(w.Form->State(), w.RowOf(u"data/b/g1"_s)).Selected);
+}
+
+void ActionTests::deleteKeyDeletesTheFocusedFile() {
+    ActionWindow w;
+    MakeTree(w.Tree);
+    QVERIFY(w.Open());
+    const int row = w.RowOf(u"data/c/song.mp3"_s);
+    w.Focus(row);
+    ModalScript script(DeleteAnswers(false));
+    QTest::keyClick(w.Form->AdvListView1, Qt::Key_Delete);
+    QVERIFY(w.Idle());
+    QCOMPARE(script.Seen.first(), u"DeleteForm: Remove Duplicate Files"_s);
+    QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 1 of 1 files were deleted."_s);
+    QVERIFY(!w.Exists(u"data/c/song.mp3"_s) && w.Exists(u"trash/files/song.mp3"_s));
+    QVERIFY(w.Resolved(u"c/song.mp3"_s));
+    QVERIFY(w.Form->UndoLastActionButton->isEnabled());
+
+    // The last copy of its group asks the guard first; No keeps it.
+    script.Stop();
+    w.Focus(w.RowOf(u"data/a/song.mp3"_s));
+    ModalScript again(DeleteAnswers(false));
+    QTest::keyClick(w.Form->AdvListView1, Qt::Key_Delete);
+    QVERIFY(w.Idle());
+    QCOMPARE(again.Count(QString::fromLatin1(gui::GroupGuardName)), 1);
+    QVERIFY(w.Exists(u"data/a/song.mp3"_s));
+}
+
+void ActionTests::dialogsFollowTheirInputs() {
+    QWidget parent;
+    // Delete dialog: count 0 shows nothing; No to the second question keeps the dialog open.
+    QCOMPARE(gui::ShowDeleteDialog(&parent, 0), 0);
+    int answered = 0;
+    ModalScript script([&](QWidget* modal) {
+        if (Name(modal) == u"DeleteForm"_s) {
+            QCOMPARE(modal->findChild<QLabel*>(u"CountLabel"_s)->text(),
+                     u"Do you really want to delete 3 file(s)?"_s);
+            if (answered++ == 0) {
+                modal->findChild<QRadioButton*>(u"DeleteRadio"_s)->setChecked(true);
+                Click(modal, u"OKButton"_s);
+            }
+        } else if (Name(modal) == QString::fromLatin1(gui::ConfirmDeleteKindName)) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::No));
+            ClickButton(modal, QMessageBox::No);
+            // Still open: cancel it now.
+            QTimer::singleShot(50, [] {
+                if (QWidget* form = QApplication::activeModalWidget())
+                    Click(form, u"CancelButton"_s);
+            });
+        }
+    });
+    QCOMPARE(gui::ShowDeleteDialog(&parent, 3), 0);
+    QVERIFY(
+        script.Seen.contains(u"ConfirmDeleteKind: Are you sure you want to permanently delete 3 file(s)?"_s));
+
+    // Rename dialog: heading and sample follow the radio buttons and the edit.
+    gui::TRenameForm rename(&parent);
+    QCOMPARE(rename.MainLabel->text(), u"Rename Files with a Prefix:"_s);
+    rename.PrefixEdit->setText(u"X_"_s);
+    QCOMPARE(rename.RenameSampleLabel->text(), u"X_Filename.ext"_s);
+    rename.PostfixRadio->setChecked(true);
+    QCOMPARE(rename.RenameSampleLabel->text(), u"FilenameX_.ext"_s);
+    QCOMPARE(rename.MainLabel->text(), u"Rename Files with a Postfix:"_s);
+    rename.PrefixEdit->clear();
+    ModalScript empty([](QWidget* modal) { ClickButton(modal, QMessageBox::Ok); });
+    rename.OKButtonClick();
+    QCOMPARE(empty.Seen, QStringList{u"KestrixMessageBox: Please, enter a postfix."_s});
+    QCOMPARE(rename.ActionChoice(), 0);
+}
+
+std::unique_ptr<QObject> MakeActionTests() {
+    return std::make_unique<ActionTests>();
+}
+
+} // namespace kestrix::test
+
+#include "actions_test.moc"
