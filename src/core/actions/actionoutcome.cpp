@@ -104,6 +104,18 @@ double RemainingSeconds(const TProgressCounts& c) {
     return c.ElapsedSeconds * (1.0 - part) / part;
 }
 
+namespace {
+
+// "0:05", "12:40", "1:02:03".
+QString ClockText(double seconds) {
+    const auto total = static_cast<long long>(seconds + 0.5);
+    if (total >= 3600)
+        return QString::asprintf("%lld:%02lld:%02lld", total / 3600, total % 3600 / 60, total % 60);
+    return QString::asprintf("%lld:%02lld", total / 60, total % 60);
+}
+
+} // namespace
+
 QString ProgressLabelText(TActionKind kind, const TProgressCounts& c) {
     const char* what = IsDelete(kind) ? "ProgressDeletingFiles"
                        : IsMove(kind) ? "ProgressMovingFiles"
@@ -112,9 +124,9 @@ QString ProgressLabelText(TActionKind kind, const TProgressCounts& c) {
         LocalText(what) + u'\n' +
         FormatText(LocalText("ProgressFilesAndBytes"), {CountToText(c.DoneItems), CountToText(c.Items),
                                                         SizeToText(c.DoneBytes), SizeToText(c.Bytes)});
-    if (const double left = RemainingSeconds(c); left >= 0)
-        text += u'\n' + FormatText(LocalText("ProgressTimeLeft"), {DurationToText(left + 0.5).trimmed()});
-    return text;
+    // The third line is there from the start, so the window does not change its height.
+    const double left = RemainingSeconds(c);
+    return text + u'\n' + (left >= 0 ? FormatText(LocalText("ProgressTimeLeft"), {ClockText(left)}) : u" "_s);
 }
 
 int ReopenRestoredRows(ScanState& state, const TUndoReport& report) {

@@ -22,6 +22,7 @@
 #include <QFutureWatcher>
 #include <QLabel>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QtConcurrent>
@@ -320,7 +321,16 @@ void TFileActions::UndoLastActionButtonClick() {
     if (form.exec() != QDialog::Accepted)
         return;
     SetWindowBusy(true);
-    // Files may come back across file systems: the window keeps painting meanwhile.
+    FForm.StatusPanels[2]->setText(u" "_s + LocalText("ProgressRestoringFiles"));
+    // Files may come back across file systems: the window keeps painting meanwhile, and a busy
+    // window shows when it lasts (the undo cannot be stopped halfway).
+    QProgressDialog busy(LocalText("ProgressRestoringFiles"), QString(), 0, 0, &FForm);
+    busy.setObjectName(u"UndoProgress"_s);
+    busy.setWindowTitle(QApplication::applicationDisplayName());
+    busy.setWindowModality(Qt::WindowModal);
+    busy.setMinimumDuration(400);
+    busy.setMinimumWidth(320);
+    busy.setValue(0);
     QFutureWatcher<actions::TUndoReport> watcher;
     QEventLoop loop;
     connect(&watcher, &QFutureWatcher<actions::TUndoReport>::finished, &loop, &QEventLoop::quit);
@@ -328,6 +338,7 @@ void TFileActions::UndoLastActionButtonClick() {
     if (!watcher.isFinished())
         loop.exec();
     const actions::TUndoReport report = watcher.result();
+    busy.close();
     SetWindowBusy(false);
     if (actions::ReopenRestoredRows(FForm.State(), report) > 0)
         FForm.AdvListView1->Model()->RepaintAll();

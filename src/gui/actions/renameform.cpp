@@ -19,6 +19,7 @@ using namespace Qt::StringLiterals;
 TRenameForm::TRenameForm(QWidget* parent)
     : QDialog(parent), FLanguage(new TLanguageController(u"RenameForm"_s, this)) {
     setObjectName(u"RenameForm"_s);
+    setMinimumWidth(380);
     MainLabel = new QLabel(this);
     MainLabel->setObjectName(u"MainLabel"_s);
     PrefixEdit = new QLineEdit(u"_Duplicate_"_s, this);

@@ -32,6 +32,9 @@ TUndoForm::TUndoForm(const std::vector<actions::TUndoListLine>& lines, QWidget* 
             item->setForeground(palette().color(QPalette::Disabled, QPalette::Text));
         }
     }
+    // Each line whole, without a horizontal scroll bar.
+    ActionList->setMinimumWidth(
+        std::max(480, ActionList->sizeHintForColumn(0) + 2 * ActionList->frameWidth() + 8));
     auto* buttons = new QDialogButtonBox(this);
     UndoButton = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
     UndoButton->setObjectName(u"UndoButton"_s);

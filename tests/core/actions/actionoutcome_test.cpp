@@ -122,7 +122,10 @@ TEST(ActionOutcome, TimeLeftByThePaceOfBytes) {
     EXPECT_DOUBLE_EQ(RemainingSeconds(c), 15.0);
     c.ElapsedSeconds = 0.2; // too early to say
     EXPECT_LT(RemainingSeconds(c), 0);
-    EXPECT_FALSE(ProgressLabelText(TActionKind::Trash, c).contains(u"left"_s));
+    EXPECT_EQ(ProgressLabelText(TActionKind::Trash, c),
+              u"Deleting files ...\n10 of 100 files, 250 B of 1000 B\n "_s);
+    c.ElapsedSeconds = 1;
+    EXPECT_TRUE(ProgressLabelText(TActionKind::Trash, c).endsWith(u"About 0:03 left"_s));
     c.ElapsedSeconds = 30;
     EXPECT_EQ(ProgressLabelText(TActionKind::Trash, c),
               u"Deleting files ...\n10 of 100 files, 250 B of 1000 B\nAbout 1:30 left"_s);

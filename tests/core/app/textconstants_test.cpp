@@ -192,6 +192,7 @@ const char* const Vocabulary[] = {
     "ProgressRenamingFiles",
     "ProgressFilesAndBytes",
     "ProgressTimeLeft",
+    "ProgressRestoringFiles",
     "GroupsLoseEveryCopy",
     "JournalNotWritten",
     "NothingToUndo",
