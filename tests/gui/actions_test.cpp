@@ -149,6 +149,7 @@ private Q_SLOTS:
     void renameChecksTheAffixAndAddsASuffix();
     void wholeGroupGuardNoTouchesNothing();
     void failureQuestionsHaveSeparateYesToAll();
+    void moveTargetThatCannotBeMadeEndsBeforeAnyFile();
     void deleteKeyDeletesTheFocusedFile();
     void dialogsFollowTheirInputs();
 };
@@ -349,6 +350,30 @@ void ActionTests::failureQuestionsHaveSeparateYesToAll() {
     QVERIFY(!w.Exists(u"data/b/g4"_s));
     QVERIFY(!w.Resolved(u"b/g1"_s) && w.Resolved(u"b/g3"_s) && w.Resolved(u"b/g4"_s));
     QVERIFY(FileAtRow(w.Form->State(), w.RowOf(u"data/b/g1"_s)).Selected);
+    QVERIFY(!w.Form->UndoLastActionButton->isEnabled()); // a permanent delete cannot be undone
+}
+
+void ActionTests::moveTargetThatCannotBeMadeEndsBeforeAnyFile() {
+    ActionWindow w;
+    MakeTree(w.Tree);
+    QVERIFY(w.Open());
+    w.Select({u"b/photo.jpg"_s});
+    const QString target = w.Tree.write(u"a file"_s, "x") + u"/inside"_s;
+    ModalScript script([&](QWidget* modal) {
+        if (auto* form = qobject_cast<gui::TMoveForm*>(modal)) {
+            form->DirectoryEdit->setText(target);
+            form->OKButton->click();
+        } else if (Name(modal) == QString::fromLatin1(gui::ConfirmMoveName)) {
+            ClickButton(modal, QMessageBox::Yes);
+        } else {
+            ClickButton(modal, QMessageBox::Ok);
+        }
+    });
+    w.Form->MoveSelectedButton->click();
+    QVERIFY(w.Idle());
+    QCOMPARE(script.Seen.last(), u"KestrixMessageBox: Directory \""_s + target + u"\" does not exist."_s);
+    QVERIFY(w.Exists(u"data/b/photo.jpg"_s) && !w.Resolved(u"b/photo.jpg"_s));
+    QVERIFY(!w.Form->UndoLastActionButton->isEnabled());
 }
 
 void ActionTests::deleteKeyDeletesTheFocusedFile() {

@@ -146,6 +146,29 @@ TEST(ActionOutcome, UndoReopensTheRowsOfRestoredFiles) {
     EXPECT_TRUE(state.DupFiles[1].Deleted);
 }
 
+TEST(ActionOutcome, UndoListMarksTheActionToUndoAndPermanentDeletes) {
+    TJournalAction trash{.Id = u"1"_s,
+                         .Operation = u"trash"_s,
+                         .Time = u"2026-12-13T08:00:00.000Z"_s,
+                         .Items = 3,
+                         .Done = 3,
+                         .Undoable = 3};
+    TJournalAction undone = trash;
+    undone.Undoable = 0;
+    undone.Undone = 3;
+    TJournalAction permanent{
+        .Id = u"3"_s, .Operation = u"delete"_s, .Time = u"2026-12-13T09:00:00.000Z"_s, .Items = 2, .Done = 2};
+    const auto lines = UndoListLines({undone, trash, permanent}, 10);
+    ASSERT_EQ(lines.size(), 3u); // newest first
+    EXPECT_TRUE(lines[0].Text.endsWith(u"deleted permanently: 2 file(s) \u2014 cannot be undone"_s))
+        << lines[0].Text.toStdString();
+    EXPECT_FALSE(lines[0].Next);
+    EXPECT_TRUE(lines[1].Text.endsWith(u"moved to the trash: 3 file(s) \u2014 can be undone"_s));
+    EXPECT_TRUE(lines[1].Next);
+    EXPECT_TRUE(lines[2].Text.endsWith(u"\u2014 undone"_s));
+    EXPECT_EQ(UndoListLines({undone, trash, permanent}, 1).size(), 1u);
+}
+
 TEST(ActionPlan, SingleFileAndTheWholeGroupGuard) {
     test::TempTree tree;
     ScanState state;
