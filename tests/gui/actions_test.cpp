@@ -1,4 +1,6 @@
 #include "actions/trash.h"
+#include "app/languages.h"
+#include "app/localtext.h"
 #include "gui/actions/actionprogress.h"
 #include "gui/actions/deleteform.h"
 #include "gui/actions/fileactions.h"
@@ -24,6 +26,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <unistd.h>
@@ -152,6 +155,7 @@ private Q_SLOTS:
     void moveTargetThatCannotBeMadeEndsBeforeAnyFile();
     void deleteKeyDeletesTheFocusedFile();
     void dialogsFollowTheirInputs();
+    void actionWindowsFollowTheLanguage();
 };
 
 void ActionTests::trashMarksRowsResolvedAndUndoBringsThemBack() {
@@ -442,6 +446,23 @@ void ActionTests::dialogsFollowTheirInputs() {
     rename.OKButtonClick();
     QCOMPARE(empty.Seen, QStringList{u"KestrixMessageBox: Please, enter a postfix."_s});
     QCOMPARE(rename.ActionChoice(), 0);
+}
+
+void ActionTests::actionWindowsFollowTheLanguage() {
+    TLanguageManager& languages = LanguageManager();
+    languages.RegisterLanguageFiles(QStringLiteral(KESTRIX_LANG_DIR));
+    TestFolders folders;
+    folders.SaveSettings(FreshSettings());
+    const auto form = MakeForm(folders);
+    languages.SetCurrentLanguageID(0x0407);
+    const auto english = qScopeGuard([&] { languages.SetCurrentLanguageID(EnglishLangID); });
+    QCOMPARE(form->UndoLastActionButton->text(), u"Letzte Aktion rückgängig"_s);
+    QCOMPARE(form->FileActions()->MoveForm()->WarningLabel->text(),
+             u"Sie können das Verschieben mit „Letzte Aktion rückgängig“ zurücknehmen."_s);
+    QCOMPARE(form->FileActions()->RenameForm()->windowTitle(), u"Doppelte Dateien umbenennen"_s);
+    QCOMPARE(form->FileActions()->RenameForm()->MainLabel->text(), LocalText("RenameWithPrefix"));
+    QCOMPARE(actions::FinalReportText(actions::TActionKind::Move, 2, 3),
+             LocalText("NumberOfFilesMoved").replace(u"%d von %d"_s, u"2 von 3"_s));
 }
 
 std::unique_ptr<QObject> MakeActionTests() {
