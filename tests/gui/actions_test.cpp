@@ -162,6 +162,7 @@ void ActionTests::trashMarksRowsResolvedAndUndoBringsThemBack() {
     ActionWindow w;
     MakeTree(w.Tree);
     QVERIFY(w.Open());
+    QTRY_VERIFY(w.Form->FileActions()->UndoButtonUpToDate());
     QVERIFY(!w.Form->UndoLastActionButton->isEnabled());
     w.Select({u"b/photo.jpg"_s, u"c/song.mp3"_s});
     ModalScript script(DeleteAnswers(false));

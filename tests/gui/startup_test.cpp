@@ -1,5 +1,6 @@
 #include "app/languages.h"
 #include "app/localtext.h"
+#include "gui/actions/fileactions.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/sizeedit.h"
 #include "gui/results/resultview.h"
@@ -156,6 +157,7 @@ void StartUpTests::laterFeaturesAreDisabledNotSilent() {
     TestFolders folders;
     folders.SaveSettings(FreshSettings());
     const auto form = MakeForm(folders);
+    QTRY_VERIFY(form->FileActions()->UndoButtonUpToDate());
     QVERIFY(!form->UndoLastActionButton->isEnabled()); // an empty journal: nothing to undo
     form->PrepareToStart();
     QVERIFY(!form->DeleteSelectedButton->isEnabled());

@@ -39,6 +39,7 @@ TFileActions::TFileActions(TMainForm& form, QString journalPath)
     connect(form.MoveSelectedButton, &QPushButton::clicked, this, &TFileActions::MoveSelectedButtonClick);
     connect(form.RenameSelectedButton, &QPushButton::clicked, this, &TFileActions::RenameSelectedButtonClick);
     connect(form.UndoLastActionButton, &QPushButton::clicked, this, &TFileActions::UndoLastActionButtonClick);
+    form.UndoLastActionButton->setEnabled(false);
     UpdateUndoButton();
 }
 
@@ -295,11 +296,20 @@ void TFileActions::RemoveEmptyFolders() {
 }
 
 void TFileActions::UpdateUndoButton() {
-    QString error;
-    bool undoable = false;
-    for (const actions::TJournalAction& a : actions::ListActions(actions::ReadJournal(FJournalPath, error)))
-        undoable = undoable || a.Undoable > 0;
-    FForm.UndoLastActionButton->setEnabled(undoable);
+    // A journal of many actions takes a moment to read: the window does not wait for it.
+    ++FPendingUndoChecks;
+    auto* watcher = new QFutureWatcher<bool>(this);
+    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
+        --FPendingUndoChecks;
+        FForm.UndoLastActionButton->setEnabled(watcher->result());
+        watcher->deleteLater();
+    });
+    watcher->setFuture(QtConcurrent::run([path = FJournalPath] {
+        QString error;
+        const auto list = actions::ListActions(actions::ReadJournal(path, error));
+        return std::any_of(list.begin(), list.end(),
+                           [](const actions::TJournalAction& a) { return a.Undoable > 0; });
+    }));
 }
 
 void TFileActions::UndoLastActionButtonClick() {

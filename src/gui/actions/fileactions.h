@@ -38,8 +38,10 @@ public:
     void RenameSelectedButtonClick();
     void Deletethisfile1Click();
     void UndoLastActionButtonClick();
-    // Enabled while the journal holds an action that can be undone.
+    // Enabled while the journal holds an action that can be undone; the journal is read on a
+    // worker thread.
     void UpdateUndoButton();
+    bool UndoButtonUpToDate() const { return FPendingUndoChecks == 0; }
 
     // Linux accepts every folder name the shell of old refused (trailing blank or period, device
     // names), so no file is ever left out here.
@@ -69,6 +71,7 @@ private:
     TRenameForm* FRenameForm;
     QPointer<TActionProgress> FProgress;
     bool FRunning = false;
+    int FPendingUndoChecks = 0;
 };
 
 inline constexpr char ItemQuestionName[] = "ItemQuestion";
