@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -193,6 +194,9 @@ actions::TActionTally TFileActions::RunPlan(TActionKind kind, const actions::TAc
     actions::TActionTally tally;
     actions::TFailureQuestions questions;
     std::size_t next = 0;
+    // Rows turn red as their files go, a few times a second.
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
     queue.OnItemDone = [&](const actions::TActionItem& item, const actions::TItemOutcome& outcome) {
         // Items come back in the order they were queued.
         const actions::TPlannedItem& planned = plan.Items.at(next++);
@@ -203,6 +207,10 @@ actions::TActionTally TFileActions::RunPlan(TActionKind kind, const actions::TAc
             *last = outcome;
         if (progress)
             progress->ItemDone(state.DupFiles[planned.DupIndex].Size);
+        if (sinceRepaint.elapsed() >= 250) {
+            FForm.AdvListView1->Model()->RepaintAll();
+            sinceRepaint.restart();
+        }
         if (!ask)
             return;
         const actions::TItemQuestion question = questions.QuestionFor(outcome);
