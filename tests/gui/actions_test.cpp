@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -45,7 +46,9 @@ public:
         FTimer.setInterval(10);
         QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (modal == nullptr || !modal->isVisible() || FHandled.contains(modal))
+            // Progress windows show on their own when a step lasts; they need no answer.
+            if (modal == nullptr || !modal->isVisible() || FHandled.contains(modal) ||
+                qobject_cast<QProgressDialog*>(modal) != nullptr)
                 return;
             FHandled.append(QPointer<QWidget>(modal));
             const auto* box = qobject_cast<QMessageBox*>(modal);

@@ -253,6 +253,7 @@ constexpr std::array Constants{
     TextConstant{"ProgressFilesAndBytes", "%s of %s files, %s of %s"},
     TextConstant{"ProgressTimeLeft", "About %s left"},
     TextConstant{"ProgressRestoringFiles", "Restoring files ..."},
+    TextConstant{"ProgressReadingJournal", "Reading the action journal ..."},
     TextConstant{"GroupsLoseEveryCopy", "Every copy of %d group(s) is selected: after this action none of "
                                         "their files is left in its place.\r\n\r\nDo you want to go on?"},
     TextConstant{"JournalNotWritten", "The action journal could not be written (%s). Undo Last Action may "

@@ -320,16 +320,51 @@ void TFileActions::UpdateUndoButton() {
     }));
 }
 
+namespace {
+
+// Runs `work` on a worker thread while the window keeps painting; a busy window with `text`
+// shows when it lasts. Undo and a long journal cannot be stopped halfway, so it has no Cancel.
+template <class Work> auto RunWithBusyWindow(QWidget* parent, const QString& text, Work work) {
+    using Result = decltype(work());
+    QProgressDialog busy(text, QString(), 0, 0, parent);
+    busy.setObjectName(u"BusyProgress"_s);
+    busy.setWindowTitle(QApplication::applicationDisplayName());
+    busy.setWindowModality(Qt::WindowModal);
+    busy.setMinimumDuration(400);
+    busy.setMinimumWidth(320);
+    busy.setValue(0);
+    QFutureWatcher<Result> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<Result>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run(std::move(work)));
+    if (!watcher.isFinished())
+        loop.exec();
+    return watcher.result();
+}
+
+struct TJournalList {
+    std::vector<actions::TJournalAction> Actions;
+    QString Error;
+};
+
+} // namespace
+
 void TFileActions::UndoLastActionButtonClick() {
     if (FRunning || FForm.SearchRunning())
         return;
-    QString error;
-    const auto list = actions::ListActions(actions::ReadJournal(FJournalPath, error));
-    if (!error.isEmpty()) {
-        ShowMessage(&FForm, QMessageBox::Critical, error);
+    SetWindowBusy(true);
+    const TJournalList list =
+        RunWithBusyWindow(&FForm, LocalText("ProgressReadingJournal"), [path = FJournalPath] {
+            TJournalList read;
+            read.Actions = actions::ListActions(actions::ReadJournal(path, read.Error));
+            return read;
+        });
+    SetWindowBusy(false);
+    if (!list.Error.isEmpty()) {
+        ShowMessage(&FForm, QMessageBox::Critical, list.Error);
         return;
     }
-    const auto lines = actions::UndoListLines(list, 12);
+    const auto lines = actions::UndoListLines(list.Actions, 12);
     if (std::none_of(lines.begin(), lines.end(), [](const actions::TUndoListLine& l) { return l.Next; })) {
         ShowMessage(&FForm, QMessageBox::Information, LocalText("NothingToUndo"));
         UpdateUndoButton();
@@ -340,23 +375,10 @@ void TFileActions::UndoLastActionButtonClick() {
         return;
     SetWindowBusy(true);
     FForm.StatusPanels[2]->setText(u" "_s + LocalText("ProgressRestoringFiles"));
-    // Files may come back across file systems: the window keeps painting meanwhile, and a busy
-    // window shows when it lasts (the undo cannot be stopped halfway).
-    QProgressDialog busy(LocalText("ProgressRestoringFiles"), QString(), 0, 0, &FForm);
-    busy.setObjectName(u"UndoProgress"_s);
-    busy.setWindowTitle(QApplication::applicationDisplayName());
-    busy.setWindowModality(Qt::WindowModal);
-    busy.setMinimumDuration(400);
-    busy.setMinimumWidth(320);
-    busy.setValue(0);
-    QFutureWatcher<actions::TUndoReport> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcher<actions::TUndoReport>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run(actions::UndoLastAction, FJournalPath));
-    if (!watcher.isFinished())
-        loop.exec();
-    const actions::TUndoReport report = watcher.result();
-    busy.close();
+    // Files may come back across file systems: the window keeps painting meanwhile.
+    const actions::TUndoReport report =
+        RunWithBusyWindow(&FForm, LocalText("ProgressRestoringFiles"),
+                          [path = FJournalPath] { return actions::UndoLastAction(path); });
     SetWindowBusy(false);
     if (actions::ReopenRestoredRows(FForm.State(), report) > 0)
         FForm.AdvListView1->Model()->RepaintAll();

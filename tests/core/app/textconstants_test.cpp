@@ -193,6 +193,7 @@ const char* const Vocabulary[] = {
     "ProgressFilesAndBytes",
     "ProgressTimeLeft",
     "ProgressRestoringFiles",
+    "ProgressReadingJournal",
     "GroupsLoseEveryCopy",
     "JournalNotWritten",
     "NothingToUndo",
