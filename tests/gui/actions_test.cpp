@@ -155,6 +155,7 @@ private Q_SLOTS:
     void renameChecksTheAffixAndAddsASuffix();
     void wholeGroupGuardNoTouchesNothing();
     void failureQuestionsHaveSeparateYesToAll();
+    void abortAndCancelStopTheRemainingItems();
     void moveTargetThatCannotBeMadeEndsBeforeAnyFile();
     void deleteKeyDeletesTheFocusedFile();
     void dialogsFollowTheirInputs();
@@ -359,6 +360,35 @@ void ActionTests::failureQuestionsHaveSeparateYesToAll() {
     QVERIFY(!w.Resolved(u"b/g1"_s) && w.Resolved(u"b/g3"_s) && w.Resolved(u"b/g4"_s));
     QVERIFY(FileAtRow(w.Form->State(), w.RowOf(u"data/b/g1"_s)).Selected);
     QVERIFY(!w.Form->UndoLastActionButton->isEnabled()); // a permanent delete cannot be undone
+}
+
+// Abort in a question and Cancel in the progress window both end the action after the item in hand.
+void ActionTests::abortAndCancelStopTheRemainingItems() {
+    for (const bool cancel : {false, true}) {
+        ActionWindow w;
+        for (const QString& g : {u"g1"_s, u"g2"_s, u"g3"_s, u"g4"_s}) {
+            w.Tree.write(u"data/a/"_s + g, "content of " + g.toLatin1());
+            w.Tree.write(u"data/b/"_s + g, "content of " + g.toLatin1());
+        }
+        QVERIFY(w.Open());
+        w.Select({u"b/g1"_s, u"b/g2"_s, u"b/g3"_s, u"b/g4"_s});
+        for (const QString& g : {u"g1"_s, u"g2"_s, u"g3"_s, u"g4"_s}) // each fails its check
+            w.Tree.write(u"data/b/"_s + g, "changed after the search");
+        ModalScript script([&](QWidget* modal) {
+            if (Name(modal) != QString::fromLatin1(gui::ItemQuestionName))
+                return DeleteAnswers(false)(modal);
+            if (cancel) {
+                w.Form->FileActions()->Progress()->findChild<QPushButton*>()->click(); // its Cancel
+                ClickButton(modal, QMessageBox::Yes);
+            } else {
+                ClickButton(modal, QMessageBox::Abort);
+            }
+        });
+        w.Form->DeleteSelectedButton->click();
+        QVERIFY(w.Idle());
+        QCOMPARE(script.Count(QString::fromLatin1(gui::ItemQuestionName)), 1); // Yes alone would ask 4 times
+        QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 0 of 4 files were deleted."_s);
+    }
 }
 
 void ActionTests::moveTargetThatCannotBeMadeEndsBeforeAnyFile() {
