@@ -131,7 +131,11 @@ struct ActionWindow : ScannedWindow {
     // Waits until the action has run and its last box was answered.
     bool Idle() const {
         return QTest::qWaitFor(
-            [this] { return !Form->FileActions()->Running() && !QApplication::activeModalWidget(); }, 20000);
+            [this] {
+                return !Form->FileActions()->Running() && !QApplication::activeModalWidget() &&
+                       Form->FileActions()->UndoButtonUpToDate();
+            },
+            20000);
     }
 };
 
