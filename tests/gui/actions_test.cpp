@@ -440,6 +440,8 @@ void ActionTests::deleteKeyDeletesTheFocusedFile() {
     QTest::keyClick(w.Form->AdvListView1, Qt::Key_Delete);
     QVERIFY(w.Idle());
     QCOMPARE(again.Count(QString::fromLatin1(gui::GroupGuardName)), 1);
+    QVERIFY2(again.Seen.last().startsWith(u"GroupGuardQuestion: This is the last copy of its group"_s),
+             qPrintable(again.Seen.last()));
     QVERIFY(w.Exists(u"data/a/song.mp3"_s));
 }
 

@@ -256,6 +256,8 @@ constexpr std::array Constants{
     TextConstant{"ProgressReadingJournal", "Reading the action journal ..."},
     TextConstant{"GroupsLoseEveryCopy", "Every copy of %d group(s) is selected: after this action none of "
                                         "their files is left in its place.\r\n\r\nDo you want to go on?"},
+    TextConstant{"LastCopyOfGroup", "This is the last copy of its group: after this action none of its files "
+                                    "is left in its place.\r\n\r\nDo you want to go on?"},
     TextConstant{"JournalNotWritten", "The action journal could not be written (%s). Undo Last Action may "
                                       "not be able to undo this action."},
     TextConstant{"NothingToUndo", "There is nothing to undo."},

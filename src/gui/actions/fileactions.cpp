@@ -94,14 +94,14 @@ void TFileActions::RenameSelectedButtonClick() {
                   FRenameForm->RenameAffix());
 }
 
-bool TFileActions::AcceptGroupsLosingEveryCopy(actions::TActionPlan& plan) {
+bool TFileActions::AcceptGroupsLosingEveryCopy(actions::TActionPlan& plan, bool singleFile) {
     if (plan.GroupsLosingEveryCopy == 0)
         return true;
-    QMessageBox box(
-        QMessageBox::Warning, QApplication::applicationDisplayName(),
-        FormatText(LocalText("GroupsLoseEveryCopy"), {QString::number(plan.GroupsLosingEveryCopy)})
-            .replace(u"\r\n"_s, u"\n"_s),
-        QMessageBox::Yes | QMessageBox::No, &FForm);
+    QString text = singleFile ? LocalText("LastCopyOfGroup")
+                              : FormatText(LocalText("GroupsLoseEveryCopy"),
+                                           {QString::number(plan.GroupsLosingEveryCopy)});
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                    text.replace(u"\r\n"_s, u"\n"_s), QMessageBox::Yes | QMessageBox::No, &FForm);
     box.setObjectName(QString::fromLatin1(GroupGuardName));
     box.setDefaultButton(QMessageBox::No);
     if (box.exec() != QMessageBox::Yes)
@@ -133,7 +133,7 @@ void TFileActions::RunBulkAction(TActionKind kind, const QString& argument) {
     ScanState& state = FForm.State();
     const int selectedCount = static_cast<int>(CountSelected(state).Count);
     actions::TActionPlan plan = actions::PlanAction(state, state.CompareMode, kind, argument);
-    if (!AcceptGroupsLosingEveryCopy(plan))
+    if (!AcceptGroupsLosingEveryCopy(plan, false))
         return;
     try {
         OpenLog();
@@ -265,7 +265,7 @@ void TFileActions::Deletethisfile1Click() {
         return;
     const TActionKind kind = choice == 1 ? TActionKind::Trash : TActionKind::Delete;
     actions::TActionPlan plan = actions::PlanSingleFile(state, state.CompareMode, kind, dupIndex);
-    if (!AcceptGroupsLosingEveryCopy(plan))
+    if (!AcceptGroupsLosingEveryCopy(plan, true))
         return;
     const QString path = state.FullPath(state.DupFiles[dupIndex]);
     actions::TItemOutcome outcome;

@@ -52,7 +52,7 @@ private:
     bool FileModeResult() const;
     // The whole-group guard: true to go on (the plan then gives up its kept-copy checks for those
     // groups), false when the user said No.
-    bool AcceptGroupsLosingEveryCopy(actions::TActionPlan& plan);
+    bool AcceptGroupsLosingEveryCopy(actions::TActionPlan& plan, bool singleFile);
     // The common frame of the bulk actions once the dialog has been answered.
     void RunBulkAction(actions::TActionKind kind, const QString& argument);
     // Runs the plan through the queue; per-item questions when `ask`. Throws what the queue throws.

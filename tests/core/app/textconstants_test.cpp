@@ -195,6 +195,7 @@ const char* const Vocabulary[] = {
     "ProgressRestoringFiles",
     "ProgressReadingJournal",
     "GroupsLoseEveryCopy",
+    "LastCopyOfGroup",
     "JournalNotWritten",
     "NothingToUndo",
     "NumberOfFilesRestored",
