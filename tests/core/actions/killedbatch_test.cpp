@@ -38,10 +38,13 @@ TEST(KilledBatch, NoByteIsLostAndUndoCleansUp) {
     TScratchMount mount("size=64m");
     if (!mount.Ok())
         GTEST_SKIP() << mount.SkipReason().toStdString();
+    // A busy machine can shift every kill to before or after the batch: go on until one lands midway.
     const int runs = 12;
+    const int maxRuns = 60;
     qint64 batchMs = 0;
     int cutMidway = 0; // runs killed with files on both sides
-    for (int run = 0; run <= runs; ++run) {
+    int run = 0;
+    for (; run <= runs || (cutMidway == 0 && run <= maxRuns); ++run) {
         SCOPED_TRACE(run);
         TempTree tree;
         std::map<QString, QByteArray> originals;
@@ -98,7 +101,8 @@ TEST(KilledBatch, NoByteIsLostAndUndoCleansUp) {
                    .join(u' ')
                    .toStdString();
     }
-    std::cout << "killed midway in " << cutMidway << " of " << runs << " runs (batch " << batchMs << " ms)\n";
+    std::cout << "killed midway in " << cutMidway << " of " << run - 1 << " runs (batch " << batchMs
+              << " ms)\n";
     EXPECT_GT(cutMidway, 0);
 }
 
