@@ -9,6 +9,7 @@
 #include "gui/app/languagecontroller.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/app/sizeedit.h"
+#include "gui/email/emailmode.h"
 #include "gui/results/resultcommands.h"
 #include "gui/results/resultview.h"
 #include "gui/scan/maskform.h"
@@ -61,6 +62,7 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget* parent)
     FLanguage = new TLanguageController(u"MainForm"_s, this);
     RegisterTexts();
     FResultCommands = new TResultCommands(*this);
+    FEmailMode = new TEmailMode(*this);
     connect(FLanguage, &TLanguageController::LanguageChanged, this, &TMainForm::ApplyLanguage);
     ConnectControls();
 
@@ -174,13 +176,15 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         }
         FHeldFinish.reset(); // the results are dropped with the window
     }
-    if (AdvListView1->Model()->rowCount() > 0 &&
+    const bool emailRows = FColCompareMode == TCompareMode::cmOutlook && FEmailMode->Scanner().Count() > 0;
+    if ((AdvListView1->Model()->rowCount() > 0 || emailRows) &&
         ShowMessage(this, QMessageBox::Question, LocalText("ConfirmCloseApplication"),
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
         event->ignore();
         return;
     }
     FState.StopRequested = true;
+    FEmailMode->Scanner().CancelScan();
     if (FSearch) {
         FSearch->Wait(); // the worker notices the stop at its next entry
         FSearch.reset();

@@ -32,6 +32,7 @@ class QTreeView;
 
 namespace kestrix::gui {
 
+class TEmailMode;
 class TFolderListBox;
 class TLanguageController;
 class TMaskForm;
@@ -74,6 +75,9 @@ public:
     // The update and error-log settings of the settings file the window read.
     TToolSettings ToolSettings() const;
     TResultCommands* ResultCommands() const { return FResultCommands; }
+    // E-mail mode: the scanner, its list and commands; the mail accounts of the settings.
+    TEmailMode* EmailMode() const { return FEmailMode; }
+    TMailAccountSettings& MailAccounts() { return FSettings.MailAccounts; }
     // Runs on the worker thread after each folder of every later search; for tests that hold a walk.
     void SetSearchProbe(std::function<void()> probe) { FSearchProbe = std::move(probe); }
 
@@ -247,6 +251,7 @@ private:
     QPointer<TSummaryForm> FSummaryForm;
     TLanguageController* FLanguage = nullptr;
     TResultCommands* FResultCommands = nullptr;
+    TEmailMode* FEmailMode = nullptr;
     std::vector<QWidget*> FUnavailable; // buttons of features still to come: always disabled
 };
 

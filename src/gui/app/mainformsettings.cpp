@@ -7,6 +7,8 @@
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/app/sizeedit.h"
+#include "gui/email/emailmode.h"
+#include "gui/email/emailresultview.h"
 #include "gui/results/resultview.h"
 #include "gui/results/rowimages.h"
 #include "gui/scan/maskform.h"
@@ -50,9 +52,8 @@ void TMainForm::OpenIniFile() {
         FSourceTargetMode = !FSettings.SourceTarget; // so that the lists are always filled
         SetMasterSelectMode(FSettings.SourceTarget);
     }
-    // E-mail mode cannot be set up without a mail store: the window falls back to CRC32.
+    // In e-mail mode the scanner fills the folder lists.
     if (mode == TCompareMode::cmOutlook) {
-        mode = FSettings.CompareMode = TCompareMode::cmCRC32;
         DirectoriesListBox->clear();
         ExcludeDirectoriesListBox->clear();
     }
@@ -62,7 +63,9 @@ void TMainForm::OpenIniFile() {
 
 bool TMainForm::SaveIniFile() {
     FSettings.LangID = LanguageManager().CurrentLanguageID();
-    StoredListColumns(FSettings, FColCompareMode) = AdvListView1->ColumnLayoutText();
+    StoredListColumns(FSettings, FColCompareMode) =
+        FColCompareMode == TCompareMode::cmOutlook ? ColumnLayoutText(FEmailMode->ListView->ShownColumns())
+                                                   : AdvListView1->ColumnLayoutText();
     FSettings.CRC32CalcListColumns = CRC32Calc->ColumnLayoutText();
     FSettings.ExcludeFileTypes = ExcludeTypesEdit->text();
     FSettings.MinSize = SizeLimit(MinSizeCheck, MinSizeEdit, MinSizeBox);
@@ -128,6 +131,7 @@ void TMainForm::SetCompareMode(TCompareMode mode, const QString& layoutText) {
         w->setEnabled(files);
     MinSizeCheckClick();
     MaxSizeCheckClick();
+    FEmailMode->FollowCompareMode(mode);
     LayoutStatusBar();
 }
 
@@ -135,7 +139,7 @@ void TMainForm::SettingsButtonClick() {
     const TKestrixSettings before = FSettings;
     TSettingsFormContext context;
     context.TagEngineAvailable = TagEngineAvailable();
-    context.MailStoreAvailable = false; // the e-mail scan is not built yet
+    context.MailStoreAvailable = true;
     if (ShowSettings(FSettings, context, this, [this] { ShowCRC32Calculator(); }) != QDialog::Accepted)
         return;
     const TSettingsChanges changes = SettingsChanges(before, FSettings);

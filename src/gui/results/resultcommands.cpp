@@ -2,6 +2,7 @@
 
 #include "app/localtext.h"
 #include "gui/app/mainform.h"
+#include "gui/email/emailmode.h"
 #include "gui/results/filecommands.h"
 #include "gui/results/picturedecode.h"
 #include "gui/results/picturepreviewform.h"
@@ -133,6 +134,8 @@ void TResultCommands::PopupMenu1Popup() {
 }
 
 void TResultCommands::AutoSelectButtonClick() {
+    if (FForm.ColCompareMode() == TCompareMode::cmOutlook)
+        return FForm.EmailMode()->AutoSelectButtonClick();
     TResultView* view = FForm.AdvListView1;
     if (view->Model()->rowCount() > 0 && !view->currentIndex().isValid())
         view->setCurrentIndex(view->Model()->index(0, view->Model()->CheckColumn()));

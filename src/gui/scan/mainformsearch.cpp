@@ -6,6 +6,7 @@
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/app/sizeedit.h"
+#include "gui/email/emailmode.h"
 #include "gui/results/resultview.h"
 #include "gui/scan/searchrun.h"
 #include "gui/scan/summaryform.h"
@@ -31,6 +32,15 @@ namespace kestrix::gui {
 using namespace Qt::StringLiterals;
 
 void TMainForm::StartButtonClick() {
+    if (FColCompareMode == TCompareMode::cmOutlook) {
+        if (FState.StopRequested) {
+            FState.StopRequested = false;
+            FEmailMode->StartScan();
+        } else {
+            FEmailMode->StopScan();
+        }
+        return;
+    }
     if (FState.StopRequested) {
         FState.StopRequested = false;
         SearchStart();
@@ -171,8 +181,14 @@ void TMainForm::SetControlsEnabled(bool on) {
                                    ExcludeTypesEdit,
                                    MinSizeCheck,
                                    MaxSizeCheck};
+    // Delete and Move act on e-mails in e-mail mode.
+    const auto available = [this](QWidget* w) {
+        return (FColCompareMode == TCompareMode::cmOutlook &&
+                (w == DeleteSelectedButton || w == MoveSelectedButton)) ||
+               std::find(FUnavailable.begin(), FUnavailable.end(), w) == FUnavailable.end();
+    };
     for (QWidget* w : controls)
-        w->setEnabled(on && std::find(FUnavailable.begin(), FUnavailable.end(), w) == FUnavailable.end());
+        w->setEnabled(on && available(w));
     MinSizeCheckClick();
     MaxSizeCheckClick();
 }
@@ -189,6 +205,8 @@ void TMainForm::PrepareToStart() {
     ResetStatistics();
     SetControlsEnabled(false);
     StartButton->setText(LocalText("Stop"));
+    if (FColCompareMode == TCompareMode::cmOutlook)
+        return; // mail folder paths are shown as the scanner names them
     for (TFolderListBox* list : {DirectoriesListBox, ExcludeDirectoriesListBox})
         for (int i = 0; i < list->count(); ++i)
             list->item(i)->setText(WithTrailingSlashes({list->item(i)->text()}).front());
@@ -205,6 +223,8 @@ void TMainForm::PrepareToStop() {
 void TMainForm::Timer1Timer() {
     const auto now = static_cast<std::uint32_t>(QDeadlineTimer::current().deadline());
     StatusPanels[1]->setText(ElapsedTimeText(now - FState.ScanStartTick));
+    if (FColCompareMode == TCompareMode::cmOutlook)
+        return; // the e-mail scan reports its folder itself
     const TSearchProgress progress = FSearch ? FSearch->Progress() : TSearchProgress{};
     if (FState.ComparePhase) {
         if (FStatusComparingPattern.isEmpty())
@@ -260,6 +280,8 @@ void TMainForm::ClearResultsButtonClick() {
         return;
     AdvListView1->Model()->SetRowCount(0);
     FState.ClearResults();
+    if (FColCompareMode == TCompareMode::cmOutlook)
+        FEmailMode->ClearResults();
     ProgressBar->setValue(0);
     ResetStatistics();
 }
