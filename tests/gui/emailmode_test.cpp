@@ -128,6 +128,8 @@ private Q_SLOTS:
         QVERIFY(!form->FileTypesEdit->isEnabled());
         QVERIFY(!form->MinSizeCheck->isEnabled());
         QCOMPARE(form->DirectoriesListBox->count(), 0); // the file folders are not mail folders
+        QVERIFY(form->DeleteSelectedButton->isEnabled());
+        QVERIFY(form->MoveSelectedButton->isEnabled());
         QTreeWidgetItem* top = Node(mode->tvOutlookFolders, u"mail"_s);
         QVERIFY(top);
         QVERIFY(Node(mode->tvOutlookFolders, u"Project"_s));
@@ -223,6 +225,7 @@ private Q_SLOTS:
         QVERIFY(form->ShellTreeView1->isVisible());
         QVERIFY(!mode->tvOutlookFolders->isVisible());
         QVERIFY(form->FileTypesEdit->isEnabled());
+        QCOMPARE(form->DeleteSelectedButton->isEnabled(), form->ControlAvailable(form->DeleteSelectedButton));
         QCOMPARE(form->DirectoriesListBox->Entries(), QStringList{tree.root()});
     }
 

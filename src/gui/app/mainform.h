@@ -78,6 +78,8 @@ public:
     // E-mail mode: the scanner, its list and commands; the mail accounts of the settings.
     TEmailMode* EmailMode() const { return FEmailMode; }
     TMailAccountSettings& MailAccounts() { return FSettings.MailAccounts; }
+    // False for a control whose feature is not there (in the present mode): it stays disabled.
+    bool ControlAvailable(QWidget* control) const;
     // Runs on the worker thread after each folder of every later search; for tests that hold a walk.
     void SetSearchProbe(std::function<void()> probe) { FSearchProbe = std::move(probe); }
 

@@ -204,6 +204,9 @@ void TEmailMode::Enter() {
     FEntered = true;
     FForm.ShellTreeView1->hide();
     TreeArea()->show();
+    for (QWidget* w :
+         {static_cast<QWidget*>(FForm.DeleteSelectedButton), static_cast<QWidget*>(FForm.MoveSelectedButton)})
+        w->setEnabled(FForm.ControlAvailable(w));
     FForm.ResultArea->setCurrentWidget(ListView);
     ListView->ApplyColumnLayout(
         ColumnLayoutOrDefault(FForm.Settings().EmailListColumns, TCompareMode::cmOutlook));
@@ -224,6 +227,9 @@ void TEmailMode::Leave() {
         FOlScanner->CancelScan();
     TreeArea()->hide();
     FForm.ShellTreeView1->show();
+    for (QWidget* w :
+         {static_cast<QWidget*>(FForm.DeleteSelectedButton), static_cast<QWidget*>(FForm.MoveSelectedButton)})
+        w->setEnabled(FForm.ControlAvailable(w));
     FForm.ResultArea->setCurrentWidget(FForm.AdvListView1);
     for (TFolderListBox* list : {FForm.DirectoriesListBox, FForm.ExcludeDirectoriesListBox})
         list->SetAcceptTreeDrops(true);

@@ -181,16 +181,18 @@ void TMainForm::SetControlsEnabled(bool on) {
                                    ExcludeTypesEdit,
                                    MinSizeCheck,
                                    MaxSizeCheck};
-    // Delete and Move act on e-mails in e-mail mode.
-    const auto available = [this](QWidget* w) {
-        return (FColCompareMode == TCompareMode::cmOutlook &&
-                (w == DeleteSelectedButton || w == MoveSelectedButton)) ||
-               std::find(FUnavailable.begin(), FUnavailable.end(), w) == FUnavailable.end();
-    };
     for (QWidget* w : controls)
-        w->setEnabled(on && available(w));
+        w->setEnabled(on && ControlAvailable(w));
     MinSizeCheckClick();
     MaxSizeCheckClick();
+}
+
+bool TMainForm::ControlAvailable(QWidget* control) const {
+    // Delete and Move act on e-mails in e-mail mode.
+    if (FColCompareMode == TCompareMode::cmOutlook &&
+        (control == DeleteSelectedButton || control == MoveSelectedButton))
+        return true;
+    return std::find(FUnavailable.begin(), FUnavailable.end(), control) == FUnavailable.end();
 }
 
 void TMainForm::ResetStatistics() {
