@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <string>
 #include <utime.h>
 
 namespace kestrix::test {
@@ -84,6 +85,8 @@ public:
             FTimer.stop();
             Title = box->windowTitle();
             Text = box->text();
+            static int shown = 0;
+            Shot(box, ("box-" + std::to_string(++shown)).c_str());
             (box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes) : box->button(QMessageBox::Ok))
                 ->click();
         });
@@ -209,9 +212,9 @@ private Q_SLOTS:
         QCOMPARE(body->toPlainText().trimmed(), u"same text"_s);
         Shot(mode->LastMessageWindow, "4-message");
         mode->LastMessageWindow->close();
-        // Open folder shows the row's folder in the mail tree.
+        // Open folder (Ctrl+O in the list) shows the row's folder in the mail tree.
         mode->tvOutlookFolders->setCurrentItem(Node(mode->tvOutlookFolders, u"Project"_s));
-        mode->RunMenuItem(TResultMenuItem::OpenFolder);
+        QTest::keyClick(mode->ListView, Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(mode->tvOutlookFolders->currentItem(), top);
 
         // Cleaning drops the moved and deleted e-mails, and with them the groups they leave alone.

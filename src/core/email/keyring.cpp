@@ -27,7 +27,8 @@ QString ErrorText(const QKeychain::Job& job) {
         return u"No desktop keyring is reachable (Secret Service or KWallet): %1"_s.arg(job.errorString());
     if (job.error() == QKeychain::AccessDenied || job.error() == QKeychain::AccessDeniedByUser)
         return u"The desktop keyring refused access: %1"_s.arg(job.errorString());
-    return u"The desktop keyring failed: %1"_s.arg(job.errorString());
+    // Without a session bus or a Secret Service, QtKeychain answers with a bare "Unknown error".
+    return u"The desktop keyring (Secret Service or KWallet) cannot be reached: %1"_s.arg(job.errorString());
 }
 
 } // namespace

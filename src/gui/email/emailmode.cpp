@@ -148,6 +148,7 @@ TEmailMode::TEmailMode(TMainForm& form) : QObject(&form), FForm(form) {
         PopupMenu1->popup(ListView->viewport()->mapToGlobal(pos));
     });
     connect(ListView, &QAbstractItemView::doubleClicked, this, &TEmailMode::OpenItem);
+    connect(ListView, &TEmailResultView::CommandKey, this, &TEmailMode::RunMenuItem);
 
     const auto whenActive = [this](void (TEmailMode::*handler)()) {
         return [this, handler] {

@@ -75,6 +75,12 @@ void TEmailResultView::keyPressEvent(QKeyEvent* event) {
         FModel->setData(check, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
         return;
     }
+    if (event->modifiers() == Qt::ControlModifier &&
+        (event->key() == Qt::Key_R || event->key() == Qt::Key_O)) {
+        Q_EMIT CommandKey(event->key() == Qt::Key_R ? TResultMenuItem::OpenFile
+                                                    : TResultMenuItem::OpenFolder);
+        return;
+    }
     QTreeView::keyPressEvent(event);
 }
 

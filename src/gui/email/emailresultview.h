@@ -2,6 +2,7 @@
 
 #include "app/columnlayout.h"
 #include "gui/email/emailresultmodel.h"
+#include "results/resultmenu.h"
 
 #include <QTreeView>
 
@@ -24,6 +25,8 @@ public:
 
 Q_SIGNALS:
     void SelectionChanged();
+    // Ctrl+R and Ctrl+O: the menu's open commands on the focused e-mail.
+    void CommandKey(TResultMenuItem item);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
