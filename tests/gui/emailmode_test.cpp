@@ -151,6 +151,19 @@ private Q_SLOTS:
         QVERIFY(form->DeleteSelectedButton->isEnabled());
         QVERIFY(form->MoveSelectedButton->isEnabled());
 
+        // Stop right after Start: the window leaves its scanning state at once, says so, and the
+        // list keeps the result it had.
+        form->StartButtonClick();
+        QCOMPARE(form->StartButton->text(), u"Stop"_s);
+        form->StartButtonClick();
+        QCOMPARE(form->StatusPanelText(2), u" Status: Search interrupted."_s);
+        QCOMPARE(form->StartButton->text(), u"Start"_s);
+        QVERIFY(form->StartButton->isEnabled());
+        QVERIFY(mode->SummaryForm);
+        mode->SummaryForm->Button()->click();
+        QCOMPARE(mode->ListView->Model()->rowCount(), 4);
+        QCOMPARE(form->DuplicateTextout->text(), u"2 + 2"_s);
+
         // Leave the oldest: 2 (Project) and 4 (inbox) are checked.
         mode->RunMenuItem(TResultMenuItem::LeaveOldest);
         QVERIFY(form->SelectedTextout->text().startsWith(u"2 / "_s));
