@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -225,6 +226,20 @@ private Q_SLOTS:
         QCOMPARE(body->toPlainText().trimmed(), u"same text"_s);
         Shot(mode->LastMessageWindow, "4-message");
         mode->LastMessageWindow->close();
+        // The copy a desktop mail program would get: the message's bytes, read-only.
+        {
+            email::TMailItemPtr live = mode->Scanner().LiveItem(0);
+            QVERIFY(live);
+            QString error;
+            const QString copy = mode->Opener.WriteCopy(*live, error);
+            QVERIFY2(!copy.isEmpty(), qPrintable(error));
+            QVERIFY(copy.endsWith(u".eml"_s));
+            QFile file(copy);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), Mail("Ann <ann@x.org>", "Hello", "same text"));
+            QCOMPARE(file.permissions() & (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther),
+                     QFileDevice::Permissions());
+        }
         // Open folder (Ctrl+O in the list) shows the row's folder in the mail tree.
         mode->tvOutlookFolders->setCurrentItem(Node(mode->tvOutlookFolders, u"Project"_s));
         QTest::keyClick(mode->ListView, Qt::Key_O, Qt::ControlModifier);
@@ -243,6 +258,40 @@ private Q_SLOTS:
         QVERIFY(form->FileTypesEdit->isEnabled());
         QCOMPARE(form->DeleteSelectedButton->isEnabled(), form->ControlAvailable(form->DeleteSelectedButton));
         QCOMPARE(form->DirectoriesListBox->Entries(), QStringList{tree.root()});
+    }
+
+    // An account whose password no keyring holds: entering e-mail mode asks for it once, for this
+    // run only, and the account's folders appear; Cancel leaves the account out without an error.
+    void ImapPasswordAskedWhenNoKeyringHoldsIt() {
+        TDovecotServer server;
+        if (!server.Failure().isEmpty())
+            QSKIP(qPrintable(u"Dovecot could not start: "_s + server.Failure()));
+        for (const bool give : {true, false}) {
+            TestFolders folders;
+            TKestrixSettings settings = FreshSettings();
+            settings.CompareMode = TCompareMode::cmOutlook;
+            settings.MailAccounts.ImapAccounts = {
+                {u"127.0.0.1"_s, server.Port(), true, server.User(), server.Fingerprint()}};
+            folders.SaveSettings(settings);
+            QString prompt;
+            ModalAnswer password([&](QWidget* w) {
+                auto* dialog = qobject_cast<QInputDialog*>(w);
+                QVERIFY(dialog);
+                prompt = dialog->labelText();
+                if (give) {
+                    dialog->setTextValue(server.Password());
+                    dialog->accept();
+                } else {
+                    dialog->reject();
+                }
+            });
+            auto form = MakeForm(folders);
+            QVERIFY(password.Answered());
+            QVERIFY(prompt.contains(server.User() + u"@127.0.0.1"_s));
+            QVERIFY(prompt.contains(u"keyring"_s));
+            const bool listed = Node(form->EmailMode()->tvOutlookFolders, server.User() + u"@127.0.0.1"_s);
+            QCOMPARE(listed, give);
+        }
     }
 
     // The accounts dialog sets up an IMAP account against a real server: the self-signed
