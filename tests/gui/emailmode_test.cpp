@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -251,8 +252,14 @@ private Q_SLOTS:
         QCOMPARE(form->DuplicateTextout->text(), u"0 + 0"_s);
         QCOMPARE(form->TotalFilesTextout->text(), u"5"_s);
 
+        // A column widened in the e-mail list is kept for the next time.
+        const int subject = int(TKSXColumn::ecEmailSubject);
+        mode->ListView->header()->resizeSection(subject, 333);
+
         // Back to a file mode: the file tree, the filters and the stored folder list return.
         form->SetCompareMode(TCompareMode::cmCRC32, form->AdvListView1->ColumnLayoutText());
+        QVERIFY2(form->Settings().EmailListColumns.contains(u"%1:333"_s.arg(subject)),
+                 qPrintable(form->Settings().EmailListColumns));
         QVERIFY(form->ShellTreeView1->isVisible());
         QVERIFY(!mode->tvOutlookFolders->isVisible());
         QVERIFY(form->FileTypesEdit->isEnabled());

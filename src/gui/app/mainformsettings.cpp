@@ -8,7 +8,6 @@
 #include "gui/app/messagedlgcheck.h"
 #include "gui/app/sizeedit.h"
 #include "gui/email/emailmode.h"
-#include "gui/email/emailresultview.h"
 #include "gui/results/resultview.h"
 #include "gui/results/rowimages.h"
 #include "gui/scan/maskform.h"
@@ -63,9 +62,7 @@ void TMainForm::OpenIniFile() {
 
 bool TMainForm::SaveIniFile() {
     FSettings.LangID = LanguageManager().CurrentLanguageID();
-    StoredListColumns(FSettings, FColCompareMode) =
-        FColCompareMode == TCompareMode::cmOutlook ? ColumnLayoutText(FEmailMode->ListView->ShownColumns())
-                                                   : AdvListView1->ColumnLayoutText();
+    StoredListColumns(FSettings, FColCompareMode) = AdvListView1->ColumnLayoutText();
     FSettings.CRC32CalcListColumns = CRC32Calc->ColumnLayoutText();
     FSettings.ExcludeFileTypes = ExcludeTypesEdit->text();
     FSettings.MinSize = SizeLimit(MinSizeCheck, MinSizeEdit, MinSizeBox);

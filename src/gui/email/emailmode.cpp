@@ -127,6 +127,13 @@ TEmailMode::TEmailMode(TMainForm& form) : QObject(&form), FForm(form) {
     ListView = new TEmailResultView(*FOlScanner, FForm.ResultArea);
     FForm.ResultArea->addWidget(ListView);
     connect(ListView, &TEmailResultView::SelectionChanged, this, &TEmailMode::CountSelected);
+    // The file list keeps the layout text of every mode; in e-mail mode it follows this list's.
+    const auto syncLayout = [this] {
+        if (Active())
+            FForm.AdvListView1->ApplyColumnLayout(ColumnLayoutText(ListView->ShownColumns()));
+    };
+    connect(ListView->header(), &QHeaderView::sectionResized, this, syncLayout);
+    connect(ListView->header(), &QHeaderView::sectionMoved, this, syncLayout);
     PopupMenu1 = new TResultMenu(ListView);
     PopupMenu1->setObjectName(u"EmailPopupMenu"_s);
     // The column chooser belongs to the file list; the e-mail list keeps its columns.
