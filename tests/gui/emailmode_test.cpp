@@ -332,6 +332,7 @@ private Q_SLOTS:
                 f->PortEdit->setValue(server.Port());
                 f->UserEdit->setText(server.User());
                 f->PasswordEdit->setText(server.Password());
+                Shot(f, "6-imap-account");
                 BoxAnswer certificate;
                 BoxAnswer keyring;
                 f->OKButtonClick();
@@ -342,6 +343,7 @@ private Q_SLOTS:
                     f->reject();
             });
             dialog->EditImapAccount(-1);
+            Shot(dialog, "7-accounts");
             dialog->accept();
         });
         mode->MailAccountsButton->click();

@@ -282,6 +282,7 @@ constexpr std::array Constants{
     TextConstant{"NoSubject", "(no subject)"},
     TextConstant{"MailTooLarge", "The e-mail is too large to open a copy of it."},
     TextConstant{"SelectMailFolder", "Select Folder"},
+    TextConstant{"CertificateAccepted", "accepted certificate %s"},
 };
 
 } // namespace

@@ -42,6 +42,7 @@ TImapAccountForm::TImapAccountForm(const TImapAccountSetting& account, TSessionP
     setWindowTitle(LocalText("ImapAccountTitle"));
     HostEdit = new QLineEdit(account.Host, this);
     HostEdit->setObjectName(u"HostEdit"_s);
+    HostEdit->setMinimumWidth(320);
     PortEdit = new QSpinBox(this);
     PortEdit->setObjectName(u"PortEdit"_s);
     PortEdit->setRange(1, 65535);
@@ -188,9 +189,13 @@ void TMailAccountsForm::Refill() {
     MaildirList->clear();
     MaildirList->addItems(FAccounts.MaildirRoots);
     ImapList->clear();
-    for (const TImapAccountSetting& a : FAccounts.ImapAccounts)
-        ImapList->addItem(
-            u"%1:%2 (%3)"_s.arg(a.Name()).arg(a.Port).arg(a.StartTls ? u"STARTTLS"_s : u"TLS"_s));
+    for (const TImapAccountSetting& a : FAccounts.ImapAccounts) {
+        QString text = u"%1:%2 (%3)"_s.arg(a.Name()).arg(a.Port).arg(a.StartTls ? u"STARTTLS"_s : u"TLS"_s);
+        if (!a.AcceptedFingerprint.isEmpty())
+            text += u" \u2013 "_s + FormatText(LocalText("CertificateAccepted"), {a.AcceptedFingerprint});
+        ImapList->addItem(text);
+        ImapList->item(ImapList->count() - 1)->setToolTip(text);
+    }
 }
 
 void TMailAccountsForm::AddMaildir(const QString& path) {

@@ -218,6 +218,7 @@ const char* const Vocabulary[] = {
     "NoSubject",
     "MailTooLarge",
     "SelectMailFolder",
+    "CertificateAccepted",
 };
 
 TEST(TextConstants, TableHoldsExactlyTheVocabularyWithTexts) {
