@@ -362,6 +362,28 @@ private Q_SLOTS:
         QCOMPARE(mode->ListView->Model()->rowCount(), 2);
         Shot(form.get(), "5-imap-scanned");
 
+        // Delete over IMAP: the newer e-mail goes into the account's Trash, the other opens.
+        mode->RunMenuItem(TResultMenuItem::LeaveOldest);
+        {
+            BoxAnswer confirm;
+            BoxAnswer report;
+            form->DeleteSelectedButton->click();
+            QCOMPARE(report.Text, u"1 of 1 files were deleted."_s);
+        }
+        const auto messagesIn = [&](const QString& folder) {
+            return Files(server.Maildir() + folder + u"/cur"_s).size() +
+                   Files(server.Maildir() + folder + u"/new"_s).size();
+        };
+        QCOMPARE(messagesIn(u"/.Trash"_s), 1);
+        QCOMPARE(messagesIn(QString()), 1);
+        mode->Opener.SetMailProgram(QString());
+        mode->ListView->setCurrentIndex(mode->ListView->Model()->index(0, 0));
+        mode->RunMenuItem(TResultMenuItem::OpenFile);
+        QVERIFY(mode->LastMessageWindow);
+        QCOMPARE(mode->LastMessageWindow->findChild<QPlainTextEdit*>(u"MailBody"_s)->toPlainText().trimmed(),
+                 u"same"_s);
+        mode->LastMessageWindow->close();
+
         {
             ModalAnswer closing([](QWidget* box) { ClickButton(box, QMessageBox::Yes); });
             form->close();
