@@ -79,17 +79,13 @@ private:
     QPointer<TEmailMode> FMode;
 };
 
-namespace {
-std::mutex SourcesLock; // the scan thread opens its store from the sources the window set
-} // namespace
-
 TEmailMode::TEmailMode(TMainForm& form) : QObject(&form), FForm(form) {
     setObjectName(u"EmailMode"_s);
     FOlScanner = std::make_unique<TOlScanner>(
         [this]() -> std::unique_ptr<TMailStore> {
             std::shared_ptr<const TMailSources> sources;
             {
-                std::lock_guard lock(SourcesLock);
+                std::lock_guard lock(FSourcesLock);
                 sources = FSources;
             }
             return OpenMailSources(sources ? *sources : TMailSources{});
@@ -291,7 +287,7 @@ bool TEmailMode::AcceptCertificate(const TCertificateError& e) {
         if (a.Host == e.Host)
             a.AcceptedFingerprint = e.Fingerprint;
     {
-        std::lock_guard lock(SourcesLock);
+        std::lock_guard lock(FSourcesLock);
         FSources = sources;
     }
     FOlScanner->Disconnect();
@@ -320,7 +316,7 @@ void TEmailMode::ReloadStores() {
     if (Scanning())
         FOlScanner->CancelScan();
     {
-        std::lock_guard lock(SourcesLock);
+        std::lock_guard lock(FSourcesLock);
         FSources.reset();
     }
     FOlScanner->Disconnect();
@@ -340,7 +336,7 @@ void TEmailMode::ReloadStores() {
 void TEmailMode::PopulateTree() {
     if (!FSources) {
         auto sources = std::make_shared<const TMailSources>(Sources());
-        std::lock_guard lock(SourcesLock);
+        std::lock_guard lock(FSourcesLock);
         FSources = sources;
     }
     tvOutlookFolders->clear();
@@ -417,7 +413,7 @@ void TEmailMode::RemoveAllButtonClick() {
 void TEmailMode::StartScan() {
     if (!FSources) {
         auto sources = std::make_shared<const TMailSources>(Sources());
-        std::lock_guard lock(SourcesLock);
+        std::lock_guard lock(FSourcesLock);
         FSources = sources;
     }
     FOlScanner->ScanOptions = FForm.Settings().OutlookOptions;

@@ -8,6 +8,7 @@
 #include "results/resultmenu.h"
 
 #include <memory>
+#include <mutex>
 #include <QObject>
 #include <QPointer>
 
@@ -98,6 +99,8 @@ private:
     std::unique_ptr<email::TOlScanner> FOlScanner;
     email::TOlFolderList FOlFolders;
     TSessionPasswords FPasswords;
+    // The scan thread opens its store from the sources the window set.
+    std::mutex FSourcesLock;
     std::shared_ptr<const email::TMailSources> FSources;
     bool FTreeFilled = false;
     bool FEntered = false;
