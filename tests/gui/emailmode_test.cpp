@@ -205,8 +205,13 @@ private Q_SLOTS:
         const QString csv = tree.path(u"mails.csv"_s);
         {
             ModalAnswer done([](QWidget* w) { ClickButton(w, QMessageBox::Ok); });
+            QUrl opened;
+            mode->OpenExport = [&opened](const QUrl& url) {
+                opened = url;
+            };
             mode->ExportList(TExportFormat::Csv, csv);
             QCOMPARE(done.Text(), u"Export complete."_s);
+            QCOMPARE(opened, QUrl::fromLocalFile(csv)); // then shown with the program for CSV files
         }
         QFile exported(csv);
         QVERIFY(exported.open(QIODevice::ReadOnly));

@@ -5,6 +5,7 @@
 #include "gui/email/emailmode.h"
 #include "gui/email/emailresultview.h"
 #include "gui/results/resultmenu.h"
+#include "platform/fileproperties.h"
 #include "results/resultselection.h"
 #include "scan/sizetext.h"
 
@@ -242,6 +243,7 @@ void TEmailMode::ExportList(TExportFormat format, const QString& path) {
         return;
     }
     ShowMessage(&FForm, QMessageBox::Information, LocalText("ExportComplete"));
+    OpenExport(LocalFileUrl(path));
 }
 
 } // namespace kestrix::gui

@@ -9,8 +9,10 @@
 
 #include <memory>
 #include <mutex>
+#include <QDesktopServices>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 class QPushButton;
 class QTreeWidget;
@@ -81,6 +83,10 @@ public:
     TEmailResultView* ListView;
     TResultMenu* PopupMenu1;
     TMailOpener Opener;
+    // Opens a written export with the desktop's program for its type.
+    std::function<void(const QUrl&)> OpenExport = [](const QUrl& url) {
+        QDesktopServices::openUrl(url);
+    };
     // The last window our own message view opened (tests look at it).
     QPointer<QWidget> LastMessageWindow;
     QPointer<TSummaryForm> SummaryForm;
