@@ -135,9 +135,16 @@ private Q_SLOTS:
         QCOMPARE(form->DirectoriesListBox->count(), 0); // the file folders are not mail folders
         QVERIFY(form->DeleteSelectedButton->isEnabled());
         QVERIFY(form->MoveSelectedButton->isEnabled());
+        QVERIFY(Node(mode->tvOutlookFolders, u"Project"_s));
+        // A folder made while the program runs appears after F5 in the tree.
+        QVERIFY(!Node(mode->tvOutlookFolders, u"Later"_s));
+        for (const char* sub : {"cur", "new", "tmp"})
+            tree.mkdir(u"mail/.Later/"_s + QString::fromLatin1(sub));
+        mode->tvOutlookFolders->setFocus();
+        QTest::keyClick(mode->tvOutlookFolders, Qt::Key_F5);
+        QVERIFY(Node(mode->tvOutlookFolders, u"Later"_s));
         QTreeWidgetItem* top = Node(mode->tvOutlookFolders, u"mail"_s);
         QVERIFY(top);
-        QVERIFY(Node(mode->tvOutlookFolders, u"Project"_s));
 
         mode->tvOutlookFolders->setCurrentItem(top);
         form->AdvPageControl1->setCurrentIndex(0);

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTreeView>
@@ -119,6 +120,13 @@ TEmailMode::TEmailMode(TMainForm& form) : QObject(&form), FForm(form) {
     area->hide();
     connect(MailAccountsButton, &QPushButton::clicked, this, &TEmailMode::MailAccountsButtonClick);
     connect(tvOutlookFolders, &QTreeWidget::itemDoubleClicked, this, &TEmailMode::AddDirButtonClick);
+    // F5 reads the folders again, as in the file tree (a server that was down, folders made since).
+    auto* refresh =
+        new QShortcut(QKeySequence(Qt::Key_F5), tvOutlookFolders, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(refresh, &QShortcut::activated, this, [this] {
+        FOlScanner->Disconnect();
+        PopulateTree();
+    });
 
     ListView = new TEmailResultView(*FOlScanner, FForm.ResultArea);
     FForm.ResultArea->addWidget(ListView);
