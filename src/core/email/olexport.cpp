@@ -41,8 +41,7 @@ void WriteCsv(TByteSink& sink, const TOlScanner& scanner, const TExportView& vie
 }
 
 void WriteHtml(TByteSink& sink, const TOlScanner& scanner, const TExportView& view) {
-    WriteHtmlReportHead(sink, std::uint32_t(scanner.SizeOriginals()), std::uint32_t(scanner.SizeDuplicates()),
-                        view);
+    WriteHtmlReportHead(sink, scanner.SizeOriginals(), scanner.SizeDuplicates(), view);
     QByteArray line;
     for (int i = 0; i < scanner.Count(); ++i) {
         const TOlMailItem& item = scanner.Items(i);
