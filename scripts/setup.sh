@@ -5,7 +5,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev
   libgtest-dev libicu-dev clang-format libxxhash-dev libisal-dev fdupes jdupes rmlint rdfind \
   ffmpeg lame flac vorbis-tools python3-mutagen clang libtag1-dev \
   xvfb xauth imagemagick xdotool libsodium-dev libboost-stacktrace-dev openssl dbus-daemon python3-markdown appstream desktop-file-utils dpkg-dev libxcb1-dev \
-  libgmime-3.0-dev libxml2-dev libetpan-dev libgnutls28-dev dovecot-imapd"
+  libgmime-3.0-dev libxml2-dev libetpan-dev libgnutls28-dev dovecot-imapd qtkeychain-qt6-dev"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

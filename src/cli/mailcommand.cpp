@@ -5,6 +5,7 @@
 #include "cli/mailoutput.h"
 #include "cli/scanoptions.h"
 #include "email/imapstore.h"
+#include "email/keyring.h"
 #include "email/maildirstore.h"
 #include "email/olscanner.h"
 
@@ -208,11 +209,23 @@ std::optional<TMailCommand> Parse(QStringList args, int& exitCode) {
                    "kestrix-cli mail --help."_s);
         return std::nullopt;
     }
-    for (const TImapAccount& account : cmd.Accounts) {
-        if (account.Password.isEmpty()) {
-            PrintError(u"Give the password of %1 with --password-file FILE."_s.arg(account.Name));
+    for (TImapAccount& account : cmd.Accounts) {
+        if (!account.Password.isEmpty())
+            continue;
+        // Without a password file the keyring entry the window stores for the account is used.
+        const TImapAccountSetting setting{
+            account.Host, account.Port, account.Security == TImapSecurity::StartTls, account.User, {}};
+        const TKeyringAnswer answer = ReadKeyringPassword(setting.KeyringKey());
+        if (!answer.Password) {
+            PrintError(answer.Error.isEmpty()
+                           ? u"The desktop keyring holds no password for %1; give one with --password-file "
+                             "FILE."_s.arg(account.Name)
+                           : u"%1\nGive the password of %2 with --password-file FILE."_s.arg(answer.Error,
+                                                                                             account.Name));
+            exitCode = ExitBadInput;
             return std::nullopt;
         }
+        account.Password = *answer.Password;
     }
     if (optionsByte && !fields.isEmpty()) {
         PrintError(u"Give either --options or --fields, not both."_s);
@@ -319,13 +332,14 @@ int Run(const TMailCommand& cmd, TOutput& out) {
 
 QString MailHelpText() {
     return u"Usage: kestrix-cli mail --maildir DIR [options]\n"
-           "       kestrix-cli mail --imap user@host[:port] [--tls|--starttls] --password-file FILE "
+           "       kestrix-cli mail --imap user@host[:port] [--tls|--starttls] [--password-file FILE] "
            "[options]\n"
            "Finds duplicate e-mails in Maildir folders or IMAP accounts (read-only unless --apply).\n\n"
            "  --maildir DIR            a Maildir (Maildir++ or nested folders); may repeat\n"
            "  --imap user@host[:port]  an IMAP account over TLS (port 993) or --starttls (port 143); may "
            "repeat\n"
-           "  --password-file FILE     the account's password: the first line of FILE\n"
+           "  --password-file FILE     the account's password: the first line of FILE; without it\n"
+           "                           the password the window stored in the desktop keyring\n"
            "  --accept-fingerprint FP  accept the server's certificate with this SHA-256 fingerprint\n"
            "                           (only after checking it with the mail provider)\n"
            "  --folder PATH            a folder to scan, as \"Name\\Sub\" (DIR's name first); may repeat;\n"

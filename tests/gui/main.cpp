@@ -25,6 +25,7 @@ std::unique_ptr<QObject> MakeSettingsFormTests();
 std::unique_ptr<QObject> MakeToolWindowsTests();
 std::unique_ptr<QObject> MakeEmailListTests();
 std::unique_ptr<QObject> MakeActionTests();
+std::unique_ptr<QObject> MakeEmailModeTests();
 } // namespace kestrix::test
 
 // kestrix_gui_tests <suite> [Qt Test arguments]; without a suite every suite runs.
@@ -50,6 +51,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("ToolWindows"), MakeToolWindowsTests},
         {QStringLiteral("EmailList"), MakeEmailListTests},
         {QStringLiteral("Actions"), MakeActionTests},
+        {QStringLiteral("EmailMode"), MakeEmailModeTests},
     };
     QStringList args = QApplication::arguments();
     QStringList chosen;

@@ -94,7 +94,7 @@ void SettingsFormTests::everyPageShowsTheFileAndOkWritesItBack() {
             QVERIFY(d->chkRemoveEmpty->isChecked());
             QVERIFY(!d->chkIncludeFilename->isEnabled()); // only in the content modes
             QVERIFY(!d->ModeButtons[3]->isEnabled());     // no tag library bound
-            QVERIFY(!d->ModeButtons[4]->isEnabled());     // the e-mail scan is not built
+            QVERIFY(d->ModeButtons[4]->isEnabled());      // e-mails of the mail stores
             // Preferences
             QVERIFY(!d->chkShowQuickTips->isChecked());
             QVERIFY(d->chkLaunchWizard->isChecked());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/mailaccounts.h"
 #include "scan/columns.h"
 #include "scan/filerecords.h"
 #include "scan/scanlog.h"
@@ -51,6 +52,8 @@ struct TKestrixSettings {
     // EmailScan
     QString EmailListColumns;
     std::uint8_t OutlookOptions = DefaultOutlookOptions;
+    // EmailAccounts
+    TMailAccountSettings MailAccounts;
 
     // CRC32Calc
     QString CRC32CalcListColumns;

@@ -4,6 +4,7 @@
 #include "app/folderlistvalue.h"
 #include "app/languages.h"
 #include "app/localtext.h"
+#include "app/mailaccounts.h"
 
 #include <array>
 
@@ -178,7 +179,8 @@ void WriteState(TIniFile& ini, const TKestrixSettings& s) {
 }
 
 bool IsFolderListKey(const QString& section, const QString& key) {
-    return section == Directories && key.endsWith(u"Lines"_s);
+    return (section == Directories && key.endsWith(u"Lines"_s)) ||
+           (section == u"EmailAccounts"_s && key == u"MaildirRoots"_s);
 }
 
 } // namespace
@@ -186,6 +188,7 @@ bool IsFolderListKey(const QString& section, const QString& key) {
 void ReadSettings(const TIniFile& ini, TKestrixSettings& settings, const TSettingsReadContext& context) {
     ReadMain(ini, settings, context);
     ReadMusicAndEmail(ini, settings);
+    settings.MailAccounts = ReadMailAccounts(ini);
     ReadLogging(ini, settings, context);
     if (settings.SaveState)
         ReadState(ini, settings, context);
@@ -210,6 +213,7 @@ void WriteSettings(TIniFile& ini, const TKestrixSettings& s, bool allSections) {
                      static_cast<int>((s.CompareColumns & TagColumnsMask) >> FirstTagColumn));
     ini.WriteString(EmailScan, ListColumnsKey, s.EmailListColumns);
     ini.WriteInteger(EmailScan, u"OutlookOptions"_s, s.OutlookOptions);
+    WriteMailAccounts(ini, s.MailAccounts);
     ini.WriteString(CRC32Calc, ListColumnsKey, s.CRC32CalcListColumns);
 
     ini.WriteBool(Logging, u"Enabled"_s, s.LoggingEnabled);

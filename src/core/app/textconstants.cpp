@@ -272,6 +272,43 @@ constexpr std::array Constants{
     TextConstant{"UndoStateCan", "can be undone"},
     TextConstant{"UndoStateCannot", "cannot be undone"},
     TextConstant{"UndoStateDone", "undone"},
+    // Mail accounts, the certificate question and the message window.
+    TextConstant{"MailAccountsButton", "Mail Accounts..."},
+    TextConstant{"MailAccountsTitle", "Mail Accounts"},
+    TextConstant{"MaildirFoldersGroup", "Maildir folders (besides ~/Maildir)"},
+    TextConstant{"ImapAccountsGroup", "IMAP accounts"},
+    TextConstant{"AccountAdd", "Add..."},
+    TextConstant{"AccountEdit", "Edit..."},
+    TextConstant{"AccountRemove", "Remove"},
+    TextConstant{"MaildirFolderTitle", "Maildir folder"},
+    TextConstant{"ImapAccountTitle", "IMAP Account"},
+    TextConstant{"ImapServer", "Server:"},
+    TextConstant{"ImapPort", "Port:"},
+    TextConstant{"ImapSecurity", "Security:"},
+    TextConstant{"ImapUser", "User name:"},
+    TextConstant{"ImapPassword", "Password:"},
+    TextConstant{"PasswordUnchanged", "(unchanged)"},
+    TextConstant{"EnterServerAndUser", "Enter the server and the user name."},
+    TextConstant{"EnterPassword", "Enter the password."},
+    TextConstant{"UntrustedCertificate", "Untrusted certificate"},
+    TextConstant{
+        "AcceptCertificate",
+        "The certificate of %s is not trusted by this system.\n\nSHA-256 fingerprint:\n%s\n\nAccept it for "
+        "this account only if it is the fingerprint your mail provider names. Accept this certificate?"},
+    TextConstant{"CannotLogIn", "Cannot log in to %s:\n%s"},
+    TextConstant{"PasswordNotStored", "The password could not be stored in the desktop keyring:\n%s\n\nIt is "
+                                      "used until the program ends; nothing is written to disk."},
+    TextConstant{"KeyringHasNoPassword", "The desktop keyring holds no password for it."},
+    TextConstant{"PasswordForSession", "%s\n\nPassword of %s for this session:"},
+    TextConstant{"PasswordTitle", "Password"},
+    TextConstant{"MessageFrom", "From:"},
+    TextConstant{"MessageTo", "To:"},
+    TextConstant{"MessageSubject", "Subject:"},
+    TextConstant{"MessageReceived", "Received:"},
+    TextConstant{"NoSubject", "(no subject)"},
+    TextConstant{"MailTooLarge", "The e-mail is too large to open a copy of it."},
+    TextConstant{"SelectMailFolder", "Select Folder"},
+    TextConstant{"CertificateAccepted", "accepted certificate %s"},
 };
 
 } // namespace

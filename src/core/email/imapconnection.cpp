@@ -120,9 +120,11 @@ void VerifyServerCertificate(mailimap* session, const QString& host, const QStri
     if (!fingerprint.isEmpty() && !acceptedFingerprint.isEmpty() &&
         NormalisedFingerprint(fingerprint) == NormalisedFingerprint(acceptedFingerprint))
         return;
-    throw TMailStoreError(u"The certificate of %1 is not trusted (SHA-256 fingerprint %2). Accept it in the "
-                          "account's settings only if it is the one your mail provider names."_s.arg(
-                              host, fingerprint.isEmpty() ? u"unknown"_s : fingerprint));
+    throw TCertificateError(
+        u"The certificate of %1 is not trusted (SHA-256 fingerprint %2). Accept it in the "
+        "account's settings only if it is the one your mail provider names."_s.arg(
+            host, fingerprint.isEmpty() ? u"unknown"_s : fingerprint),
+        host, fingerprint);
 }
 
 TImapConnection::TImapConnection(const TImapAccount& account, std::function<void()> onLost)

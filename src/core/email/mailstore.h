@@ -21,6 +21,16 @@ public:
     QString Message() const { return QString::fromStdString(what()); }
 };
 
+// The server's certificate is not trusted by the system and not the one accepted for the account.
+// Carries the fingerprint so that the user can be shown it and asked.
+class TCertificateError : public TMailStoreError {
+public:
+    TCertificateError(const QString& message, QString host, QString fingerprint)
+        : TMailStoreError(message), Host(std::move(host)), Fingerprint(std::move(fingerprint)) {}
+    QString Host;
+    QString Fingerprint; // SHA-256, hex with colons; empty when the server sent none readable
+};
+
 // A collection walked from its last member to its first; GetPrevious gives nullptr past the first.
 template <class T> class TMailCollection {
 public:

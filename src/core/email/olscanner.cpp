@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <stdexcept>
+#include <utility>
 
 namespace kestrix::email {
 
@@ -151,6 +152,10 @@ void TOlScanner::Clear() {
 }
 
 TOlMailItem& TOlScanner::Items(int index) {
+    return const_cast<TOlMailItem&>(std::as_const(*this).Items(index));
+}
+
+const TOlMailItem& TOlScanner::Items(int index) const {
     if (index < 0 || index >= Count())
         throw std::out_of_range("List index out of bounds (" + std::to_string(index) + ")");
     return *FItems[std::size_t(index)];

@@ -56,6 +56,7 @@ public:
 
     int Count() const { return int(FItems.size()); }
     TOlMailItem& Items(int index);
+    const TOlMailItem& Items(int index) const;
     TOlMailItem& SortedItems(int index);
     const TOlFolderList& Folders() const { return FFolders; }
     int DuplicateGroupCount() const { return FDuplicateGroupCount; }

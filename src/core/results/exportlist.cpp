@@ -30,13 +30,7 @@ void WriteTextList(TByteSink& sink, const ScanState& state, std::int64_t& leftOu
 }
 
 void WriteCsv(TByteSink& sink, const ScanState& state, const TExportView& view) {
-    QByteArray line;
-    for (const TKSXColumn column : view.Columns) {
-        if (!line.isEmpty())
-            line += ',';
-        line += LocalText(KSXColumns[static_cast<std::size_t>(column)].DKLConst).toUtf8();
-    }
-    line += "\r\n";
+    QByteArray line = CsvHeaderLine(view.Columns);
     sink.Write(line);
     TExportCells cells(state, view.Locale, false);
     for (const TSortRecType& row : state.DupSortList) {
@@ -107,6 +101,16 @@ TExportOutcome ExportList(const QString& path, TExportFormat format, const ScanS
     outcome.Ok = writer.Commit();
     outcome.Error = writer.Error();
     return outcome;
+}
+
+QByteArray CsvHeaderLine(const std::vector<TKSXColumn>& columns) {
+    QByteArray line;
+    for (const TKSXColumn column : columns) {
+        if (!line.isEmpty())
+            line += ',';
+        line += LocalText(KSXColumns[static_cast<std::size_t>(column)].DKLConst).toUtf8();
+    }
+    return line + "\r\n";
 }
 
 QByteArray CsvTextCell(const QString& text) {

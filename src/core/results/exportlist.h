@@ -64,5 +64,12 @@ QByteArray FolderUrl(const QString& folder);
 QString ReportDateText(const QDateTime& moment, const QLocale& locale, bool withWeekday);
 
 void WriteHtmlReport(TByteSink& sink, const ScanState& state, const TExportView& view);
+// The report's parts around its rows, shared with the e-mail export: everything up to the header
+// row of the table (with the two size totals), and the table's end.
+void WriteHtmlReportHead(TByteSink& sink, std::int64_t originals, std::int64_t duplicates,
+                         const TExportView& view);
+void WriteHtmlReportEnd(TByteSink& sink);
+// The CSV header line: the caption of every shown column.
+QByteArray CsvHeaderLine(const std::vector<TKSXColumn>& columns);
 
 } // namespace kestrix

@@ -34,7 +34,10 @@ QByteArray Text(const char* constName) {
     return HtmlEscaped(LocalText(constName));
 }
 
-void WriteHead(TByteSink& sink, const ScanState& state, const TExportView& view) {
+} // namespace
+
+void WriteHtmlReportHead(TByteSink& sink, std::int64_t originals, std::int64_t duplicates,
+                         const TExportView& view) {
     QByteArray out;
     out += "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">\r\n<html>\r\n<head>\r\n";
     out += "\t<title>" + Text("ListOfDuplicateFiles") + " - " +
@@ -44,8 +47,8 @@ void WriteHead(TByteSink& sink, const ScanState& state, const TExportView& view)
     out += "<p><b>" + Text("DateOfSearch") + ":</b> " +
            HtmlEscaped(ReportDateText(view.Moment, view.Locale, true)) + "<br>\r\n";
     out += "<b>" + Text("NumberOfOrigAndDup") + ":</b> " + HtmlEscaped(view.DuplicatePanelText) + "<br>\r\n";
-    out += "<b>" + Text("SizeOfOrig") + ":</b> " + HtmlEscaped(SizeToText(state.OrigSizeTotal)) + "<br>\r\n";
-    out += "<b>" + Text("SizeOfDup") + ":</b> " + HtmlEscaped(SizeToText(state.DupSizeTotal)) + "<br>\r\n";
+    out += "<b>" + Text("SizeOfOrig") + ":</b> " + HtmlEscaped(SizeToText(originals)) + "<br>\r\n";
+    out += "<b>" + Text("SizeOfDup") + ":</b> " + HtmlEscaped(SizeToText(duplicates)) + "<br>\r\n";
     out += "<ul>\r\n<b>" + Text("SearchDupIn") + ":</b>\r\n";
     for (const QString& folder : view.IncludeFolders)
         out += "<li>" + HtmlEscaped(folder) + "</li>\r\n";
@@ -63,8 +66,6 @@ void WriteHead(TByteSink& sink, const ScanState& state, const TExportView& view)
     sink.Write(out);
 }
 
-} // namespace
-
 QString ReportDateText(const QDateTime& moment, const QLocale& locale, bool withWeekday) {
     const QString date =
         locale.toString(moment.date(), withWeekday ? u"dddd, MMMM d, yyyy"_s : u"MMMM d, yyyy"_s);
@@ -72,7 +73,7 @@ QString ReportDateText(const QDateTime& moment, const QLocale& locale, bool with
 }
 
 void WriteHtmlReport(TByteSink& sink, const ScanState& state, const TExportView& view) {
-    WriteHead(sink, state, view);
+    WriteHtmlReportHead(sink, state.OrigSizeTotal, state.DupSizeTotal, view);
     TExportCells cells(state, view.Locale, true);
     QByteArray line;
     for (std::size_t row = 0; row < state.DupSortList.size(); ++row) {
@@ -91,6 +92,10 @@ void WriteHtmlReport(TByteSink& sink, const ScanState& state, const TExportView&
         line += "    </TR>\r\n";
         sink.Write(line);
     }
+    WriteHtmlReportEnd(sink);
+}
+
+void WriteHtmlReportEnd(TByteSink& sink) {
     sink.Write("  </TBODY>\r\n</TABLE>\r\n</body>\r\n</html>\r\n");
 }
 

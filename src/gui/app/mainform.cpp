@@ -10,6 +10,7 @@
 #include "gui/app/languagecontroller.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/app/sizeedit.h"
+#include "gui/email/emailmode.h"
 #include "gui/results/resultcommands.h"
 #include "gui/results/resultview.h"
 #include "gui/scan/maskform.h"
@@ -63,6 +64,7 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget* parent)
     RegisterTexts();
     FResultCommands = new TResultCommands(*this);
     FFileActions = new TFileActions(*this, FFolders.UserDataFolder + u"actions.jsonl"_s);
+    FEmailMode = new TEmailMode(*this);
     connect(FLanguage, &TLanguageController::LanguageChanged, this, &TMainForm::ApplyLanguage);
     ConnectControls();
 
@@ -180,13 +182,15 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         }
         FHeldFinish.reset(); // the results are dropped with the window
     }
-    if (AdvListView1->Model()->rowCount() > 0 &&
+    const bool emailRows = FColCompareMode == TCompareMode::cmOutlook && FEmailMode->Scanner().Count() > 0;
+    if ((AdvListView1->Model()->rowCount() > 0 || emailRows) &&
         ShowMessage(this, QMessageBox::Question, LocalText("ConfirmCloseApplication"),
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
         event->ignore();
         return;
     }
     FState.StopRequested = true;
+    FEmailMode->Scanner().CancelScan();
     if (FSearch) {
         FSearch->Wait(); // the worker notices the stop at its next entry
         FSearch.reset();

@@ -33,6 +33,7 @@ class QTreeView;
 namespace kestrix::gui {
 
 class TFileActions;
+class TEmailMode;
 class TFolderListBox;
 class TLanguageController;
 class TMaskForm;
@@ -77,6 +78,11 @@ public:
     TResultCommands* ResultCommands() const { return FResultCommands; }
     TFileActions* FileActions() const { return FFileActions; }
     TScanLog& ScanLog() { return FLog; }
+    // E-mail mode: the scanner, its list and commands; the mail accounts of the settings.
+    TEmailMode* EmailMode() const { return FEmailMode; }
+    TMailAccountSettings& MailAccounts() { return FSettings.MailAccounts; }
+    // False for a control whose feature is not there (in the present mode): it stays disabled.
+    bool ControlAvailable(QWidget* control) const;
     // Runs on the worker thread after each folder of every later search; for tests that hold a walk.
     void SetSearchProbe(std::function<void()> probe) { FSearchProbe = std::move(probe); }
 
@@ -252,6 +258,7 @@ private:
     TLanguageController* FLanguage = nullptr;
     TResultCommands* FResultCommands = nullptr;
     TFileActions* FFileActions = nullptr;
+    TEmailMode* FEmailMode = nullptr;
     std::vector<QWidget*> FUnavailable; // buttons of features still to come: always disabled
 };
 

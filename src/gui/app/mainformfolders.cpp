@@ -1,6 +1,7 @@
 #include "app/folderentries.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/mainform.h"
+#include "gui/email/emailmode.h"
 #include "scan/folderwalker.h"
 
 #include <QFileDialog>
@@ -37,6 +38,8 @@ bool TMainForm::AddFolderToList(TFolderListBox* list, const QString& path) {
 }
 
 void TMainForm::SyncFolderLists() {
+    if (FColCompareMode == TCompareMode::cmOutlook)
+        return; // the lists show the scanner's mail folders
     QStringList& include = FSourceTargetMode ? FSettings.SourceDirectories : FSettings.Directories;
     QStringList& exclude = FSourceTargetMode ? FSettings.TargetDirectories : FSettings.ExcludeDirectories;
     include = DirectoriesListBox->Entries();
@@ -44,6 +47,8 @@ void TMainForm::SyncFolderLists() {
 }
 
 void TMainForm::AddDirButtonClick() {
+    if (FColCompareMode == TCompareMode::cmOutlook)
+        return FEmailMode->AddDirButtonClick();
     const QModelIndex folder = ShellTreeView1->currentIndex();
     if (!folder.isValid())
         return;
@@ -52,6 +57,8 @@ void TMainForm::AddDirButtonClick() {
 }
 
 void TMainForm::RemoveDirButtonClick() {
+    if (FColCompareMode == TCompareMode::cmOutlook)
+        return FEmailMode->RemoveDirButtonClick();
     const QList<QListWidgetItem*> selected = ActiveList()->selectedItems();
     if (selected.isEmpty())
         return;
@@ -60,11 +67,15 @@ void TMainForm::RemoveDirButtonClick() {
 }
 
 void TMainForm::RemoveAllButtonClick() {
+    if (FColCompareMode == TCompareMode::cmOutlook)
+        return FEmailMode->RemoveAllButtonClick();
     ActiveList()->clear();
     SyncFolderLists();
 }
 
 void TMainForm::edtFolderKeyDown() {
+    if (FColCompareMode == TCompareMode::cmOutlook)
+        return;
     if (AddFolderToList(ActiveList(), edtFolder->text().trimmed()))
         SyncFolderLists();
     edtFolder->clear();
@@ -73,6 +84,8 @@ void TMainForm::edtFolderKeyDown() {
 void TMainForm::HTMLabel1AnchorClick(const QString& anchor) {
     if (anchor != u"#browse"_s)
         return;
+    if (FColCompareMode == TCompareMode::cmOutlook)
+        return FEmailMode->BrowseFolder();
     const QString caption = AdvPageControl1->tabText(AdvPageControl1->currentIndex()).trimmed();
     const QString folder = QFileDialog::getExistingDirectory(this, caption, QDir::homePath());
     if (!folder.isEmpty() && AddFolderToList(ActiveList(), folder))
@@ -80,6 +93,8 @@ void TMainForm::HTMLabel1AnchorClick(const QString& anchor) {
 }
 
 void TMainForm::DropItems(const QStringList& paths) {
+    if (FColCompareMode == TCompareMode::cmOutlook)
+        return;
     bool added = false;
     for (const QString& path : paths)
         if (const auto folder = DroppedItemFolder(path))

@@ -7,6 +7,7 @@
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/app/sizeedit.h"
+#include "gui/email/emailmode.h"
 #include "gui/results/resultview.h"
 #include "gui/results/rowimages.h"
 #include "gui/scan/maskform.h"
@@ -50,9 +51,8 @@ void TMainForm::OpenIniFile() {
         FSourceTargetMode = !FSettings.SourceTarget; // so that the lists are always filled
         SetMasterSelectMode(FSettings.SourceTarget);
     }
-    // E-mail mode cannot be set up without a mail store: the window falls back to CRC32.
+    // In e-mail mode the scanner fills the folder lists.
     if (mode == TCompareMode::cmOutlook) {
-        mode = FSettings.CompareMode = TCompareMode::cmCRC32;
         DirectoriesListBox->clear();
         ExcludeDirectoriesListBox->clear();
     }
@@ -128,6 +128,7 @@ void TMainForm::SetCompareMode(TCompareMode mode, const QString& layoutText) {
         w->setEnabled(files);
     MinSizeCheckClick();
     MaxSizeCheckClick();
+    FEmailMode->FollowCompareMode(mode);
     LayoutStatusBar();
 }
 
@@ -135,7 +136,7 @@ void TMainForm::SettingsButtonClick() {
     const TKestrixSettings before = FSettings;
     TSettingsFormContext context;
     context.TagEngineAvailable = TagEngineAvailable();
-    context.MailStoreAvailable = false; // the e-mail scan is not built yet
+    context.MailStoreAvailable = true;
     if (ShowSettings(FSettings, context, this, [this] { ShowCRC32Calculator(); }) != QDialog::Accepted)
         return;
     const TSettingsChanges changes = SettingsChanges(before, FSettings);

@@ -14,7 +14,7 @@ using namespace Qt::StringLiterals;
 
 TMailFolderPicker::TMailFolderPicker(email::TMailStore& store, QWidget* parent)
     : QDialog(parent), FStore(store), FTree(new QTreeWidget(this)) {
-    setWindowTitle(tr("Select Folder"));
+    setWindowTitle(LocalText("SelectMailFolder"));
     FTree->header()->hide();
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);

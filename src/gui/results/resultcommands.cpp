@@ -3,6 +3,7 @@
 #include "app/localtext.h"
 #include "gui/actions/fileactions.h"
 #include "gui/app/mainform.h"
+#include "gui/email/emailmode.h"
 #include "gui/results/filecommands.h"
 #include "gui/results/picturedecode.h"
 #include "gui/results/picturepreviewform.h"
@@ -135,6 +136,8 @@ void TResultCommands::PopupMenu1Popup() {
 }
 
 void TResultCommands::AutoSelectButtonClick() {
+    if (FForm.ColCompareMode() == TCompareMode::cmOutlook)
+        return FForm.EmailMode()->AutoSelectButtonClick();
     TResultView* view = FForm.AdvListView1;
     if (view->Model()->rowCount() > 0 && !view->currentIndex().isValid())
         view->setCurrentIndex(view->Model()->index(0, view->Model()->CheckColumn()));

@@ -3,6 +3,7 @@
 #include "gui/app/languagecontroller.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
+#include "gui/email/emailmode.h"
 #include "gui/results/resultcommands.h"
 #include "gui/results/resultview.h"
 #include "platform/fileproperties.h"
@@ -58,7 +59,8 @@ void TResultCommands::CreateExportMenu() {
 
 void TResultCommands::ExportPopupMenuPopup() {
     const bool outlook = FForm.ColCompareMode() == TCompareMode::cmOutlook;
-    const bool hasRows = FForm.AdvListView1->Model()->rowCount() > 0;
+    const bool hasRows =
+        (outlook ? FForm.EmailMode()->Scanner().Count() : FForm.AdvListView1->Model()->rowCount()) > 0;
     for (QAction* action : FExportMenu->actions()) {
         const auto format = static_cast<TExportFormat>(action->data().toInt());
         action->setEnabled(hasRows && (format != TExportFormat::Text || !outlook));
@@ -66,7 +68,9 @@ void TResultCommands::ExportPopupMenuPopup() {
 }
 
 void TResultCommands::ExportList(TExportFormat filter) {
-    if (FForm.AdvListView1->Model()->rowCount() == 0)
+    const bool outlook = FForm.ColCompareMode() == TCompareMode::cmOutlook;
+    if ((outlook ? FForm.EmailMode()->Scanner().Count() : FForm.AdvListView1->Model()->rowCount()) == 0 ||
+        (outlook && filter == TExportFormat::Text))
         return;
     const QStringList filters{Filter("TextFiles", "*.txt"), Filter("CSVFiles", "*.csv"),
                               Filter("HTMLFiles", "*.html")};
@@ -93,6 +97,8 @@ void TResultCommands::ExportList(TExportFormat filter) {
         ShowMessage(&FForm, QMessageBox::Information, UnsupportedFormatMessage(path));
         return;
     }
+    if (outlook)
+        return FForm.EmailMode()->ExportList(*format, path);
     TExportView view;
     for (const TColumnLayoutItem& column : FForm.AdvListView1->ShownColumns())
         view.Columns.push_back(column.Tag);

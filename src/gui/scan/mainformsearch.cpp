@@ -6,6 +6,7 @@
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/app/sizeedit.h"
+#include "gui/email/emailmode.h"
 #include "gui/results/resultview.h"
 #include "gui/scan/searchrun.h"
 #include "gui/scan/summaryform.h"
@@ -31,6 +32,15 @@ namespace kestrix::gui {
 using namespace Qt::StringLiterals;
 
 void TMainForm::StartButtonClick() {
+    if (FColCompareMode == TCompareMode::cmOutlook) {
+        if (FState.StopRequested) {
+            FState.StopRequested = false;
+            FEmailMode->StartScan();
+        } else {
+            FEmailMode->StopScan();
+        }
+        return;
+    }
     if (FState.StopRequested) {
         FState.StopRequested = false;
         SearchStart();
@@ -172,9 +182,17 @@ void TMainForm::SetControlsEnabled(bool on) {
                                    MinSizeCheck,
                                    MaxSizeCheck};
     for (QWidget* w : controls)
-        w->setEnabled(on && std::find(FUnavailable.begin(), FUnavailable.end(), w) == FUnavailable.end());
+        w->setEnabled(on && ControlAvailable(w));
     MinSizeCheckClick();
     MaxSizeCheckClick();
+}
+
+bool TMainForm::ControlAvailable(QWidget* control) const {
+    // Delete and Move act on e-mails in e-mail mode.
+    if (FColCompareMode == TCompareMode::cmOutlook &&
+        (control == DeleteSelectedButton || control == MoveSelectedButton))
+        return true;
+    return std::find(FUnavailable.begin(), FUnavailable.end(), control) == FUnavailable.end();
 }
 
 void TMainForm::ResetStatistics() {
@@ -189,6 +207,8 @@ void TMainForm::PrepareToStart() {
     ResetStatistics();
     SetControlsEnabled(false);
     StartButton->setText(LocalText("Stop"));
+    if (FColCompareMode == TCompareMode::cmOutlook)
+        return; // mail folder paths are shown as the scanner names them
     for (TFolderListBox* list : {DirectoriesListBox, ExcludeDirectoriesListBox})
         for (int i = 0; i < list->count(); ++i)
             list->item(i)->setText(WithTrailingSlashes({list->item(i)->text()}).front());
@@ -205,6 +225,8 @@ void TMainForm::PrepareToStop() {
 void TMainForm::Timer1Timer() {
     const auto now = static_cast<std::uint32_t>(QDeadlineTimer::current().deadline());
     StatusPanels[1]->setText(ElapsedTimeText(now - FState.ScanStartTick));
+    if (FColCompareMode == TCompareMode::cmOutlook)
+        return; // the e-mail scan reports its folder itself
     const TSearchProgress progress = FSearch ? FSearch->Progress() : TSearchProgress{};
     if (FState.ComparePhase) {
         if (FStatusComparingPattern.isEmpty())
@@ -260,6 +282,8 @@ void TMainForm::ClearResultsButtonClick() {
         return;
     AdvListView1->Model()->SetRowCount(0);
     FState.ClearResults();
+    if (FColCompareMode == TCompareMode::cmOutlook)
+        FEmailMode->ClearResults();
     ProgressBar->setValue(0);
     ResetStatistics();
 }

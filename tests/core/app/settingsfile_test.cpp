@@ -290,7 +290,35 @@ TEST(SettingsFile, EffectiveLinesListEveryKeyAndDecodeFolders) {
     EXPECT_TRUE(lines.contains(u"Directories/Lines="_s));
     EXPECT_EQ(lines.filter(u"Directories/ExcludeLines="_s),
               (QStringList{u"Directories/ExcludeLines=/tmp/a/"_s, u"Directories/ExcludeLines=/tmp/b/"_s}));
-    EXPECT_EQ(lines.size(), 58); // 57 keys, one folder list with two folders
+    EXPECT_EQ(lines.size(), 60); // 59 keys, one folder list with two folders
+}
+
+// Mail accounts survive a round through the file without their passwords; an account removed later
+// leaves nothing behind, and damaged entries are dropped when read.
+TEST(SettingsFile, MailAccountsRoundTrip) {
+    test::TempTree dir;
+    const QString path = dir.path(u"Kestrix.ini"_s);
+    TKestrixSettings s;
+    s.MailAccounts.MaildirRoots = {u"/srv/mail/ann"_s, u"/home/bob/Mail Archive"_s};
+    s.MailAccounts.ImapAccounts = {{u"imap.example.org"_s, 993, false, u"ann"_s, u"AB:CD"_s},
+                                   {u"mail.example.net"_s, 143, true, u"bob@example.net"_s, {}}};
+    ASSERT_TRUE(SaveSettingsFile(path, s));
+    EXPECT_EQ(LoadSettingsFile(path).MailAccounts, s.MailAccounts);
+
+    s.MailAccounts.ImapAccounts.pop_back();
+    ASSERT_TRUE(SaveSettingsFile(path, s));
+    TIniFile ini;
+    ASSERT_TRUE(ini.Load(path));
+    EXPECT_EQ(ini.ReadString(u"EmailAccounts"_s, u"Imap2Host"_s, u"?"_s), QString());
+    EXPECT_EQ(LoadSettingsFile(path).MailAccounts, s.MailAccounts);
+
+    ini.WriteInteger(u"EmailAccounts"_s, u"ImapCount"_s, 3);
+    ini.WriteString(u"EmailAccounts"_s, u"Imap2Host"_s, u"no.user.example"_s);
+    ini.WriteString(u"EmailAccounts"_s, u"Imap3Host"_s, u"bad.port.example"_s);
+    ini.WriteString(u"EmailAccounts"_s, u"Imap3User"_s, u"x"_s);
+    ini.WriteInteger(u"EmailAccounts"_s, u"Imap3Port"_s, 70000);
+    ASSERT_TRUE(ini.Save(path));
+    EXPECT_EQ(LoadSettingsFile(path).MailAccounts, s.MailAccounts);
 }
 
 } // namespace

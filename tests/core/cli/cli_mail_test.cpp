@@ -43,6 +43,20 @@ protected:
     }
 };
 
+// Without --password-file the password comes from the desktop keyring; with none in reach (no
+// session bus here) the command says so and names the way out, and nothing is scanned.
+TEST_F(CliMailTest, ImapWithoutPasswordFileAndNoKeyringFailsClearly) {
+    const bool hadBus = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS");
+    const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    const TMailRun run = Run({u"--imap"_s, u"ann@127.0.0.1:1"_s, u"--starttls"_s});
+    hadBus ? qputenv("DBUS_SESSION_BUS_ADDRESS", bus) : qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_EQ(run.ExitCode, 1) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(u"keyring"_s) && run.Err.contains(u"--password-file"_s))
+        << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.isEmpty());
+}
+
 TEST_F(CliMailTest, FormatsListTheGroup) {
     const TMailRun csv = Run({u"--maildir"_s, Maildir, u"--format"_s, u"csv"_s});
     EXPECT_EQ(csv.ExitCode, 0) << csv.Err.toStdString();
