@@ -25,7 +25,6 @@ public:
     void SetCompareColumns(TKSXColumnSet columns) { FCompareColumns = columns; }
     // The flag of master select mode that stops the confirmations for this result set.
     void ResetMasterWarning() { FDisableMasterWarning = false; }
-    bool MasterWarningDisabled() const { return FDisableMasterWarning; }
 
     // Shows `rows` rows after a search, sorted by the group column ascending.
     void ShowResults(int rows);
