@@ -471,7 +471,7 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
                        "(decimals after a \".\")."_s.arg(name, parser.value(name)));
         if (size.Result == TSizeArgument::Kind::TooBig)
             return bad(LocalText(name == u"min-size" ? "MinFileSizeTooBig" : "MaxFileSizeTooBig"));
-        *limit = TSizeLimitInput{}; // the exact bytes below stand in for the window's number
+        *limit = TSizeLimitSetting{}; // the exact bytes below stand in for the window's number
         *bytes = size.Bytes;
     }
     if (parser.isSet(u"log-events"_s) && !ApplyLogEvents(parser.value(u"log-events"_s), cmd.LogEventMask))

@@ -51,13 +51,13 @@ std::optional<std::uint64_t> ToBytes(double value) {
 
 std::optional<TSearchMessage> ReadSizeLimits(const TSearchOptions& options, TSizeLimits& limits) {
     limits = {};
-    if (options.MinSize.Checked && !options.MinSize.Text.isEmpty()) {
+    if (options.MinSize.Enable && !options.MinSize.Text.isEmpty()) {
         const double value = ParseNumber(options.MinSize.Text) * Multiplier(options.MinSize.Unit);
         if (value >= TooBig)
             return Message(TSearchMessage::Kind::Error, "MinFileSizeTooBig");
         limits.MinFileSize = ToBytes(value).value_or(0);
     }
-    if (options.MaxSize.Checked && !options.MaxSize.Text.isEmpty()) {
+    if (options.MaxSize.Enable && !options.MaxSize.Text.isEmpty()) {
         const double value = ParseNumber(options.MaxSize.Text) * Multiplier(options.MaxSize.Unit);
         if (value >= TooBig)
             return Message(TSearchMessage::Kind::Error, "MaxFileSizeTooBig");

@@ -53,8 +53,8 @@ TSearchOptions TMainForm::SearchInputs() const {
     options.ExcludeDirectories = ExcludeDirectoriesListBox->Entries();
     options.FileTypes = FileTypesEdit->text();
     options.ExcludeTypes = ExcludeTypesEdit->text();
-    options.MinSize = {MinSizeCheck->isChecked(), MinSizeEdit->text(), MinSizeBox->currentIndex()};
-    options.MaxSize = {MaxSizeCheck->isChecked(), MaxSizeEdit->text(), MaxSizeBox->currentIndex()};
+    options.MinSize = SizeLimit(MinSizeCheck, MinSizeEdit, MinSizeBox);
+    options.MaxSize = SizeLimit(MaxSizeCheck, MaxSizeEdit, MaxSizeBox);
     return options;
 }
 
