@@ -9,7 +9,6 @@
 #include "cli/quoting.h"
 #include "platform/filenames.h"
 #include "results/exportlist.h"
-#include "scan/maskparse.h"
 
 #include <array>
 #include <QCommandLineParser>
@@ -46,8 +45,6 @@ constexpr std::array Flags{
     TFlag{"compare-file-ext", &TSearchOptions::CompareFileExt, "name mode includes the extension"},
     TFlag{"compare-file-size", &TSearchOptions::CompareFileSize, "name mode also needs equal sizes"},
 };
-
-const QString ForbiddenMaskCharacters = u"\\/:\"<>"_s;
 
 QString ModeName(TCompareMode mode) {
     switch (mode) {
@@ -101,16 +98,6 @@ std::optional<TCompareMode> ParseMode(const QString& text) {
     if (text == u"music")
         return TCompareMode::cmMusicTags;
     return std::nullopt;
-}
-
-bool MasksAreValid(const QString& text, QString& bad) {
-    for (const QString& mask : ParseIncludeMasks(text))
-        for (const QChar c : mask)
-            if (ForbiddenMaskCharacters.contains(c)) {
-                bad = mask;
-                return false;
-            }
-    return true;
 }
 
 QString AbsoluteFolder(const QString& path) {
@@ -457,10 +444,6 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
         o.FileTypes = parser.value(u"include"_s);
     if (parser.isSet(u"exclude"_s))
         o.ExcludeTypes = parser.value(u"exclude"_s);
-    QString badMask;
-    if (!MasksAreValid(o.FileTypes, badMask) || !MasksAreValid(o.ExcludeTypes, badMask))
-        return bad(
-            u"Please remove following symbols from the mask: \\ / : \" < > |  (in \"%1\")"_s.arg(badMask));
     for (const auto& [name, limit, bytes] : {std::tuple{u"min-size"_s, &o.MinSize, &cmd.MinBytes},
                                              std::tuple{u"max-size"_s, &o.MaxSize, &cmd.MaxBytes}}) {
         if (!parser.isSet(name))

@@ -330,6 +330,9 @@ void SearchTests::badInputsStopBeforeAnyFolderIsRead_data() {
                                  << u"File masks for INCLUDED and EXCLUDED file types are equal."_s;
     QTest::newRow("exclude all") << u"*.txt"_s << u"*.tmp;*.*"_s << QString() << true
                                  << u"Please, remove mask \"*.*\" from excluded file types."_s;
+    QTest::newRow("forbidden mask character")
+        << u"*.txt;a:b"_s << QString() << QString() << true
+        << u"Please remove following symbols from the mask: \\ / : \" < > | (\"a:b\")"_s;
     QTest::newRow("max zero")
         << u"*.*"_s << QString() << u"0"_s << true
         << u"Max File Size is set to 0, and option \"Skip Zero-Size Files\" is enabled."_s;
@@ -365,6 +368,9 @@ void SearchTests::badInputsStopBeforeAnyFolderIsRead() {
     QCOMPARE(form->StartButton->text(), u"Start"_s);
     QVERIFY(form->AddDirButton->isEnabled());
     QCOMPARE(form->StatusPanelText(2), u" Status: Waiting"_s);
+    // The cleared statistics band says what a search that found nothing says.
+    QCOMPARE(form->DiskUsingTextout->text(), u"0 B + 0 B"_s);
+    QCOMPARE(form->SelectedTextout->text(), u"0 / 0 B"_s);
 }
 
 std::unique_ptr<QObject> MakeSearchTests() {

@@ -1,7 +1,6 @@
 #include "results/selectionrules.h"
 
 #include "results/resultlist.h"
-#include "scan/sizetext.h"
 
 #include <algorithm>
 
@@ -297,16 +296,6 @@ bool CleanResolvedFromList(ScanState& state, const TViewOrder& order) {
 QString FileExtension(const QString& name) {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? QString() : name.mid(dot);
-}
-
-QString DuplicatePanelText(const ScanState& state) {
-    if (state.LastDupIndex() + 1 < 2)
-        return u"0 + 0"_s;
-    return CountToText(state.GroupCount()) + u" + "_s + CountToText(state.DuplicateCount());
-}
-
-QString DiskUsingPanelText(const ScanState& state) {
-    return SizeToText(state.OrigSizeTotal) + u" + "_s + SizeToText(state.DupSizeTotal);
 }
 
 QString MenuCaptionWithDetail(const QString& caption, const QString& detail) {

@@ -108,11 +108,6 @@ bool CleanResolvedFromList(ScanState& state, const TViewOrder& order);
 // The extension of a file name from its last period on, period included; empty without one.
 QString FileExtension(const QString& name);
 
-// The panels the removing commands rewrite: "G + D" (or "0 + 0" below two files) and
-// "originals + duplicates" as size texts.
-QString DuplicatePanelText(const ScanState& state);
-QString DiskUsingPanelText(const ScanState& state);
-
 // A menu caption with a detail: from the first "-" on replaced by "- " and the detail (by nothing
 // without one), else " - " and the detail appended (unchanged without a detail).
 QString MenuCaptionWithDetail(const QString& caption, const QString& detail);

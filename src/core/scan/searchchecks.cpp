@@ -1,6 +1,8 @@
 #include "scan/searchchecks.h"
 
 #include "app/localtext.h"
+#include "scan/maskparse.h"
+#include "scan/masksets.h"
 
 #include <cmath>
 #include <QLocale>
@@ -47,6 +49,13 @@ std::optional<std::uint64_t> ToBytes(double value) {
     return ok ? std::optional<std::uint64_t>(bytes) : std::nullopt;
 }
 
+// Names the forbidden characters and the mask that holds one.
+TSearchMessage ForbiddenMaskMessage(const QString& mask) {
+    TSearchMessage m = Message(TSearchMessage::Kind::Error, "RemoveInvalidCharsFromMask");
+    m.Text += u' ' + ForbiddenMaskCharsText() + u" (\""_s + mask + u"\")"_s;
+    return m;
+}
+
 } // namespace
 
 std::optional<TSearchMessage> ReadSizeLimits(const TSearchOptions& options, TSizeLimits& limits) {
@@ -91,6 +100,12 @@ std::vector<TSearchMessage> CheckSearchInputs(const TSearchOptions& options, con
         return fail("AddOneOrMoreDir");
     if (options.FileTypes.trimmed().isEmpty())
         return fail("AddOneOrMoreMask");
+    for (const QString* text : {&options.FileTypes, &options.ExcludeTypes})
+        for (const QString& mask : ParseIncludeMasks(*text))
+            if (HasForbiddenMaskChar(mask)) {
+                messages.push_back(ForbiddenMaskMessage(mask));
+                return messages;
+            }
     if (options.ExcludeTypes == options.FileTypes)
         return fail("IncludeAndExcludeMasksEqual");
     if (!options.DisableWildcardWarning && options.ExcludeTypes.isEmpty() &&

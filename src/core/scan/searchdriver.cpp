@@ -7,6 +7,7 @@
 #include "scan/listfile.h"
 #include "scan/maskparse.h"
 #include "scan/sizetext.h"
+#include "scan/statisticstexts.h"
 
 #include <QDeadlineTimer>
 #include <unordered_set>
@@ -75,22 +76,17 @@ void PreSelectTargets(ScanState& state, TSearchOutcome& outcome) {
         if (file.Links <= 1 || file.Inode == 0 || counted.insert(state.FileIdOf(file)).second)
             outcome.SelectedSize += file.Size;
     }
-    outcome.SelectedText = CountToText(outcome.SelectedCount) + u" / "_s + SizeToText(outcome.SelectedSize);
+    outcome.SelectedText = SelectedCountText(outcome.SelectedCount, outcome.SelectedSize);
 }
 
 void Publish(const ScanState& state, std::int64_t filesScanned, TSearchOutcome& outcome) {
     TScanStatistics& s = outcome.Statistics;
-    s.FilesScanned = filesScanned;
-    s.Groups = state.GroupCount();
-    s.Duplicates = state.DuplicateCount();
-    s.OrigSizeTotal = state.OrigSizeTotal;
-    s.DupSizeTotal = state.DupSizeTotal;
+    s = ResultStatistics(state, filesScanned);
     s.ProgressPercent = state.StopRequested ? TScanStatistics::ProgressUnchanged : 100;
-    outcome.TotalFilesText = CountToText(filesScanned);
-    outcome.DuplicateText = state.LastDupIndex() + 1 < 2
-                                ? u"0 + 0"_s
-                                : CountToText(s.Groups) + u" + "_s + CountToText(s.Duplicates);
-    outcome.DiskUsingText = SizeToText(state.OrigSizeTotal) + u" + "_s + SizeToText(state.DupSizeTotal);
+    TStatisticsTexts texts = StatisticsTexts(s);
+    outcome.TotalFilesText = std::move(texts.TotalFiles);
+    outcome.DuplicateText = std::move(texts.Duplicates);
+    outcome.DiskUsingText = std::move(texts.DiskUsing);
 }
 
 void LogErrors(const ScanState& state, TScanLog* log, std::size_t from) {

@@ -5,6 +5,7 @@
 #include "gui/results/resultmenu.h"
 #include "gui/results/resultview.h"
 #include "results/resultlist.h"
+#include "scan/statisticstexts.h"
 
 #include <QLabel>
 
@@ -27,8 +28,9 @@ void TResultCommands::EntriesRemoved(bool changed) {
         return;
     ScanState& state = FForm.State();
     FForm.AdvListView1->Model()->SetRowCount(state.LastDupIndex() + 1);
-    FForm.DuplicateTextout->setText(DuplicatePanelText(state));
-    FForm.DiskUsingTextout->setText(DiskUsingPanelText(state));
+    const TStatisticsTexts texts = StatisticsTexts(ResultStatistics(state));
+    FForm.DuplicateTextout->setText(texts.Duplicates);
+    FForm.DiskUsingTextout->setText(texts.DiskUsing);
     FForm.CountSelected();
 }
 

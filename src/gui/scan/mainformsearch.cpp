@@ -12,6 +12,7 @@
 #include "gui/scan/waitanimation.h"
 #include "results/resultselection.h"
 #include "scan/sizetext.h"
+#include "scan/statisticstexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -178,10 +179,8 @@ void TMainForm::SetControlsEnabled(bool on) {
 }
 
 void TMainForm::ResetStatistics() {
-    TotalFilesTextout->setText(u"0"_s);
-    DuplicateTextout->setText(u"0 + 0"_s);
-    DiskUsingTextout->setText(u"0 MB + 0 MB"_s);
-    SelectedTextout->setText(u"0 / 0 MB"_s);
+    ShowStatistics(TScanStatistics{});
+    SelectedTextout->setText(SelectedPanelText(TSelectionTotals{}));
 }
 
 void TMainForm::PrepareToStart() {
@@ -220,9 +219,10 @@ void TMainForm::Timer1Timer() {
 void TMainForm::ShowStatistics(const TScanStatistics& s) {
     if (s.ProgressPercent != TScanStatistics::ProgressUnchanged)
         ProgressBar->setValue(s.ProgressPercent);
-    TotalFilesTextout->setText(CountToText(s.FilesScanned));
-    DuplicateTextout->setText(CountToText(s.Groups) + u" + "_s + CountToText(s.Duplicates));
-    DiskUsingTextout->setText(SizeToText(s.OrigSizeTotal) + u" + "_s + SizeToText(s.DupSizeTotal));
+    const TStatisticsTexts texts = StatisticsTexts(s);
+    TotalFilesTextout->setText(texts.TotalFiles);
+    DuplicateTextout->setText(texts.Duplicates);
+    DiskUsingTextout->setText(texts.DiskUsing);
 }
 
 void TMainForm::SearchFinished(const TSearchOutcome& outcome, const QString& error) {

@@ -1,5 +1,6 @@
 #include "results/resultlist.h"
 #include "results/selectionrules.h"
+#include "scan/statisticstexts.h"
 
 #include <gtest/gtest.h>
 
@@ -266,7 +267,7 @@ TEST(RemoveFromResults, DropsMatchesAndLoneFilesRenumbersAndRebuildsTotals) {
     EXPECT_EQ(Checks(s), "x..x.");
     EXPECT_EQ(s.OrigSizeTotal, 50);
     EXPECT_EQ(s.DupSizeTotal, 80);
-    EXPECT_EQ(DuplicatePanelText(s), u"2 + 3");
+    EXPECT_EQ(StatisticsTexts(ResultStatistics(s)).Duplicates, u"2 + 3");
     ASSERT_EQ(s.DupSortList.size(), 5u);
     for (std::size_t row = 0; row < 5; ++row)
         EXPECT_EQ(s.DupSortList[row].RealNumber, static_cast<std::int32_t>(row));
@@ -275,7 +276,7 @@ TEST(RemoveFromResults, DropsMatchesAndLoneFilesRenumbersAndRebuildsTotals) {
     Fill(s, Folders, files);
     EXPECT_TRUE(RemoveFoldersFromResults(s, FolderTree(s, u"/a/"_s), {}));
     EXPECT_EQ(Names(s), "b2:1 b3:1 ") << "/a/sub/ goes with /a/, and b4 is left alone";
-    EXPECT_EQ(DuplicatePanelText(s), u"1 + 1");
+    EXPECT_EQ(StatisticsTexts(ResultStatistics(s)).Duplicates, u"1 + 1");
 
     Fill(s, Folders, files);
     EXPECT_TRUE(RemoveFoldersFromResults(s, FolderOnly(s, 1), {}));
@@ -335,7 +336,7 @@ TEST(CleanResolvedFromList, KeepsGroupsWithTwoUnresolvedFiles) {
     EXPECT_EQ(Checks(s), "x..x");
     EXPECT_EQ(s.OrigSizeTotal, 40);
     EXPECT_EQ(s.DupSizeTotal, 40);
-    EXPECT_EQ(DiskUsingPanelText(s), u"40 B + 40 B");
+    EXPECT_EQ(StatisticsTexts(ResultStatistics(s)).DiskUsing, u"40 B + 40 B");
     EXPECT_EQ(s.DupSortList.size(), 4u);
 }
 
