@@ -160,7 +160,8 @@ TSizeArgument ParseSize(const QString& text) {
     if (whole.size() > 19)
         return {TSizeArgument::Kind::TooBig, 0};
     const QString fraction = m.captured(2).left(18);
-    using Wide = unsigned __int128;
+    // 19 digits shifted by up to 30 bits; __int128 is a GCC and Clang extension.
+    __extension__ typedef unsigned __int128 Wide;
     Wide bytes = static_cast<Wide>(whole.toULongLong()) << shift;
     if (!fraction.isEmpty()) {
         Wide scale = 1;
