@@ -309,9 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, ContentModes,
     ::testing::Values(ModeCase{TCompareMode::cmCRC32, 1}, ModeCase{TCompareMode::cmCRC32, 2},
                       ModeCase{TCompareMode::cmByteByByte, 1}, ModeCase{TCompareMode::cmByteByByte, 2}),
-    [](const auto& info) {
-        return std::string(info.param.Mode == TCompareMode::cmCRC32 ? "Crc32" : "Bytes") + "Threads" +
-               std::to_string(info.param.Threads);
+    [](const auto& instance) {
+        return std::string(instance.param.Mode == TCompareMode::cmCRC32 ? "Crc32" : "Bytes") + "Threads" +
+               std::to_string(instance.param.Threads);
     });
 
 } // namespace
