@@ -111,7 +111,7 @@ void SearchTests::scanShowsRowsStatisticsAndSummary() {
     QCOMPARE(form->StartButton->text(), u"Start"_s);
     QVERIFY(form->StartButton->isEnabled());
     QVERIFY(form->AddDirButton->isEnabled());
-    QVERIFY(form->State().StopRequested);
+    QVERIFY(form->State().Idle);
 
     QTest::keyClick(summary, Qt::Key_Space);
     QTRY_VERIFY(form->SummaryForm() == nullptr);
@@ -167,6 +167,8 @@ void SearchTests::stopDuringTheWalkEndsInterrupted() {
     QCOMPARE(form->ResultArea->currentWidget(), static_cast<QWidget*>(form->ImgWait));
     form->StartButtonClick(); // now "Stop"
     QVERIFY(!form->StartButton->isEnabled());
+    QVERIFY(form->State().StopRequested);
+    QVERIFY(!form->State().Idle); // stopping is not idle: the worker still holds the tables
     gate.Gate.release();
     QTRY_VERIFY_WITH_TIMEOUT(form->SummaryForm() != nullptr, 30000);
 
@@ -179,6 +181,7 @@ void SearchTests::stopDuringTheWalkEndsInterrupted() {
     QCOMPARE(form->SummaryForm()->PictureIndex(), SummaryInterruptedPicture);
     QCOMPARE(form->StartButton->text(), u"Start"_s);
     QVERIFY(form->StartButton->isEnabled());
+    QVERIFY(form->State().Idle);
     form->SummaryForm()->Button()->click();
 }
 
@@ -239,7 +242,7 @@ void SearchTests::aSearchEndingUnderTheCloseQuestionWaitsForTheAnswer() {
         ended = QTest::qWaitFor(searchEnded, 30000);
         QTest::qWait(100); // the end of the run reaches the window
         summaryOverQuestion = form->SummaryForm() != nullptr;
-        stillScanning = !form->State().StopRequested && form->StartButton->text() == u"Stop"_s &&
+        stillScanning = !form->State().Idle && form->StartButton->text() == u"Stop"_s &&
                         form->AdvListView1->model()->rowCount() == 0;
         ClickButton(box, QMessageBox::No);
     });
@@ -297,7 +300,7 @@ void SearchTests::fullScanNoticeStoresItsCheckBox() {
         QVERIFY(cancel.Text().startsWith(u"Full Scan Information"_s));
     }
     QCOMPARE(form->StatusPanelText(2), u" Status: Waiting"_s);
-    QVERIFY(form->State().StopRequested);
+    QVERIFY(form->State().Idle);
     QVERIFY(form->RunningSearch() == nullptr);
     QVERIFY(!form->Settings().DisableWildcardWarning);
 
@@ -364,7 +367,7 @@ void SearchTests::badInputsStopBeforeAnyFolderIsRead() {
     QVERIFY(ok.Answered());
     QCOMPARE(ok.Text(), message);
     QVERIFY(form->RunningSearch() == nullptr);
-    QVERIFY(form->State().StopRequested);
+    QVERIFY(form->State().Idle);
     QCOMPARE(form->StartButton->text(), u"Start"_s);
     QVERIFY(form->AddDirButton->isEnabled());
     QCOMPARE(form->StatusPanelText(2), u" Status: Waiting"_s);

@@ -44,11 +44,8 @@ void RemapSortList(TSortList& list, const std::vector<std::int32_t>& newIndex) {
     list.resize(kept);
 }
 
-// The rows changed: an anchor kept from before could point past the end of the list.
 void Resort(ScanState& state, const TViewOrder& order) {
-    state.SelectionAnchor = -1;
-    SortByColumn(state, static_cast<TKSXColumn>(state.SortColumn), order.Direction, order.CompareColumns,
-                 order.BetweenPasses);
+    SortByColumn(state, order.Column, order.Direction, order.CompareColumns, order.BetweenPasses);
 }
 
 // Keeps the entries `keep` says, in order; returns old index -> new index (-1 for dropped).

@@ -41,11 +41,11 @@ public:
     std::uint64_t MinFileSize = 0;
     std::uint64_t MaxFileSize = NoUpperLimit;
     std::atomic<bool> StopRequested{true};
+    // No search holds the tables: false from BeginSearch to EndSearch, also while a stop is pending.
+    bool Idle = true;
     std::atomic<bool> ComparePhase{false};
     std::uint32_t ScanStartTick = 0;
-    std::int32_t SelectionAnchor = -1;
     TCompareMode CompareMode = TCompareMode::cmCRC32;
-    std::int32_t SortColumn = 2;
 
     std::int32_t LastPathIndex() const { return static_cast<std::int32_t>(PathTable.size()) - 1; }
     std::int32_t LastFoundIndex() const { return static_cast<std::int32_t>(FoundFiles.size()) - 1; }

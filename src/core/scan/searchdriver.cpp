@@ -63,7 +63,6 @@ void FinishTables(ScanState& state) {
     if (state.CompareMode != TCompareMode::cmCRC32)
         for (TFileInfoType& file : state.DupFiles)
             file.Crc32 = 0;
-    state.SortColumn = 2;
 }
 
 void PreSelectTargets(ScanState& state, TSearchOutcome& outcome) {
@@ -110,6 +109,7 @@ void WalkSearchFolders(ScanState& state, const TSearchOptions& options, TSearchC
 }
 
 void BeginSearch(ScanState& state) {
+    state.Idle = false;
     state.StopRequested = false;
     state.ComparePhase = false;
     state.ScanStartTick = static_cast<std::uint32_t>(QDeadlineTimer::current().deadline());
@@ -176,6 +176,7 @@ void EndSearch(ScanState& state, TScanLog* log) {
         log->CloseLog();
     }
     state.StopRequested = true;
+    state.Idle = true;
 }
 
 } // namespace kestrix

@@ -36,6 +36,7 @@ void TResultCommands::EntriesRemoved(bool changed) {
 
 TViewOrder TResultCommands::ViewOrder() const {
     TViewOrder order;
+    order.Column = static_cast<TKSXColumn>(FForm.AdvListView1->SortColumn());
     order.Direction = FForm.AdvListView1->SortDirection();
     order.CompareColumns = FForm.Settings().CompareColumns;
     return order;

@@ -32,8 +32,7 @@ namespace kestrix::gui {
 using namespace Qt::StringLiterals;
 
 void TMainForm::StartButtonClick() {
-    if (FState.StopRequested) {
-        FState.StopRequested = false;
+    if (FState.Idle) {
         SearchStart();
         return;
     }
@@ -42,7 +41,7 @@ void TMainForm::StartButtonClick() {
 }
 
 void TMainForm::StartWithListFile(const QString& path) {
-    if (!FState.StopRequested)
+    if (!FState.Idle)
         return;
     FFileNameLoadFrom = path;
     StartButtonClick();

@@ -260,9 +260,7 @@ TEST(RemoveFromResults, DropsMatchesAndLoneFilesRenumbersAndRebuildsTotals) {
                                {3, 1, "b4", 0, false, false, 0, 30}};
     ScanState s;
     Fill(s, Folders, files);
-    s.SelectionAnchor = 6;
     EXPECT_TRUE(RemoveFoldersFromResults(s, FolderOnly(s, 0), {}));
-    EXPECT_EQ(s.SelectionAnchor, -1) << "row 6 is gone";
     EXPECT_EQ(Names(s), "b2:1 b3:1 s1:2 s2:2 b4:2 ") << "group 1 went whole: one file would stay alone";
     EXPECT_EQ(Checks(s), "x..x.");
     EXPECT_EQ(s.OrigSizeTotal, 50);
@@ -312,7 +310,10 @@ TEST(RemoveFromResults, AViewOrderThatIsNotReSortedStaysValid) {
     Fill(s, Folders, {{1, 0, "a1"}, {1, 1, "b1"}, {2, 1, "b2"}, {2, 0, "a2"}, {3, 1, "b3"}, {3, 2, "s3"}});
     SortByColumn(s, TKSXColumn::ecDupGroup, 1, DefaultMusicCompareColumns);
     SortByColumn(s, TKSXColumn::ecCRC, 1, DefaultMusicCompareColumns);
-    EXPECT_TRUE(RemoveFoldersFromResults(s, FolderOnly(s, 2), {}));
+    TViewOrder byCrc;
+    byCrc.Column = TKSXColumn::ecCRC;
+    byCrc.Direction = 1;
+    EXPECT_TRUE(RemoveFoldersFromResults(s, FolderOnly(s, 2), byCrc));
     ASSERT_EQ(s.DupSortList.size(), 4u);
     QStringList rows;
     for (int row = 0; row < 4; ++row)
