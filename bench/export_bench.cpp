@@ -4,7 +4,7 @@
 // Usage: kestrix_export_bench [rows] [folder]   (default 1000000 rows, $TMPDIR or /tmp)
 
 #include "results/exportlist.h"
-#include "results/selectionrules.h"
+#include "scan/statisticstexts.h"
 
 #include <cstdio>
 #include <ctime>
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     view.Columns = {TKSXColumn::ecFileName, TKSXColumn::ecFilePath,     TKSXColumn::ecDupGroup,
                     TKSXColumn::ecFileSize, TKSXColumn::ecLastModified, TKSXColumn::ecCRC};
     view.IncludeFolders = {QStringLiteral("/home/user/Archive/")};
-    view.DuplicatePanelText = DuplicatePanelText(state);
+    view.DuplicatePanelText = StatisticsTexts(ResultStatistics(state)).Duplicates;
     view.Locale = QLocale(QLocale::English, QLocale::UnitedStates);
     QLocale::setDefault(view.Locale);
     const struct {

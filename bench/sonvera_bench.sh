@@ -8,7 +8,7 @@ files=${2:-10000}
 build=${3:-build/sonvera-bench}
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRIX_BUILD_TESTS=OFF \
-  -DKESTRIX_BENCH_TAGLIB=ON >/dev/null
+  -DKESTRIX_BUILD_BENCH=ON -DKESTRIX_BENCH_TAGLIB=ON >/dev/null
 cmake --build "$build" -j2 --target sonvera_bench >/dev/null
 
 if [ ! -f "$corpus/.complete-v2-$files" ]; then

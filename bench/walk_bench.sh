@@ -7,7 +7,7 @@ corpus=${1:-/var/tmp/kestrix-walk-corpus}
 files=${2:-1000000}
 runs=5
 
-cmake --preset release >/dev/null && cmake --build --preset release --target kestrix_walk_bench >/dev/null
+cmake --preset release -DKESTRIX_BUILD_BENCH=ON >/dev/null && cmake --build --preset release --target kestrix_walk_bench >/dev/null
 
 if [ ! -f "$corpus/.complete-$files" ]; then
   echo "building $files files under $corpus ..."

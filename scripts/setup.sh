@@ -1,11 +1,19 @@
 #!/bin/sh
-# Installs what Kestrix needs to build and test on Debian 12. Safe to run again.
+# Installs what Kestrix needs on Debian 12. Safe to run again.
+#   sh scripts/setup.sh          what building and running the programs need
+#   sh scripts/setup.sh --tests  that, and the tools the tests, CI and the benchmarks use
 set -e
-PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev \
-  libgtest-dev libicu-dev clang-format libxxhash-dev libisal-dev fdupes jdupes rmlint rdfind \
-  ffmpeg lame flac vorbis-tools python3-mutagen clang libtag1-dev \
-  xvfb xauth imagemagick xdotool libsodium-dev libboost-stacktrace-dev openssl dbus-daemon python3-markdown appstream desktop-file-utils dpkg-dev libxcb1-dev \
-  libgmime-3.0-dev libxml2-dev libetpan-dev libgnutls28-dev dovecot-imapd qtkeychain-qt6-dev"
+PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev \
+  libicu-dev libxxhash-dev libisal-dev libsodium-dev libboost-stacktrace-dev \
+  libgmime-3.0-dev libxml2-dev libetpan-dev libgnutls28-dev qtkeychain-qt6-dev python3-markdown"
+TEST_PACKAGES="libgtest-dev clang clang-format xvfb xauth imagemagick xdotool openssl dbus-daemon \
+  appstream desktop-file-utils dpkg-dev dovecot-imapd ffmpeg lame flac vorbis-tools python3-mutagen \
+  fdupes jdupes rmlint rdfind libtag1-dev"
+case "${1:-}" in
+  "") ;;
+  --tests) PACKAGES="$PACKAGES $TEST_PACKAGES" ;;
+  *) echo "usage: sh scripts/setup.sh [--tests]" >&2; exit 2 ;;
+esac
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -9,7 +9,6 @@
 #include "cli/quoting.h"
 #include "platform/filenames.h"
 #include "results/exportlist.h"
-#include "scan/maskparse.h"
 
 #include <array>
 #include <QCommandLineParser>
@@ -46,8 +45,6 @@ constexpr std::array Flags{
     TFlag{"compare-file-ext", &TSearchOptions::CompareFileExt, "name mode includes the extension"},
     TFlag{"compare-file-size", &TSearchOptions::CompareFileSize, "name mode also needs equal sizes"},
 };
-
-const QString ForbiddenMaskCharacters = u"\\/:\"<>"_s;
 
 QString ModeName(TCompareMode mode) {
     switch (mode) {
@@ -101,16 +98,6 @@ std::optional<TCompareMode> ParseMode(const QString& text) {
     if (text == u"music")
         return TCompareMode::cmMusicTags;
     return std::nullopt;
-}
-
-bool MasksAreValid(const QString& text, QString& bad) {
-    for (const QString& mask : ParseIncludeMasks(text))
-        for (const QChar c : mask)
-            if (ForbiddenMaskCharacters.contains(c)) {
-                bad = mask;
-                return false;
-            }
-    return true;
 }
 
 QString AbsoluteFolder(const QString& path) {
@@ -173,7 +160,8 @@ TSizeArgument ParseSize(const QString& text) {
     if (whole.size() > 19)
         return {TSizeArgument::Kind::TooBig, 0};
     const QString fraction = m.captured(2).left(18);
-    using Wide = unsigned __int128;
+    // 19 digits shifted by up to 30 bits; __int128 is a GCC and Clang extension.
+    __extension__ typedef unsigned __int128 Wide;
     Wide bytes = static_cast<Wide>(whole.toULongLong()) << shift;
     if (!fraction.isEmpty()) {
         Wide scale = 1;
@@ -457,10 +445,6 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
         o.FileTypes = parser.value(u"include"_s);
     if (parser.isSet(u"exclude"_s))
         o.ExcludeTypes = parser.value(u"exclude"_s);
-    QString badMask;
-    if (!MasksAreValid(o.FileTypes, badMask) || !MasksAreValid(o.ExcludeTypes, badMask))
-        return bad(
-            u"Please remove following symbols from the mask: \\ / : \" < > |  (in \"%1\")"_s.arg(badMask));
     for (const auto& [name, limit, bytes] : {std::tuple{u"min-size"_s, &o.MinSize, &cmd.MinBytes},
                                              std::tuple{u"max-size"_s, &o.MaxSize, &cmd.MaxBytes}}) {
         if (!parser.isSet(name))
@@ -471,7 +455,7 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
                        "(decimals after a \".\")."_s.arg(name, parser.value(name)));
         if (size.Result == TSizeArgument::Kind::TooBig)
             return bad(LocalText(name == u"min-size" ? "MinFileSizeTooBig" : "MaxFileSizeTooBig"));
-        *limit = TSizeLimitInput{}; // the exact bytes below stand in for the window's number
+        *limit = TSizeLimitSetting{}; // the exact bytes below stand in for the window's number
         *bytes = size.Bytes;
     }
     if (parser.isSet(u"log-events"_s) && !ApplyLogEvents(parser.value(u"log-events"_s), cmd.LogEventMask))

@@ -91,7 +91,7 @@ void ResultListTests::clicksAndSpaceToggleTheCheckAndTheSelectedPanel() {
     s.View->setCurrentIndex(s.View->model()->index(2, 0));
     QTest::keyClick(s.View, Qt::Key_Space);
     QVERIFY(s.Selected(2));
-    QCOMPARE(s.Form->State().SelectionAnchor, 2);
+    QCOMPARE(s.View->SelectionAnchor(), 2);
     QCOMPARE(s.Form->SelectedTextout->text(), u"1 / 5 B"_s);
     QTest::keyClick(s.View, Qt::Key_Space);
     QVERIFY(!s.Selected(2));
@@ -101,9 +101,21 @@ void ResultListTests::clicksAndSpaceToggleTheCheckAndTheSelectedPanel() {
     QTest::keyClick(s.View, Qt::Key_Space);
     s.Click(3, fileName);
     QVERIFY(!s.Selected(3));
-    QCOMPARE(s.Form->State().SelectionAnchor, 3);
+    QCOMPARE(s.View->SelectionAnchor(), 3);
     QCOMPARE(s.View->model()->index(3, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
     QVERIFY(s.View->model()->index(3, 0).data(Qt::FontRole).value<QFont>().strikeOut());
+
+    // The model owns the check: only the check column is checkable, a resolved file refuses it.
+    QAbstractItemModel* model = s.View->model();
+    QVERIFY(model->flags(model->index(1, fileName)).testFlag(Qt::ItemIsUserCheckable));
+    QVERIFY(!model->flags(model->index(1, path)).testFlag(Qt::ItemIsUserCheckable));
+    QVERIFY(!model->setData(model->index(1, path), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(!model->setData(model->index(3, fileName), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(!s.Selected(3));
+    QVERIFY(model->setData(model->index(1, fileName), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(s.Selected(1));
+    QVERIFY(model->setData(model->index(1, fileName), Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(!s.Selected(1));
 
     s.Click(1, fileName);
     s.Click(4, fileName);
@@ -115,7 +127,7 @@ void ResultListTests::clicksAndSpaceToggleTheCheckAndTheSelectedPanel() {
 void ResultListTests::shiftClickChecksARangeAndNeverClears() {
     ScannedForm s;
     QVERIFY(s.Scan());
-    QCOMPARE(s.Form->State().SelectionAnchor, -1);
+    QCOMPARE(s.View->SelectionAnchor(), -1);
     s.Click(3, 0, Qt::ShiftModifier); // no anchor yet: the row alone
     QVERIFY(s.Selected(3));
     QVERIFY(!s.Selected(2) && !s.Selected(4));
@@ -147,7 +159,7 @@ void ResultListTests::sortingByEachColumnKeepsTheFocusedFile() {
         for (int click = 0; click < 2; ++click) {
             const int directionBefore = s.View->SortDirection();
             s.ClickHeader(tag);
-            QCOMPARE(state.SortColumn, tag);
+            QCOMPARE(s.View->SortColumn(), tag);
             QCOMPARE(state.DupSortList[static_cast<std::size_t>(s.View->currentIndex().row())].RealNumber,
                      focused);
             if (click == 1)

@@ -190,7 +190,7 @@ void ResultMenuTests::masterFileConfirmationAndItsBoxLastUntilTheNextScan() {
     }
     {
         ModalAnswer yes([](QWidget* box) { ClickButton(box, QMessageBox::Yes); });
-        w.Form->State().SelectionAnchor = -1;
+        QCOMPARE(w.Form->AdvListView1->SelectionAnchor(), -1); // a refused toggle sets no anchor
         w.Focus(alphaAgain);
         QTest::mouseClick(
             w.Form->AdvListView1->viewport(), Qt::LeftButton, Qt::ShiftModifier,

@@ -88,9 +88,16 @@ void ResultRuleTests::removeFromResultsUpdatesListAndPanels() {
     w.Run(w.RowOf(u"c/big.bin"_s), I::SelectDuplicatesFolder);
     QCOMPARE(w.Form->SelectedTextout->text(), u"1 / 3 KB"_s);
 
+    gui::TResultView* view = w.Form->AdvListView1;
+    view->setCurrentIndex(view->model()->index(4, 0));
+    view->ToggleFocusedRow();
+    view->ToggleFocusedRow(); // checked as before, anchored at the last row
+    QCOMPARE(view->SelectionAnchor(), 4);
+
     // b/ holds one of three alpha files: the group keeps two.
     w.Run(w.RowOf(u"b/alpha copy.txt"_s), I::RemoveFolder);
     QCOMPARE(w.Rows(), 4);
+    QCOMPARE(view->SelectionAnchor(), -1); // row 4 is gone
     QCOMPARE(w.RowOf(u"b/alpha copy.txt"_s), -1);
     QCOMPARE(w.Form->DuplicateTextout->text(), u"2 + 2"_s);
     QCOMPARE(w.Form->DiskUsingTextout->text(), u"3 KB + 3 KB"_s);
@@ -223,7 +230,7 @@ void ResultRuleTests::exportsAndDuplicateLists() {
         w.Run(0, I::LoadList);
         QTRY_VERIFY(wrong && wrong->Answered());
         QCOMPARE(wrong->Text(), u"Invalid file type (.text). Please select text file (.txt)."_s);
-        QVERIFY(w.Form->State().StopRequested); // no search started
+        QVERIFY(w.Form->State().Idle); // no search started
     }
     w.Form->AdvListView1->Model()->SetRowCount(0);
     w.Form->State().ClearResults();

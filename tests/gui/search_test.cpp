@@ -111,7 +111,7 @@ void SearchTests::scanShowsRowsStatisticsAndSummary() {
     QCOMPARE(form->StartButton->text(), u"Start"_s);
     QVERIFY(form->StartButton->isEnabled());
     QVERIFY(form->AddDirButton->isEnabled());
-    QVERIFY(form->State().StopRequested);
+    QVERIFY(form->State().Idle);
 
     QTest::keyClick(summary, Qt::Key_Space);
     QTRY_VERIFY(form->SummaryForm() == nullptr);
@@ -167,6 +167,8 @@ void SearchTests::stopDuringTheWalkEndsInterrupted() {
     QCOMPARE(form->ResultArea->currentWidget(), static_cast<QWidget*>(form->ImgWait));
     form->StartButtonClick(); // now "Stop"
     QVERIFY(!form->StartButton->isEnabled());
+    QVERIFY(form->State().StopRequested);
+    QVERIFY(!form->State().Idle); // stopping is not idle: the worker still holds the tables
     gate.Gate.release();
     QTRY_VERIFY_WITH_TIMEOUT(form->SummaryForm() != nullptr, 30000);
 
@@ -179,6 +181,7 @@ void SearchTests::stopDuringTheWalkEndsInterrupted() {
     QCOMPARE(form->SummaryForm()->PictureIndex(), SummaryInterruptedPicture);
     QCOMPARE(form->StartButton->text(), u"Start"_s);
     QVERIFY(form->StartButton->isEnabled());
+    QVERIFY(form->State().Idle);
     form->SummaryForm()->Button()->click();
 }
 
@@ -239,7 +242,7 @@ void SearchTests::aSearchEndingUnderTheCloseQuestionWaitsForTheAnswer() {
         ended = QTest::qWaitFor(searchEnded, 30000);
         QTest::qWait(100); // the end of the run reaches the window
         summaryOverQuestion = form->SummaryForm() != nullptr;
-        stillScanning = !form->State().StopRequested && form->StartButton->text() == u"Stop"_s &&
+        stillScanning = !form->State().Idle && form->StartButton->text() == u"Stop"_s &&
                         form->AdvListView1->model()->rowCount() == 0;
         ClickButton(box, QMessageBox::No);
     });
@@ -297,7 +300,7 @@ void SearchTests::fullScanNoticeStoresItsCheckBox() {
         QVERIFY(cancel.Text().startsWith(u"Full Scan Information"_s));
     }
     QCOMPARE(form->StatusPanelText(2), u" Status: Waiting"_s);
-    QVERIFY(form->State().StopRequested);
+    QVERIFY(form->State().Idle);
     QVERIFY(form->RunningSearch() == nullptr);
     QVERIFY(!form->Settings().DisableWildcardWarning);
 
@@ -330,6 +333,9 @@ void SearchTests::badInputsStopBeforeAnyFolderIsRead_data() {
                                  << u"File masks for INCLUDED and EXCLUDED file types are equal."_s;
     QTest::newRow("exclude all") << u"*.txt"_s << u"*.tmp;*.*"_s << QString() << true
                                  << u"Please, remove mask \"*.*\" from excluded file types."_s;
+    QTest::newRow("forbidden mask character")
+        << u"*.txt;a:b"_s << QString() << QString() << true
+        << u"Please remove following symbols from the mask: \\ / : \" < > | (\"a:b\")"_s;
     QTest::newRow("max zero")
         << u"*.*"_s << QString() << u"0"_s << true
         << u"Max File Size is set to 0, and option \"Skip Zero-Size Files\" is enabled."_s;
@@ -361,10 +367,13 @@ void SearchTests::badInputsStopBeforeAnyFolderIsRead() {
     QVERIFY(ok.Answered());
     QCOMPARE(ok.Text(), message);
     QVERIFY(form->RunningSearch() == nullptr);
-    QVERIFY(form->State().StopRequested);
+    QVERIFY(form->State().Idle);
     QCOMPARE(form->StartButton->text(), u"Start"_s);
     QVERIFY(form->AddDirButton->isEnabled());
     QCOMPARE(form->StatusPanelText(2), u" Status: Waiting"_s);
+    // The cleared statistics band says what a search that found nothing says.
+    QCOMPARE(form->DiskUsingTextout->text(), u"0 B + 0 B"_s);
+    QCOMPARE(form->SelectedTextout->text(), u"0 / 0 B"_s);
 }
 
 std::unique_ptr<QObject> MakeSearchTests() {

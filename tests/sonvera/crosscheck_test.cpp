@@ -274,9 +274,9 @@ TEST(CrossCheck, HeaderRulesOfRealWritersAgreeWithMutagenAndFfprobe) {
         double bitRateTolerance;
     };
     // A VBRI header that counts the frames that follow it, as its encoder writes it.
-    const auto vbri = [](std::uint32_t header, int frames) {
-        return VbrStream(header, "VBRI", 36, std::uint32_t(frames),
-                         std::uint32_t(frames * FrameLength(header)), frames - 1);
+    const auto vbri = [](std::uint32_t header, int count) {
+        return VbrStream(header, "VBRI", 36, std::uint32_t(count), std::uint32_t(count * FrameLength(header)),
+                         count - 1);
     };
     const std::vector<Made> made = {
         {QStringLiteral("id3v23-extended.mp3"), Family::MPEG,

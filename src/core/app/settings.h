@@ -4,6 +4,7 @@
 #include "scan/columns.h"
 #include "scan/filerecords.h"
 #include "scan/scanlog.h"
+#include "scan/searchoptions.h"
 
 #include <cstdint>
 #include <QString>
@@ -20,25 +21,13 @@ inline constexpr std::uint8_t DefaultOutlookOptions = 221;
 inline constexpr char16_t DefaultMusicFileTypes[] =
     u"*.MP2|*.MP3|*.MP3PRO|*.WMA|*.OGG|*.FLAC|*.RA|*.RM|*.MP4|*.M4A";
 
-// A size limit as the check box, the edit and the unit list hold it (unit 0..3 = B, KB, MB, GB).
-struct TSizeLimitSetting {
-    bool Enable = false;
-    QString Text = QStringLiteral("0");
-    int Unit = 1;
-
-    bool operator==(const TSizeLimitSetting&) const = default;
-};
-
 // Every value of the settings file, starting with the values the program has before reading it.
-struct TKestrixSettings {
+struct TKestrixSettings : TSearchSettings {
     // Main
     int LangID = EnglishLangID;
     bool SaveState = true;
-    bool ScanSubdirectories = true;
-    bool AvoidRecycleBin = true;
     bool CheckForUpdateOnStartup = true;
     bool MaximizeOnStartup = true;
-    bool DisableWildcardWarning = true;
     bool DisableMusicModeWarning = false;
     bool ShowQuickTips = true;
     int QuickTipIndex = -1;
@@ -47,7 +36,6 @@ struct TKestrixSettings {
 
     // MusicTagMode
     QString MusicListColumns;
-    TKSXColumnSet CompareColumns = DefaultMusicCompareColumns;
 
     // EmailScan
     QString EmailListColumns;
@@ -70,28 +58,6 @@ struct TKestrixSettings {
     QString FileTypes = QStringLiteral("*.*");
     QString MusicFileTypes = QString::fromUtf16(DefaultMusicFileTypes);
     QString ExcludeFileTypes;
-
-    // Compare Mode
-    TCompareMode CompareMode = TCompareMode::cmByteByByte;
-    bool CompareFileNames = false;
-    bool CompareFileExt = false;
-    bool CompareFileSize = false;
-    bool SourceTarget = false;
-    bool ExcludeEXIFTags = true;
-    bool LimitFileNameLen = false;
-    int MaxFileNameLen = 0;
-
-    // Exclude Files
-    bool SkipZero = true;
-    bool SkipSysFolders = true;
-    bool SkipSysFiles = true;
-    bool SkipTempFiles = true;
-    bool SkipHiddenFiles = true;
-    bool SkipCompressedFiles = false;
-
-    // FileSize Options
-    TSizeLimitSetting MinSize;
-    TSizeLimitSetting MaxSize;
 
     // Directories
     bool RemoveEmpty = false;

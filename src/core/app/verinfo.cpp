@@ -95,11 +95,11 @@ TVerInfoRes::TVerInfoRes(const QString& fileName) : FFileName(fileName) {
         throw EVerInfoError("Cannot obtain version info.");
 
     // Each section is a uint32 length and its bytes; the result is the offset after it, or -1.
-    const auto sectionEnd = [this](qsizetype at, qsizetype& length) -> qsizetype {
-        if (at < 0 || FRezBuffer.size() - at < 4)
+    const auto sectionEnd = [this](qsizetype start, qsizetype& length) -> qsizetype {
+        if (start < 0 || FRezBuffer.size() - start < 4)
             return -1;
-        length = qFromLittleEndian<std::uint32_t>(FRezBuffer.constData() + at);
-        return length > FRezBuffer.size() - at - 4 ? -1 : at + 4 + length;
+        length = qFromLittleEndian<std::uint32_t>(FRezBuffer.constData() + start);
+        return length > FRezBuffer.size() - start - 4 ? -1 : start + 4 + length;
     };
     qsizetype fixedLength = 0, transLength = 0;
     const qsizetype transAt = sectionEnd(0, fixedLength);

@@ -43,51 +43,6 @@ private:
 
 } // namespace
 
-int OrderByTime(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                const TCompareContext& ctx) {
-    return ByTime(DirectSource(ctx), &Item1, &Item2, Descending);
-}
-
-int OrderByFolder(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                  const TCompareContext& ctx) {
-    return ByFolder(DirectSource(ctx), &Item1, &Item2, Descending);
-}
-
-int OrderByNameAndFolder(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                         const TCompareContext& ctx) {
-    return ByNameAndFolder(DirectSource(ctx), &Item1, &Item2, Descending);
-}
-
-int OrderBySize(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                const TCompareContext& ctx) {
-    return BySize(DirectSource(ctx), &Item1, &Item2, Descending);
-}
-
-int OrderBySizeAndName(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                       const TCompareContext& ctx) {
-    return BySizeAndName(DirectSource(ctx), &Item1, &Item2, Descending);
-}
-
-int OrderByCandidate(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                     const TCompareContext& ctx) {
-    return ByCandidate(DirectSource(ctx), &Item1, &Item2, Descending);
-}
-
-int OrderByChecksum(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                    const TCompareContext& ctx) {
-    return ByChecksum(DirectSource(ctx), &Item1, &Item2, Descending);
-}
-
-int OrderByMusicTags(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                     const TCompareContext& ctx) {
-    return ByMusicTags(DirectSource(ctx), &Item1, &Item2, Descending);
-}
-
-int OrderByBitRate(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                   const TCompareContext& ctx) {
-    return ByBitRate(DirectSource(ctx), &Item1, &Item2, Descending);
-}
-
 int CompareFiles(TComparator comparator, const TFileInfoType& Item1, const TFileInfoType& Item2,
                  bool Descending, const TCompareContext& ctx) {
     const DirectSource source(ctx);

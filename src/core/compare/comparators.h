@@ -36,28 +36,8 @@ struct TCompareContext {
     TTextCollator Text;
 };
 
-// Negative puts Item1 first, positive Item2, 0 calls them equal. Keys marked "negated" in the
-// order tables reverse with Descending, the others do not.
-int OrderByTime(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                const TCompareContext& ctx);
-int OrderByFolder(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                  const TCompareContext& ctx);
-int OrderByNameAndFolder(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                         const TCompareContext& ctx);
-int OrderBySize(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                const TCompareContext& ctx);
-int OrderBySizeAndName(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                       const TCompareContext& ctx);
-int OrderByCandidate(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                     const TCompareContext& ctx);
-int OrderByChecksum(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                    const TCompareContext& ctx);
-int OrderByMusicTags(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                     const TCompareContext& ctx);
-int OrderByBitRate(const TFileInfoType& Item1, const TFileInfoType& Item2, bool Descending,
-                   const TCompareContext& ctx);
-
-// The comparator chosen by value.
+// The comparator chosen by value. Negative puts Item1 first, positive Item2, 0 calls them equal.
+// Keys marked "negated" in the order tables reverse with Descending, the others do not.
 int CompareFiles(TComparator comparator, const TFileInfoType& Item1, const TFileInfoType& Item2,
                  bool Descending, const TCompareContext& ctx);
 

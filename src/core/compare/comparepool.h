@@ -41,8 +41,6 @@ public:
     // Returns once the first `prefetchDone` prefetch items have all finished, or the counter
     // `zero` (when given) has come down to 0, or stop is set. Rethrows what a task threw.
     void WaitForProgress(std::size_t prefetchDone, const std::atomic<int>* zero);
-    // The kit of the calling thread when it does the work itself.
-    TWorkerKit& OwnKit() { return FOwnKit; }
 
 private:
     // Takes the next piece of work under the lock; false when there is none.

@@ -199,8 +199,7 @@ bool TContentComparison::OpenRecorded(TContentFile& f, const TFileKey& key) {
 }
 
 void TContentComparison::ShowCurrent(const TFileInfoType& file) {
-    FState.CurrentCompareFile = FState.FullPath(file);
-    FObserver.CurrentFileChanged(FState.CurrentCompareFile);
+    FObserver.CurrentFileChanged(FState.FullPath(file));
 }
 
 std::unique_ptr<TPendingRun> TContentComparison::StartRun(const TSizeRun& run) {
@@ -262,8 +261,7 @@ void TContentComparison::StartByteComparison(TPendingRun& p) {
     }
     if (p.Compare.empty())
         return;
-    FState.CurrentCompareFile = p.Compare.front().FileName;
-    FObserver.CurrentFileChanged(FState.CurrentCompareFile);
+    FObserver.CurrentFileChanged(p.Compare.front().FileName);
     p.Outstanding.store(1);
     FPool->Submit([this, &p](TWorkerKit& kit) {
         const std::size_t window = PrepareBuffer(kit, p.Compare.size());

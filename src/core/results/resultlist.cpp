@@ -115,7 +115,6 @@ void RenumberSortGroups(TSortList& list) {
 
 void SortByColumn(ScanState& state, TKSXColumn column, int direction, TKSXColumnSet compareColumns,
                   const TBetweenPasses& betweenPasses) {
-    state.SortColumn = static_cast<std::int32_t>(column);
     const bool descending = direction == 1;
     switch (column) {
     case TKSXColumn::ecFileName:

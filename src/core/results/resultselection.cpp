@@ -1,13 +1,11 @@
 #include "results/resultselection.h"
 
 #include "results/resultlist.h"
-#include "scan/sizetext.h"
+#include "scan/statisticstexts.h"
 
 #include <algorithm>
 
 namespace kestrix {
-
-using namespace Qt::StringLiterals;
 
 TSelectionTotals CountSelected(const ScanState& state) {
     TSelectionTotals totals;
@@ -21,7 +19,7 @@ TSelectionTotals CountSelected(const ScanState& state) {
 }
 
 QString SelectedPanelText(const TSelectionTotals& totals) {
-    return CountToText(totals.Count) + u" / "_s + SizeToText(totals.Size);
+    return SelectedCountText(totals.Count, totals.Size);
 }
 
 bool NeedsMasterConfirmation(const ScanState& state, const TFileInfoType& file, bool sourceTarget) {

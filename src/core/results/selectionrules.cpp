@@ -1,7 +1,6 @@
 #include "results/selectionrules.h"
 
 #include "results/resultlist.h"
-#include "scan/sizetext.h"
 
 #include <algorithm>
 
@@ -45,11 +44,8 @@ void RemapSortList(TSortList& list, const std::vector<std::int32_t>& newIndex) {
     list.resize(kept);
 }
 
-// The rows changed: an anchor kept from before could point past the end of the list.
 void Resort(ScanState& state, const TViewOrder& order) {
-    state.SelectionAnchor = -1;
-    SortByColumn(state, static_cast<TKSXColumn>(state.SortColumn), order.Direction, order.CompareColumns,
-                 order.BetweenPasses);
+    SortByColumn(state, order.Column, order.Direction, order.CompareColumns, order.BetweenPasses);
 }
 
 // Keeps the entries `keep` says, in order; returns old index -> new index (-1 for dropped).
@@ -297,16 +293,6 @@ bool CleanResolvedFromList(ScanState& state, const TViewOrder& order) {
 QString FileExtension(const QString& name) {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? QString() : name.mid(dot);
-}
-
-QString DuplicatePanelText(const ScanState& state) {
-    if (state.LastDupIndex() + 1 < 2)
-        return u"0 + 0"_s;
-    return CountToText(state.GroupCount()) + u" + "_s + CountToText(state.DuplicateCount());
-}
-
-QString DiskUsingPanelText(const ScanState& state) {
-    return SizeToText(state.OrigSizeTotal) + u" + "_s + SizeToText(state.DupSizeTotal);
 }
 
 QString MenuCaptionWithDetail(const QString& caption, const QString& detail) {

@@ -82,8 +82,9 @@ bool SetOriginalFolders(ScanState& state, const TFolderSet& folders);
 bool SelectDuplicatesIn(ScanState& state, const TFolderSet& folders,
                         int minListSize = MinListSize::SelectInFolders);
 
-// What the view needs to re-sort after the list changed: its sort column is state.SortColumn.
+// The view's order, for the re-sort after the list changed.
 struct TViewOrder {
+    TKSXColumn Column = TKSXColumn::ecDupGroup;
     int Direction = 0;                                         // 0 ascending, 1 descending
     TKSXColumnSet CompareColumns = DefaultMusicCompareColumns; // the music-tag setting
     TBetweenPasses BetweenPasses;
@@ -98,7 +99,7 @@ bool RemoveFileTypeFromResults(ScanState& state, const QString& extension, const
 
 // The compaction of the three commands above: drops every DupFiles entry whose PathInd is -1,
 // keeping the order, renumbers the groups 1..G and rebuilds OrigSizeTotal and DupSizeTotal, then
-// re-sorts the view. Both this and the clean-up clear SelectionAnchor, whose row may be gone.
+// re-sorts the view.
 void RemoveFromResults(ScanState& state, const TViewOrder& order);
 
 // "Clean the list from resolved duplicates" (after the confirmation): groups keep their
@@ -107,11 +108,6 @@ bool CleanResolvedFromList(ScanState& state, const TViewOrder& order);
 
 // The extension of a file name from its last period on, period included; empty without one.
 QString FileExtension(const QString& name);
-
-// The panels the removing commands rewrite: "G + D" (or "0 + 0" below two files) and
-// "originals + duplicates" as size texts.
-QString DuplicatePanelText(const ScanState& state);
-QString DiskUsingPanelText(const ScanState& state);
 
 // A menu caption with a detail: from the first "-" on replaced by "- " and the detail (by nothing
 // without one), else " - " and the detail appended (unchanged without a detail).

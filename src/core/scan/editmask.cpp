@@ -24,7 +24,7 @@ bool MaskEditOkEnabled(const QString& maskText) {
 std::optional<QString> MaskEditError(const QString& maskText) {
     if (!HasForbiddenMaskChar(maskText))
         return std::nullopt;
-    return LocalText("RemoveInvalidCharsFromMask") + u"\n\r"_s + u" \\ / : \" < > | "_s;
+    return LocalText("RemoveInvalidCharsFromMask") + u"\n\r "_s + ForbiddenMaskCharsText() + u' ';
 }
 
 QString ComposeMaskLine(const QString& description, const QString& maskText) {

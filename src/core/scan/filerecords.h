@@ -77,13 +77,6 @@ struct TFileCompare {
 };
 using TFileCompareArr = std::vector<TFileCompare>;
 
-struct TFileCompareCheck {
-    std::uint32_t Crc32 = 0;
-    std::uint32_t PrevCrc32 = 0;
-    int iFileHandle = -1;
-    bool FileIsOpen = false;
-};
-
 struct TSortRecType {
     std::int32_t RealNumber = 0;
     std::int32_t SortDupNumber = 0;
@@ -91,7 +84,6 @@ struct TSortRecType {
 using TSortList = std::vector<TSortRecType>;
 
 using TStringArr = std::vector<QString>;
-using TIntArr = std::vector<std::int32_t>;
 
 enum class TEditMaskMode { mskAdd, mskEdit };
 

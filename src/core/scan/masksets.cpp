@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QStringDecoder>
+#include <string_view>
 
 namespace kestrix {
 
@@ -66,6 +67,13 @@ bool HasForbiddenMaskChar(QStringView mask) {
         if (QStringView(ForbiddenMaskChars).contains(c))
             return true;
     return false;
+}
+
+QString ForbiddenMaskCharsText() {
+    QStringList chars;
+    for (const char16_t c : std::u16string_view(ForbiddenMaskChars))
+        chars << QString(QChar(c));
+    return chars.join(u' ');
 }
 
 void RepairMaskList(QStringList& lines) {

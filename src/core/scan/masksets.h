@@ -25,6 +25,8 @@ const QStringList& DefaultMaskLines();
 const QStringList& MusicMaskLines();
 
 bool HasForbiddenMaskChar(QStringView mask);
+// The forbidden characters as messages list them: "\ / : \" < > |".
+QString ForbiddenMaskCharsText();
 
 // Gives a line without "|" itself as description, adds every default line whose "description |"
 // begins no line, then drops, from the last line to the first, lines whose mask part is "*.*" or

@@ -49,7 +49,6 @@ void ScanState::Reset() {
     Errors.Clear();
     FPathLookup.clear();
     FPathCapacity = FFoundCapacity = FDupCapacity = 0;
-    SelectionAnchor = -1;
     OrigSizeTotal = DupSizeTotal = 0;
     FirstTargetPathIndex = 0;
 }

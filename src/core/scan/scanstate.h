@@ -41,18 +41,15 @@ public:
     std::uint64_t MinFileSize = 0;
     std::uint64_t MaxFileSize = NoUpperLimit;
     std::atomic<bool> StopRequested{true};
+    // No search holds the tables: false from BeginSearch to EndSearch, also while a stop is pending.
+    bool Idle = true;
     std::atomic<bool> ComparePhase{false};
     std::uint32_t ScanStartTick = 0;
-    QString CurrentCompareFile;
-    std::int32_t SelectionAnchor = -1;
     TCompareMode CompareMode = TCompareMode::cmCRC32;
-    std::int32_t SortColumn = 2;
 
     std::int32_t LastPathIndex() const { return static_cast<std::int32_t>(PathTable.size()) - 1; }
     std::int32_t LastFoundIndex() const { return static_cast<std::int32_t>(FoundFiles.size()) - 1; }
     std::int32_t LastDupIndex() const { return static_cast<std::int32_t>(DupFiles.size()) - 1; }
-    std::int32_t IncludeMaskCount() const { return static_cast<std::int32_t>(IncludeMaskArr.size()); }
-    std::int32_t ExcludeMaskCount() const { return static_cast<std::int32_t>(ExcludeMaskArr.size()); }
     std::int32_t PathCapacity() const { return FPathCapacity; }
     std::int32_t FoundCapacity() const { return FFoundCapacity; }
     std::int32_t DupCapacity() const { return FDupCapacity; }

@@ -1,6 +1,8 @@
 #include "scan/searchchecks.h"
 
 #include "app/localtext.h"
+#include "scan/maskparse.h"
+#include "scan/masksets.h"
 
 #include <cmath>
 #include <QLocale>
@@ -47,17 +49,24 @@ std::optional<std::uint64_t> ToBytes(double value) {
     return ok ? std::optional<std::uint64_t>(bytes) : std::nullopt;
 }
 
+// Names the forbidden characters and the mask that holds one.
+TSearchMessage ForbiddenMaskMessage(const QString& mask) {
+    TSearchMessage m = Message(TSearchMessage::Kind::Error, "RemoveInvalidCharsFromMask");
+    m.Text += u' ' + ForbiddenMaskCharsText() + u" (\""_s + mask + u"\")"_s;
+    return m;
+}
+
 } // namespace
 
 std::optional<TSearchMessage> ReadSizeLimits(const TSearchOptions& options, TSizeLimits& limits) {
     limits = {};
-    if (options.MinSize.Checked && !options.MinSize.Text.isEmpty()) {
+    if (options.MinSize.Enable && !options.MinSize.Text.isEmpty()) {
         const double value = ParseNumber(options.MinSize.Text) * Multiplier(options.MinSize.Unit);
         if (value >= TooBig)
             return Message(TSearchMessage::Kind::Error, "MinFileSizeTooBig");
         limits.MinFileSize = ToBytes(value).value_or(0);
     }
-    if (options.MaxSize.Checked && !options.MaxSize.Text.isEmpty()) {
+    if (options.MaxSize.Enable && !options.MaxSize.Text.isEmpty()) {
         const double value = ParseNumber(options.MaxSize.Text) * Multiplier(options.MaxSize.Unit);
         if (value >= TooBig)
             return Message(TSearchMessage::Kind::Error, "MaxFileSizeTooBig");
@@ -91,6 +100,12 @@ std::vector<TSearchMessage> CheckSearchInputs(const TSearchOptions& options, con
         return fail("AddOneOrMoreDir");
     if (options.FileTypes.trimmed().isEmpty())
         return fail("AddOneOrMoreMask");
+    for (const QString* text : {&options.FileTypes, &options.ExcludeTypes})
+        for (const QString& mask : ParseIncludeMasks(*text))
+            if (HasForbiddenMaskChar(mask)) {
+                messages.push_back(ForbiddenMaskMessage(mask));
+                return messages;
+            }
     if (options.ExcludeTypes == options.FileTypes)
         return fail("IncludeAndExcludeMasksEqual");
     if (!options.DisableWildcardWarning && options.ExcludeTypes.isEmpty() &&

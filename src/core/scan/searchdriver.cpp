@@ -7,6 +7,7 @@
 #include "scan/listfile.h"
 #include "scan/maskparse.h"
 #include "scan/sizetext.h"
+#include "scan/statisticstexts.h"
 
 #include <QDeadlineTimer>
 #include <unordered_set>
@@ -62,7 +63,6 @@ void FinishTables(ScanState& state) {
     if (state.CompareMode != TCompareMode::cmCRC32)
         for (TFileInfoType& file : state.DupFiles)
             file.Crc32 = 0;
-    state.SortColumn = 2;
 }
 
 void PreSelectTargets(ScanState& state, TSearchOutcome& outcome) {
@@ -75,22 +75,17 @@ void PreSelectTargets(ScanState& state, TSearchOutcome& outcome) {
         if (file.Links <= 1 || file.Inode == 0 || counted.insert(state.FileIdOf(file)).second)
             outcome.SelectedSize += file.Size;
     }
-    outcome.SelectedText = CountToText(outcome.SelectedCount) + u" / "_s + SizeToText(outcome.SelectedSize);
+    outcome.SelectedText = SelectedCountText(outcome.SelectedCount, outcome.SelectedSize);
 }
 
 void Publish(const ScanState& state, std::int64_t filesScanned, TSearchOutcome& outcome) {
     TScanStatistics& s = outcome.Statistics;
-    s.FilesScanned = filesScanned;
-    s.Groups = state.GroupCount();
-    s.Duplicates = state.DuplicateCount();
-    s.OrigSizeTotal = state.OrigSizeTotal;
-    s.DupSizeTotal = state.DupSizeTotal;
+    s = ResultStatistics(state, filesScanned);
     s.ProgressPercent = state.StopRequested ? TScanStatistics::ProgressUnchanged : 100;
-    outcome.TotalFilesText = CountToText(filesScanned);
-    outcome.DuplicateText = state.LastDupIndex() + 1 < 2
-                                ? u"0 + 0"_s
-                                : CountToText(s.Groups) + u" + "_s + CountToText(s.Duplicates);
-    outcome.DiskUsingText = SizeToText(state.OrigSizeTotal) + u" + "_s + SizeToText(state.DupSizeTotal);
+    TStatisticsTexts texts = StatisticsTexts(s);
+    outcome.TotalFilesText = std::move(texts.TotalFiles);
+    outcome.DuplicateText = std::move(texts.Duplicates);
+    outcome.DiskUsingText = std::move(texts.DiskUsing);
 }
 
 void LogErrors(const ScanState& state, TScanLog* log, std::size_t from) {
@@ -114,6 +109,7 @@ void WalkSearchFolders(ScanState& state, const TSearchOptions& options, TSearchC
 }
 
 void BeginSearch(ScanState& state) {
+    state.Idle = false;
     state.StopRequested = false;
     state.ComparePhase = false;
     state.ScanStartTick = static_cast<std::uint32_t>(QDeadlineTimer::current().deadline());
@@ -180,6 +176,7 @@ void EndSearch(ScanState& state, TScanLog* log) {
         log->CloseLog();
     }
     state.StopRequested = true;
+    state.Idle = true;
 }
 
 } // namespace kestrix

@@ -4,7 +4,6 @@
 #include "results/resultlist.h"
 #include "scan/sizetext.h"
 
-
 namespace kestrix {
 
 using namespace Qt::StringLiterals;

@@ -130,7 +130,7 @@ void TMainForm::ApplyLanguage() {
     StatusPanels[0]->setText(VersionPanelText(FVersion));
     SetStatus(kestrix::StatusPanelText("StatusWaiting"));
     StatusPanels[3]->setText(MusicModePanelText(FColCompareMode));
-    StartButton->setText(LocalText(FState.StopRequested ? "Start" : "Stop"));
+    StartButton->setText(LocalText(FState.Idle ? "Start" : "Stop"));
     const TFolderTabCaptions tabs = FolderTabCaptions(FSourceTargetMode);
     AdvPageControl1->setTabText(0, tabs.First);
     AdvPageControl1->setTabText(1, tabs.Second);
@@ -168,7 +168,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    if (!FState.StopRequested) {
+    if (!FState.Idle) {
         FCloseQuestionOpen = true;
         const bool close = ShowMessage(this, QMessageBox::Question, LocalText("ConfirmCloseWhileScanning"),
                                        QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;

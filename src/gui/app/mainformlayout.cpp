@@ -7,6 +7,8 @@
 #include "gui/scan/waitanimation.h"
 #include "gui/tools/crc32calcform.h"
 #include "gui/tools/wizardform.h"
+#include "results/resultselection.h"
+#include "scan/statisticstexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -254,10 +256,11 @@ QWidget* TMainForm::CreateStep2Band() {
 
 QWidget* TMainForm::CreateStatisticsBand() {
     auto* band = Named(new QFrame(this), u"StatisticsBand"_s);
-    TotalFilesTextout = Panel(u"TotalFilesTextout"_s, u"0"_s, band);
-    DuplicateTextout = Panel(u"DuplicateTextout"_s, u"0 + 0"_s, band);
-    DiskUsingTextout = Panel(u"DiskUsingTextout"_s, u"0 MB + 0 MB"_s, band);
-    SelectedTextout = Panel(u"SelectedTextout"_s, u"0 / 0 MB"_s, band);
+    const TStatisticsTexts none = StatisticsTexts(TScanStatistics{});
+    TotalFilesTextout = Panel(u"TotalFilesTextout"_s, none.TotalFiles, band);
+    DuplicateTextout = Panel(u"DuplicateTextout"_s, none.Duplicates, band);
+    DiskUsingTextout = Panel(u"DiskUsingTextout"_s, none.DiskUsing, band);
+    SelectedTextout = Panel(u"SelectedTextout"_s, SelectedPanelText(TSelectionTotals{}), band);
     ExportListButton = Named(new QPushButton(band), u"ExportListButton"_s);
     auto* grid = new QGridLayout(band);
     grid->setContentsMargins(6, 4, 6, 4);

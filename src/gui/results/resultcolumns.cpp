@@ -133,7 +133,7 @@ void TResultView::HeaderClicked(int section) {
 }
 
 void TResultView::ColumnClick(int tag) {
-    if (FState.DupFiles.empty() || FModel->rowCount() == 0)
+    if (FModel->rowCount() == 0 || FState.DupFiles.empty())
         return;
     const QModelIndex focused = currentIndex();
     const std::int32_t real =

@@ -111,7 +111,7 @@ TResultMenuContext TResultCommands::MenuContext() const {
     c.CompareMode = FForm.Settings().CompareMode;
     c.MasterSelectMode = FForm.SourceTargetMode();
     // The Start button doubles as Stop: a list is loaded only while no search runs.
-    c.StartEnabled = FForm.StartButton->isEnabled() && FForm.State().StopRequested;
+    c.StartEnabled = FForm.StartButton->isEnabled() && FForm.State().Idle;
     c.Rows = FForm.AdvListView1->Model()->rowCount();
     const QModelIndex focused = FForm.AdvListView1->currentIndex();
     c.FocusedRow = focused.isValid() ? focused.row() : -1;

@@ -120,7 +120,7 @@ void TResultCommands::Savelistofduplicatestofile1Click() {
 
 void TResultCommands::Loadlistofduplicatesfromfile1Click() {
     if (FForm.ColCompareMode() == TCompareMode::cmOutlook || !FForm.StartButton->isEnabled() ||
-        !FForm.State().StopRequested)
+        !FForm.State().Idle)
         return;
     QFileDialog dialog(&FForm);
     dialog.setObjectName(u"LoadListDialog"_s);

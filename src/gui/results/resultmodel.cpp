@@ -49,6 +49,18 @@ void TResultModel::RepaintRow(int row) {
         Q_EMIT dataChanged(index(row, 0), index(row, KSXColumnCount - 1));
 }
 
+void TResultModel::CheckRows(TRowRange range) {
+    CheckRange(FState, range);
+    RepaintAll();
+}
+
+bool TResultModel::UncheckAll() {
+    if (!DeselectAll(FState))
+        return false;
+    RepaintAll();
+    return true;
+}
+
 void TResultModel::RetranslateHeaders() {
     Q_EMIT headerDataChanged(Qt::Horizontal, 0, KSXColumnCount - 1);
 }
@@ -105,8 +117,25 @@ QVariant TResultModel::headerData(int section, Qt::Orientation orientation, int 
 }
 
 Qt::ItemFlags TResultModel::flags(const QModelIndex& index) const {
-    // Not user-checkable: the view decides what a click does to Selected.
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return index.column() == FCheckColumn ? flags | Qt::ItemIsUserCheckable : flags;
+}
+
+bool TResultModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= FRows ||
+        index.column() != FCheckColumn)
+        return false;
+    TFileInfoType& file = FileAtRow(FState, index.row());
+    if (file.Deleted)
+        return false;
+    const bool checked = value.toInt() == Qt::Checked;
+    if (file.Selected != checked) {
+        file.Selected = checked;
+        RepaintRow(index.row());
+    }
+    return true;
 }
 
 } // namespace kestrix::gui

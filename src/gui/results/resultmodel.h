@@ -1,5 +1,6 @@
 #pragma once
 
+#include "results/resultselection.h"
 #include "scan/columns.h"
 #include "scan/scanstate.h"
 
@@ -11,7 +12,8 @@ namespace kestrix::gui {
 
 // The result list as a model over DupFiles in the order of DupSortList: one column per column
 // tag (the view hides what is not shown), nothing stored per row. The row count is set by the
-// window and is 0 while a search owns the tables.
+// window and is 0 while a search owns the tables. The check box of a row is its file's Selected,
+// changed through setData; a resolved file keeps its check.
 class TResultModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -36,8 +38,12 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    // Checks the unresolved files of the rows. Unchecks every file; false when nothing was done.
+    void CheckRows(TRowRange range);
+    bool UncheckAll();
 
-    ScanState& State() const { return FState; }
+    const ScanState& State() const { return FState; }
 
 private:
     ScanState& FState;

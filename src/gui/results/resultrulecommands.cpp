@@ -5,6 +5,7 @@
 #include "gui/results/resultmenu.h"
 #include "gui/results/resultview.h"
 #include "results/resultlist.h"
+#include "scan/statisticstexts.h"
 
 #include <QLabel>
 
@@ -27,13 +28,15 @@ void TResultCommands::EntriesRemoved(bool changed) {
         return;
     ScanState& state = FForm.State();
     FForm.AdvListView1->Model()->SetRowCount(state.LastDupIndex() + 1);
-    FForm.DuplicateTextout->setText(DuplicatePanelText(state));
-    FForm.DiskUsingTextout->setText(DiskUsingPanelText(state));
+    const TStatisticsTexts texts = StatisticsTexts(ResultStatistics(state));
+    FForm.DuplicateTextout->setText(texts.Duplicates);
+    FForm.DiskUsingTextout->setText(texts.DiskUsing);
     FForm.CountSelected();
 }
 
 TViewOrder TResultCommands::ViewOrder() const {
     TViewOrder order;
+    order.Column = static_cast<TKSXColumn>(FForm.AdvListView1->SortColumn());
     order.Direction = FForm.AdvListView1->SortDirection();
     order.CompareColumns = FForm.Settings().CompareColumns;
     return order;

@@ -23,6 +23,10 @@ public:
         size.setHeight(std::max(16, option.fontMetrics.height() + 2));
         return size;
     }
+    // Clicks and keys reach the check boxes through the view, which asks the master confirmations.
+    bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&) override {
+        return false;
+    }
 };
 
 } // namespace
@@ -65,6 +69,13 @@ TResultView::TResultView(ScanState& state, QWidget* parent)
         FColumnsPopupMenu->popup(header()->viewport()->mapToGlobal(pos));
     });
     connect(columns, &QHeaderView::sectionMoved, this, &TResultView::UpdateCheckColumn);
+    // New or fewer rows: the anchor's row may be another file or gone. A re-sort keeps it.
+    connect(FModel, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { FRowsBeforeReset = FModel->rowCount(); });
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+        if (FModel->rowCount() != FRowsBeforeReset)
+            FSelectionAnchor = -1;
+    });
     RestoreDefaultColumns();
 }
 
@@ -128,56 +139,53 @@ bool TResultView::AskMasterConfirmation(const char* constant) {
     });
 }
 
+TResultView::TToggle TResultView::ToggleRow(int row) {
+    const ScanState& state = FModel->State();
+    const TFileInfoType& file = FileAtRow(state, row);
+    if (file.Deleted)
+        return TToggle::Resolved;
+    if (NeedsMasterConfirmation(state, file, FMasterSelectMode) && AskSelectMasterFile())
+        return TToggle::Refused;
+    FModel->setData(FModel->index(row, FModel->CheckColumn()), file.Selected ? Qt::Unchecked : Qt::Checked,
+                    Qt::CheckStateRole);
+    Q_EMIT SelectionChanged();
+    return TToggle::Flipped;
+}
+
+// While a search owns the tables the model has no rows; nothing of the tables is read then.
 void TResultView::LeftClickCell(int row, int tag, bool shift) {
-    if (FState.DupFiles.empty() || row < 0 || row >= FModel->rowCount())
+    if (row < 0 || row >= FModel->rowCount() || FState.DupFiles.empty())
         return;
     const int creationIndex = CreationIndex(tag);
     if (!shift) {
         if (!ClickTogglesRow(creationIndex, tag == LeftmostShownTag()))
             return;
-        TFileInfoType& file = FileAtRow(FState, row);
-        if (!file.Deleted) {
-            if (NeedsMasterConfirmation(FState, file, FMasterSelectMode) && AskSelectMasterFile())
-                return;
-            file.Selected = !file.Selected;
-            FModel->RepaintRow(row);
-            Q_EMIT SelectionChanged();
-        }
-        FState.SelectionAnchor = row;
+        if (ToggleRow(row) != TToggle::Refused)
+            FSelectionAnchor = row;
         return;
     }
     if (creationIndex != 0)
         return;
-    const TRowRange range = ShiftClickRange(FState.SelectionAnchor, row);
+    const TRowRange range = ShiftClickRange(FSelectionAnchor, row);
     if (!FDisableMasterWarning && RangeNeedsMasterConfirmation(FState, range, FMasterSelectMode) &&
         AskSelectMasterFiles())
         return;
-    CheckRange(FState, range);
-    FState.SelectionAnchor = row;
-    FModel->RepaintAll();
+    FModel->CheckRows(range);
+    FSelectionAnchor = row;
     Q_EMIT SelectionChanged();
 }
 
 void TResultView::ToggleFocusedRow() {
     const int row = currentIndex().row();
-    if (FState.DupFiles.empty() || row < 0 || row >= FModel->rowCount())
+    if (row < 0 || row >= FModel->rowCount() || FState.DupFiles.empty())
         return;
-    TFileInfoType& file = FileAtRow(FState, row);
-    if (file.Deleted)
-        return;
-    if (NeedsMasterConfirmation(FState, file, FMasterSelectMode) && AskSelectMasterFile())
-        return;
-    file.Selected = !file.Selected;
-    FState.SelectionAnchor = row;
-    FModel->RepaintRow(row);
-    Q_EMIT SelectionChanged();
+    if (ToggleRow(row) == TToggle::Flipped)
+        FSelectionAnchor = row;
 }
 
 void TResultView::DeselectAll() {
-    if (!kestrix::DeselectAll(FState))
-        return;
-    FModel->RepaintAll();
-    Q_EMIT SelectionChanged();
+    if (FModel->UncheckAll())
+        Q_EMIT SelectionChanged();
 }
 
 void TResultView::mousePressEvent(QMouseEvent* event) {

@@ -9,8 +9,9 @@
 
 namespace kestrix::gui {
 
-// The result list: a virtual view of TResultModel with check boxes bound to Selected, clicks,
-// Shift ranges and keys that change them, sorting by a header click, and the columns menu.
+// The result list: a virtual view of TResultModel whose check boxes the clicks, Shift ranges and
+// keys change through the model, sorting by a header click, and the columns menu. The sort column
+// and the anchor of Shift ranges are the view's own.
 class TResultView : public QTreeView {
     Q_OBJECT
 
@@ -25,7 +26,6 @@ public:
     void SetCompareColumns(TKSXColumnSet columns) { FCompareColumns = columns; }
     // The flag of master select mode that stops the confirmations for this result set.
     void ResetMasterWarning() { FDisableMasterWarning = false; }
-    bool MasterWarningDisabled() const { return FDisableMasterWarning; }
 
     // Shows `rows` rows after a search, sorted by the group column ascending.
     void ShowResults(int rows);
@@ -43,7 +43,10 @@ public:
     void LeftClickCell(int row, int tag, bool shift);
     void ToggleFocusedRow();
     void ColumnClick(int tag);
+    int SortColumn() const { return FSortSection; }
     int SortDirection() const { return FSortDirection; }
+    // The row of the last click or Space that toggled a check, -1 after the rows changed.
+    int SelectionAnchor() const { return FSelectionAnchor; }
     void DeselectAll();
 
     // The master confirmations: true when the user refuses. They ask nothing once the warning is
@@ -69,6 +72,9 @@ private:
     int LeftmostShownTag() const;
     void HeaderClicked(int section);
     void UpdateCheckColumn();
+    enum class TToggle { Flipped, Resolved, Refused };
+    // Flips the check of a row's file through the model after the master confirmation.
+    TToggle ToggleRow(int row);
 
     ScanState& FState;
     TResultModel* FModel;
@@ -80,6 +86,8 @@ private:
     TKSXColumnSet FCompareColumns = DefaultMusicCompareColumns;
     int FSortSection = static_cast<int>(TKSXColumn::ecDupGroup);
     int FSortDirection = 0;
+    int FSelectionAnchor = -1;
+    int FRowsBeforeReset = 0;
 };
 
 } // namespace kestrix::gui

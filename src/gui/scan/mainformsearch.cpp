@@ -13,6 +13,7 @@
 #include "gui/scan/waitanimation.h"
 #include "results/resultselection.h"
 #include "scan/sizetext.h"
+#include "scan/statisticstexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -33,16 +34,13 @@ using namespace Qt::StringLiterals;
 
 void TMainForm::StartButtonClick() {
     if (FColCompareMode == TCompareMode::cmOutlook) {
-        if (FState.StopRequested) {
-            FState.StopRequested = false;
+        if (FState.Idle)
             FEmailMode->StartScan();
-        } else {
+        else
             FEmailMode->StopScan();
-        }
         return;
     }
-    if (FState.StopRequested) {
-        FState.StopRequested = false;
+    if (FState.Idle) {
         SearchStart();
         return;
     }
@@ -51,7 +49,7 @@ void TMainForm::StartButtonClick() {
 }
 
 void TMainForm::StartWithListFile(const QString& path) {
-    if (!FState.StopRequested)
+    if (!FState.Idle)
         return;
     FFileNameLoadFrom = path;
     StartButtonClick();
@@ -63,8 +61,8 @@ TSearchOptions TMainForm::SearchInputs() const {
     options.ExcludeDirectories = ExcludeDirectoriesListBox->Entries();
     options.FileTypes = FileTypesEdit->text();
     options.ExcludeTypes = ExcludeTypesEdit->text();
-    options.MinSize = {MinSizeCheck->isChecked(), MinSizeEdit->text(), MinSizeBox->currentIndex()};
-    options.MaxSize = {MaxSizeCheck->isChecked(), MaxSizeEdit->text(), MaxSizeBox->currentIndex()};
+    options.MinSize = SizeLimit(MinSizeCheck, MinSizeEdit, MinSizeBox);
+    options.MaxSize = SizeLimit(MaxSizeCheck, MaxSizeEdit, MaxSizeBox);
     return options;
 }
 
@@ -196,10 +194,8 @@ bool TMainForm::ControlAvailable(QWidget* control) const {
 }
 
 void TMainForm::ResetStatistics() {
-    TotalFilesTextout->setText(u"0"_s);
-    DuplicateTextout->setText(u"0 + 0"_s);
-    DiskUsingTextout->setText(u"0 MB + 0 MB"_s);
-    SelectedTextout->setText(u"0 / 0 MB"_s);
+    ShowStatistics(TScanStatistics{});
+    SelectedTextout->setText(SelectedPanelText(TSelectionTotals{}));
 }
 
 void TMainForm::PrepareToStart() {
@@ -242,9 +238,10 @@ void TMainForm::Timer1Timer() {
 void TMainForm::ShowStatistics(const TScanStatistics& s) {
     if (s.ProgressPercent != TScanStatistics::ProgressUnchanged)
         ProgressBar->setValue(s.ProgressPercent);
-    TotalFilesTextout->setText(CountToText(s.FilesScanned));
-    DuplicateTextout->setText(CountToText(s.Groups) + u" + "_s + CountToText(s.Duplicates));
-    DiskUsingTextout->setText(SizeToText(s.OrigSizeTotal) + u" + "_s + SizeToText(s.DupSizeTotal));
+    const TStatisticsTexts texts = StatisticsTexts(s);
+    TotalFilesTextout->setText(texts.TotalFiles);
+    DuplicateTextout->setText(texts.Duplicates);
+    DiskUsingTextout->setText(texts.DiskUsing);
 }
 
 void TMainForm::SearchFinished(const TSearchOutcome& outcome, const QString& error) {

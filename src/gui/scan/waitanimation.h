@@ -13,7 +13,6 @@ public:
     explicit TWaitAnimation(QWidget* parent = nullptr);
 
     void SetAnimate(bool on);
-    bool Animating() const { return FTimer.isActive(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

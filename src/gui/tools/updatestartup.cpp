@@ -39,8 +39,8 @@ void CheckForUpdateOnStartup(QWidget* parent) {
                          }
                          if (!info.IsValid() || !IsNewVersion(info.Version, own))
                              return;
-                         auto* mainForm = qobject_cast<TMainForm*>(window.data());
-                         if (mainForm && mainForm->SearchRunning())
+                         auto* form = qobject_cast<TMainForm*>(window.data());
+                         if (form && form->SearchRunning())
                              return;
                          TfrmAutoUpdate::Execute(window, settings, info);
                      });

@@ -110,29 +110,6 @@ TEST(Comparators, KeysDirectionsAndTieBreaks) {
     }
 }
 
-TEST(Comparators, NamedFunctionsMatchTheChoiceByValue) {
-    const TCompareContext ctx(&test::FixturePaths(), test::AllMusicTags);
-    const TFileList files = test::RandomFiles(40, 7);
-    using Fn = int (*)(const TFileInfoType&, const TFileInfoType&, bool, const TCompareContext&);
-    const std::pair<C, Fn> functions[] = {
-        {C::OrderByTime, OrderByTime},
-        {C::OrderByFolder, OrderByFolder},
-        {C::OrderByNameAndFolder, OrderByNameAndFolder},
-        {C::OrderBySize, OrderBySize},
-        {C::OrderBySizeAndName, OrderBySizeAndName},
-        {C::OrderByCandidate, OrderByCandidate},
-        {C::OrderByChecksum, OrderByChecksum},
-        {C::OrderByMusicTags, OrderByMusicTags},
-        {C::OrderByBitRate, OrderByBitRate},
-    };
-    for (const auto& [c, fn] : functions)
-        for (std::size_t i = 0; i + 1 < files.size(); ++i)
-            for (const bool desc : {false, true})
-                ASSERT_EQ(fn(files[i], files[i + 1], desc, ctx),
-                          CompareFiles(c, files[i], files[i + 1], desc, ctx))
-                    << NameOf(c) << " at " << i;
-}
-
 TAudioInfo Tags(const char* title, const char* artist, const char* album, int track, const char* year,
                 const char* genre, double duration, int bitRate) {
     TAudioInfo a;
@@ -181,11 +158,11 @@ TEST(Comparators, MusicTagsStopAtTheFirstChosenDifference) {
         a.PathInd = 9;
         b.PathInd = 1;
         const TCompareContext all(nullptr, test::AllMusicTags);
-        EXPECT_EQ(OrderByMusicTags(a, b, false, all), -1);
-        EXPECT_EQ(OrderByMusicTags(a, b, true, all), 1);
+        EXPECT_EQ(CompareFiles(C::OrderByMusicTags, a, b, false, all), -1);
+        EXPECT_EQ(CompareFiles(C::OrderByMusicTags, a, b, true, all), 1);
         // Without that tag the next chosen one decides the other way; after the last, the path index.
         const TCompareContext without(nullptr, test::AllMusicTags & ~ColumnBit(order[k]));
-        EXPECT_EQ(OrderByMusicTags(a, b, false, without), 1);
+        EXPECT_EQ(CompareFiles(C::OrderByMusicTags, a, b, false, without), 1);
     }
 }
 
@@ -195,20 +172,22 @@ TEST(Comparators, MusicTagsIgnoreCaseAndFallBackToThePathIndex) {
     b.AudioInfo = Tags("SONG", "band", "y", 2, "", "", 0, 0);
     a.PathInd = b.PathInd = 3;
     const TCompareContext defaults; // title and artist
-    EXPECT_EQ(OrderByMusicTags(a, b, false, defaults), 0);
+    EXPECT_EQ(CompareFiles(C::OrderByMusicTags, a, b, false, defaults), 0);
     b.PathInd = 2;
-    EXPECT_EQ(OrderByMusicTags(a, b, false, defaults), 1);
-    EXPECT_EQ(OrderByMusicTags(a, b, true, defaults), -1);
+    EXPECT_EQ(CompareFiles(C::OrderByMusicTags, a, b, false, defaults), 1);
+    EXPECT_EQ(CompareFiles(C::OrderByMusicTags, a, b, true, defaults), -1);
     const TCompareContext durationOnly(nullptr, ColumnBit(TKSXColumn::ecTagDuration));
     a.AudioInfo.edit().Duration = 180.5;
     b.AudioInfo.edit().Duration = 180.0;
-    EXPECT_EQ(OrderByMusicTags(a, b, false, durationOnly), 1) << "no tolerance on the duration";
+    EXPECT_EQ(CompareFiles(C::OrderByMusicTags, a, b, false, durationOnly), 1)
+        << "no tolerance on the duration";
 }
 
 TEST(Comparators, FolderOrderNeedsAValidPathTable) {
     const TFileInfoType a = MakeFile({.Path = 0}), b = MakeFile({.Path = 9});
-    EXPECT_THROW(OrderByFolder(a, a, false, TCompareContext()), std::invalid_argument);
-    EXPECT_THROW(OrderByFolder(a, b, false, TCompareContext(&test::FixturePaths())), std::out_of_range);
+    EXPECT_THROW(CompareFiles(C::OrderByFolder, a, a, false, TCompareContext()), std::invalid_argument);
+    EXPECT_THROW(CompareFiles(C::OrderByFolder, a, b, false, TCompareContext(&test::FixturePaths())),
+                 std::out_of_range);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "compare/filechecksum.h"
 #include "contentfixture.h"
+#include "support/permissionbits.h"
 
 #include <gtest/gtest.h>
 #include <QFile>
@@ -141,6 +142,8 @@ TEST_P(ContentModes, NamesCountWhenAsked) {
     tree.write(u"y/E.LOG"_s, {});
     tree.write(u"z/f.log"_s, {});
     QFile::setPermissions(tree.path(u"y/E.LOG"_s), QFileDevice::Permissions{});
+    const test::TPermissionBitsApply asEveryone;
+    ASSERT_TRUE(asEveryone.Ok()) << "root's capabilities cannot be lowered here";
     TSearchOptions options = Options();
     options.CompareFileNames = true;
     ContentRun run;
@@ -263,11 +266,11 @@ TEST_P(ContentModes, FolderTurnedLinkIsNotFollowed) {
 }
 
 TEST_P(ContentModes, UnreadableFileJoinsNoGroup) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads files without read permission";
     for (const char16_t* name : {u"a", u"b", u"locked"})
         tree.write(QString::fromUtf16(name), "same content");
     QFile::setPermissions(tree.path(u"locked"_s), QFileDevice::WriteOwner);
+    const test::TPermissionBitsApply asEveryone;
+    ASSERT_TRUE(asEveryone.Ok()) << "root's capabilities cannot be lowered here";
     ContentRun run;
     Search(run, Options());
     ASSERT_EQ(run.Groups.size(), 1u);
@@ -306,9 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
     Modes, ContentModes,
     ::testing::Values(ModeCase{TCompareMode::cmCRC32, 1}, ModeCase{TCompareMode::cmCRC32, 2},
                       ModeCase{TCompareMode::cmByteByByte, 1}, ModeCase{TCompareMode::cmByteByByte, 2}),
-    [](const auto& info) {
-        return std::string(info.param.Mode == TCompareMode::cmCRC32 ? "Crc32" : "Bytes") + "Threads" +
-               std::to_string(info.param.Threads);
+    [](const auto& instance) {
+        return std::string(instance.param.Mode == TCompareMode::cmCRC32 ? "Crc32" : "Bytes") + "Threads" +
+               std::to_string(instance.param.Threads);
     });
 
 } // namespace

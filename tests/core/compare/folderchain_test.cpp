@@ -143,8 +143,8 @@ TEST_P(FolderChainModes, HardLinksCountOnceInTheTotals) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, FolderChainModes,
                          ::testing::Values(TCompareMode::cmCRC32, TCompareMode::cmByteByByte),
-                         [](const auto& info) {
-                             return std::string(info.param == TCompareMode::cmCRC32 ? "Crc32" : "Bytes");
+                         [](const auto& instance) {
+                             return std::string(instance.param == TCompareMode::cmCRC32 ? "Crc32" : "Bytes");
                          });
 
 // Far more levels than descriptors, on a small stack: every file is found and compared. (The

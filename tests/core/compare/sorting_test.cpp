@@ -165,7 +165,7 @@ TEST(SortFileList, OnlyTheRangeMoves) {
         }
     }
     for (std::size_t k = 21; k <= 179; ++k)
-        ASSERT_LE(OrderBySizeAndName(files[k - 1], files[k], false, ctx), 0) << k;
+        ASSERT_LE(CompareFiles(C::OrderBySizeAndName, files[k - 1], files[k], false, ctx), 0) << k;
 }
 
 // The window's message processing runs between the passes and may press Stop; the list is then
@@ -185,16 +185,17 @@ TEST(SortFileList, StopBetweenThePassesLeavesOnlyTheQuicksortPass) {
     EXPECT_EQ(Sorted(Ids(files)), Sorted(Ids(input)));
     bool ordered = true;
     for (std::size_t k = 1; k < files.size(); ++k)
-        ordered = ordered && OrderBySizeAndName(files[k - 1], files[k], false, ctx) <= 0;
+        ordered = ordered && CompareFiles(C::OrderBySizeAndName, files[k - 1], files[k], false, ctx) <= 0;
     EXPECT_FALSE(ordered);
     for (std::size_t p = 0; p < files.size(); ++p)
         for (std::size_t q = p + 16; q < files.size(); ++q)
-            ASSERT_LE(OrderBySizeAndName(files[p], files[q], false, ctx), 0) << p << " vs " << q;
+            ASSERT_LE(CompareFiles(C::OrderBySizeAndName, files[p], files[q], false, ctx), 0)
+                << p << " vs " << q;
 
     stop = false;
     EXPECT_TRUE(SortFileList(files, 0, 999, false, C::OrderBySizeAndName, ctx, &stop));
     for (std::size_t k = 1; k < files.size(); ++k)
-        ASSERT_LE(OrderBySizeAndName(files[k - 1], files[k], false, ctx), 0) << k;
+        ASSERT_LE(CompareFiles(C::OrderBySizeAndName, files[k - 1], files[k], false, ctx), 0) << k;
 }
 
 TEST(SortIndexList, HasNoStopTest) {

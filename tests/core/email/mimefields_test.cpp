@@ -74,7 +74,7 @@ const TMimeCase Cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Decoding, MimeCases, ::testing::ValuesIn(Cases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& instance) { return std::string(instance.param.Name); });
 
 TEST(MimeFields, LargeAttachmentIsNotReadIntoMemory) {
     test::TempTree tree;

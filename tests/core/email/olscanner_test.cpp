@@ -294,7 +294,7 @@ const TCase Cases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(EdgeCases, OlScanCases, ::testing::ValuesIn(Cases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& instance) { return std::string(instance.param.Name); });
 
 TEST(OlScanner, GroupOfThreeCountsTwoDuplicatesAndSplitsSizes) {
     TFixture f;

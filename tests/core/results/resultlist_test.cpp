@@ -112,7 +112,6 @@ TEST(SortByColumn, GroupAndSizeOrdersNeedNoComparison) {
                                       u"alpha.bin"_s, u"zeta.bin"_s}))
         << "ascending size shows the smallest group first";
     EXPECT_EQ(f.Bands(), (std::vector<int>{1, 1, 2, 2, 3, 3}));
-    EXPECT_EQ(f.state.SortColumn, 3);
 
     SortByColumn(f.state, TKSXColumn::ecFileSize, 1, DefaultMusicCompareColumns);
     EXPECT_EQ(f.Names().front(), u"zeta.bin");
@@ -120,7 +119,6 @@ TEST(SortByColumn, GroupAndSizeOrdersNeedNoComparison) {
     EXPECT_EQ(f.Names().front(), u"omega.dat") << "descending group order is the reversed result list";
     SortByColumn(f.state, TKSXColumn::ecDupGroup, 0, DefaultMusicCompareColumns);
     EXPECT_EQ(f.Names().front(), u"zeta.bin");
-    EXPECT_EQ(f.state.SortColumn, 2);
 }
 
 TEST(SortByColumn, ComparatorOrdersSplitGroupsIntoAlternatingBands) {
@@ -140,7 +138,6 @@ TEST(SortByColumn, ComparatorOrdersSplitGroupsIntoAlternatingBands) {
     const QStringList before = f.Names();
     SortByColumn(f.state, TKSXColumn::ecCRC, 0, DefaultMusicCompareColumns);
     EXPECT_EQ(f.Names(), before) << "the CRC column keeps the order";
-    EXPECT_EQ(f.state.SortColumn, 5);
 }
 
 TEST(SortByColumn, ATagColumnSortsByThatTagAlone) {

@@ -1,5 +1,6 @@
 #include "results/resultlist.h"
 #include "results/selectionrules.h"
+#include "scan/statisticstexts.h"
 
 #include <gtest/gtest.h>
 
@@ -259,14 +260,12 @@ TEST(RemoveFromResults, DropsMatchesAndLoneFilesRenumbersAndRebuildsTotals) {
                                {3, 1, "b4", 0, false, false, 0, 30}};
     ScanState s;
     Fill(s, Folders, files);
-    s.SelectionAnchor = 6;
     EXPECT_TRUE(RemoveFoldersFromResults(s, FolderOnly(s, 0), {}));
-    EXPECT_EQ(s.SelectionAnchor, -1) << "row 6 is gone";
     EXPECT_EQ(Names(s), "b2:1 b3:1 s1:2 s2:2 b4:2 ") << "group 1 went whole: one file would stay alone";
     EXPECT_EQ(Checks(s), "x..x.");
     EXPECT_EQ(s.OrigSizeTotal, 50);
     EXPECT_EQ(s.DupSizeTotal, 80);
-    EXPECT_EQ(DuplicatePanelText(s), u"2 + 3");
+    EXPECT_EQ(StatisticsTexts(ResultStatistics(s)).Duplicates, u"2 + 3");
     ASSERT_EQ(s.DupSortList.size(), 5u);
     for (std::size_t row = 0; row < 5; ++row)
         EXPECT_EQ(s.DupSortList[row].RealNumber, static_cast<std::int32_t>(row));
@@ -275,7 +274,7 @@ TEST(RemoveFromResults, DropsMatchesAndLoneFilesRenumbersAndRebuildsTotals) {
     Fill(s, Folders, files);
     EXPECT_TRUE(RemoveFoldersFromResults(s, FolderTree(s, u"/a/"_s), {}));
     EXPECT_EQ(Names(s), "b2:1 b3:1 ") << "/a/sub/ goes with /a/, and b4 is left alone";
-    EXPECT_EQ(DuplicatePanelText(s), u"1 + 1");
+    EXPECT_EQ(StatisticsTexts(ResultStatistics(s)).Duplicates, u"1 + 1");
 
     Fill(s, Folders, files);
     EXPECT_TRUE(RemoveFoldersFromResults(s, FolderOnly(s, 1), {}));
@@ -311,7 +310,10 @@ TEST(RemoveFromResults, AViewOrderThatIsNotReSortedStaysValid) {
     Fill(s, Folders, {{1, 0, "a1"}, {1, 1, "b1"}, {2, 1, "b2"}, {2, 0, "a2"}, {3, 1, "b3"}, {3, 2, "s3"}});
     SortByColumn(s, TKSXColumn::ecDupGroup, 1, DefaultMusicCompareColumns);
     SortByColumn(s, TKSXColumn::ecCRC, 1, DefaultMusicCompareColumns);
-    EXPECT_TRUE(RemoveFoldersFromResults(s, FolderOnly(s, 2), {}));
+    TViewOrder byCrc;
+    byCrc.Column = TKSXColumn::ecCRC;
+    byCrc.Direction = 1;
+    EXPECT_TRUE(RemoveFoldersFromResults(s, FolderOnly(s, 2), byCrc));
     ASSERT_EQ(s.DupSortList.size(), 4u);
     QStringList rows;
     for (int row = 0; row < 4; ++row)
@@ -335,7 +337,7 @@ TEST(CleanResolvedFromList, KeepsGroupsWithTwoUnresolvedFiles) {
     EXPECT_EQ(Checks(s), "x..x");
     EXPECT_EQ(s.OrigSizeTotal, 40);
     EXPECT_EQ(s.DupSizeTotal, 40);
-    EXPECT_EQ(DiskUsingPanelText(s), u"40 B + 40 B");
+    EXPECT_EQ(StatisticsTexts(ResultStatistics(s)).DiskUsing, u"40 B + 40 B");
     EXPECT_EQ(s.DupSortList.size(), 4u);
 }
 

@@ -223,7 +223,6 @@ TEST_F(FolderWalkTest, AFullSearchOverAFifoEndsAndReportsItsStatistics) {
     EXPECT_EQ(run.Outcome.Statistics.ProgressPercent, 100);
     EXPECT_EQ(run.Outcome.DuplicateText, u"0 + 0"_s);
     EXPECT_EQ(run.Outcome.Summary.ButtonText, u"OK"_s);
-    EXPECT_EQ(run.State.SortColumn, 2);
 }
 
 } // namespace

@@ -72,6 +72,27 @@ TEST(SearchChecks, EachRefusalInItsOrder) {
     EXPECT_EQ(Checks(o), V{});
 }
 
+// A mask with a character no file name part may hold is refused before anything else about the
+// masks, in the include and the exclude text alike; the message names the mask.
+TEST(SearchChecks, ForbiddenMaskCharacters) {
+    for (const auto& [include, exclude, bad] : {std::tuple{u"*.jpg; *.a:b"_s, u""_s, u"*.a:b"_s},
+                                                {u"*.jpg"_s, u"*.tmp,dir/*"_s, u"dir/*"_s},
+                                                {u"*.c"_s, u"*.c;<x>"_s, u"<x>"_s},
+                                                {u"\"*.txt\""_s, u""_s, u"\"*.txt\""_s},
+                                                {u"*.c|a\\b"_s, u""_s, u"a\\b"_s}}) {
+        TSearchOptions o = Ready();
+        o.FileTypes = include;
+        o.ExcludeTypes = exclude;
+        const std::vector<TSearchMessage> messages = CheckSearchInputs(o, {});
+        ASSERT_EQ(messages.size(), 1u) << include.toStdString();
+        EXPECT_STREQ(messages[0].Constant, "RemoveInvalidCharsFromMask");
+        EXPECT_TRUE(
+            messages[0].Text.startsWith(u"Please remove following symbols from the mask: \\ / : \" < > |"_s))
+            << messages[0].Text.toStdString();
+        EXPECT_TRUE(messages[0].Text.endsWith(u"(\""_s + bad + u"\")"_s)) << messages[0].Text.toStdString();
+    }
+}
+
 TEST(SearchChecks, FullScanNoticeOnlyForAnAllFilesMask) {
     TSearchOptions o = Ready();
     o.DisableWildcardWarning = false;
