@@ -24,6 +24,7 @@ std::unique_ptr<QObject> MakeResultRuleTests();
 std::unique_ptr<QObject> MakeSettingsFormTests();
 std::unique_ptr<QObject> MakeToolWindowsTests();
 std::unique_ptr<QObject> MakeEmailListTests();
+std::unique_ptr<QObject> MakeMainWindowTests();
 } // namespace kestrix::test
 
 // kestrix_gui_tests <suite> [Qt Test arguments]; without a suite every suite runs.
@@ -48,6 +49,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("SettingsForm"), MakeSettingsFormTests},
         {QStringLiteral("ToolWindows"), MakeToolWindowsTests},
         {QStringLiteral("EmailList"), MakeEmailListTests},
+        {QStringLiteral("MainWindow"), MakeMainWindowTests},
     };
     QStringList args = QApplication::arguments();
     QStringList chosen;

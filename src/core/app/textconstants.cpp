@@ -246,6 +246,20 @@ constexpr std::array Constants{
     TextConstant{"CannotReadFileReason", "Cannot read \"%s\": %s."},
     TextConstant{"NotASettingsFile", "\"%s\" is not a settings file (it has no [section])."},
     TextConstant{"BuiltInSettingsUsed", "The built-in settings are used."},
+    // Folders named for a search that the search passed over as a whole, and why.
+    TextConstant{"FoldersNotSearched", "Not searched:"},
+    TextConstant{"NotSearchedSystemFolder",
+                 "a system folder; the option \"Skip system and program folders\" leaves it out"},
+    TextConstant{"NotSearchedTempFolder",
+                 "a temporary folder; the option \"Skip Temporary Files\" leaves it out"},
+    TextConstant{"NotSearchedTrash", "the trash; the option \"Do NOT scan Trash\" leaves it out"},
+    TextConstant{"NotSearchedExcluded", "it lies in a folder of the exclude list"},
+    TextConstant{"NotSearchedPseudoFileSystem", "a system file system such as /proc, never searched"},
+    TextConstant{"NotSearchedSymbolicLink", "a symbolic link, never followed"},
+    TextConstant{"MoreNotSearched", "and %d more"},
+    TextConstant{"SearchAgain", "Search Again"},
+    TextConstant{"SearchSystemFolders", "Search system and program folders"},
+    TextConstant{"SearchTempFolders", "Search temporary folders"},
 };
 
 } // namespace

@@ -220,6 +220,8 @@ private:
     void OpenScanLog();
     void SearchFinished(const TSearchOutcome& outcome, const QString& error);
     void ShowStatistics(const TScanStatistics& statistics);
+    void ShowPassedOver(const std::vector<TPassedOverRoot>& roots);
+    void OfferSearchOptions(const std::vector<TPassedOverRoot>& roots);
     void ResetStatistics();
 
     TDataFolders FFolders;

@@ -305,6 +305,8 @@ void TMainForm::CreateStatusBar() {
     StatusPanels[1]->setAlignment(Qt::AlignCenter);
     StatusPanels[1]->setFixedWidth(80);
     StatusPanels[1]->setText(u"00:00:00"_s);
+    // A long status is cut at the panel's edge instead of pushing the mode panel off the bar.
+    StatusPanels[2]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(StatusPanels[0]);
     bar->addWidget(StatusPanels[1]);
     bar->addWidget(StatusPanels[2], 1);

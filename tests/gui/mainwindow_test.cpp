@@ -1,0 +1,125 @@
+#include "gui/results/resultview.h"
+#include "gui/scan/summaryform.h"
+#include "guisupport.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+// What the main window tells a user beyond the results: why a search found nothing, in the
+// window's language, with a clock that counts the search only.
+
+namespace kestrix::test {
+
+using namespace Qt::StringLiterals;
+
+class MainWindowTests : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aRootInTheTemporaryFolderIsExplainedAndCanBeSearched();
+    void onlyTheOptionsThatChangeTheResultAreOffered_data();
+    void onlyTheOptionsThatChangeTheResultAreOffered();
+};
+
+void MainWindowTests::aRootInTheTemporaryFolderIsExplainedAndCanBeSearched() {
+    TestFolders folders;
+    TKestrixSettings settings = FreshSettings();
+    settings.SkipTempFiles = true; // as a new user has it; the tree lies in the temporary folder
+    folders.SaveSettings(settings);
+    TempTree tree;
+    MakeDuplicateTree(tree);
+    const auto form = MakeForm(folders, {tree.path()});
+    form->show();
+
+    form->StartButtonClick();
+    QTRY_VERIFY_WITH_TIMEOUT(form->SummaryForm() != nullptr, 60000);
+    QPointer<gui::TSummaryForm> summary = form->SummaryForm();
+    QCOMPARE(form->AdvListView1->model()->rowCount(), 0);
+    QCOMPARE(summary->PictureIndex(), SummaryPassedOverPicture); // no all-clear for an unsearched folder
+    const QString reason = u"a temporary folder; the option \"Skip Temporary Files\" leaves it out"_s;
+    QVERIFY2(summary->Body().contains(u"Not searched:<br/><b>%1/</b> \u2013 "_s.arg(tree.path()) +
+                                      reason.toHtmlEscaped()),
+             qPrintable(summary->Body()));
+    QCOMPARE(form->StatusPanelText(2),
+             u" Status: Search finished.  Not searched: \u201C%1/\u201D (%2)"_s.arg(tree.path(), reason));
+    QVERIFY(form->findChild<QLabel*>(u"StatusPanel2"_s)->toolTip().contains(tree.path()));
+
+    // The option where the user meets the message: ticking it turns the button into "Search Again".
+    const QList<QCheckBox*> options = summary->findChildren<QCheckBox*>();
+    QCOMPARE(options.size(), 1);
+    QCOMPARE(options[0]->text(), u"Search temporary folders"_s);
+    QCOMPARE(summary->Button()->text(), u"OK"_s);
+    options[0]->setChecked(true);
+    QCOMPARE(summary->Button()->text(), u"Search Again"_s);
+    options[0]->setChecked(false);
+    QCOMPARE(summary->Button()->text(), u"OK"_s);
+    options[0]->setChecked(true);
+    summary->Button()->click();
+
+    QTRY_VERIFY_WITH_TIMEOUT(summary.isNull() && form->SummaryForm() != nullptr, 60000);
+    QCOMPARE(form->AdvListView1->model()->rowCount(), 5);
+    QVERIFY(form->SummaryForm()->PictureIndex() > 0);
+    QVERIFY(!form->Settings().SkipTempFiles);
+    QVERIFY(!form->SummaryForm()->Body().contains(u"Not searched"_s));
+    QVERIFY(form->SummaryForm()->findChildren<QCheckBox*>().isEmpty());
+    QCOMPARE(form->StatusPanelText(2), u" Status: Search finished."_s);
+    QVERIFY(form->findChild<QLabel*>(u"StatusPanel2"_s)->toolTip().isEmpty());
+    form->SummaryForm()->Button()->click();
+
+    // Closing the summary without ticking keeps the option and starts nothing.
+    TKestrixSettings again = FreshSettings();
+    again.SkipTempFiles = true;
+    folders.SaveSettings(again);
+    const auto second = MakeForm(folders, {tree.path()});
+    second->StartButtonClick();
+    QTRY_VERIFY_WITH_TIMEOUT(second->SummaryForm() != nullptr, 60000);
+    second->SummaryForm()->Button()->click();
+    QTRY_VERIFY(second->SummaryForm() == nullptr);
+    QTest::qWait(50);
+    QVERIFY(second->State().StopRequested);
+    QVERIFY(second->Settings().SkipTempFiles);
+}
+
+void MainWindowTests::onlyTheOptionsThatChangeTheResultAreOffered_data() {
+    QTest::addColumn<QString>("root");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("offer");
+    QTest::newRow("system folder") << u"/usr/share"_s
+                                   << u"a system folder; the option \"Skip system and program folders\" "
+                                      u"leaves it out"_s
+                                   << u"Search system and program folders"_s;
+    // No option makes a pseudo file system searchable: nothing to offer.
+    QTest::newRow("pseudo file system")
+        << u"/proc"_s << u"a system file system such as /proc, never searched"_s << QString();
+}
+
+void MainWindowTests::onlyTheOptionsThatChangeTheResultAreOffered() {
+    QFETCH(QString, root);
+    QFETCH(QString, reason);
+    QFETCH(QString, offer);
+    TestFolders folders;
+    TKestrixSettings settings = FreshSettings();
+    settings.SkipSysFolders = true;
+    folders.SaveSettings(settings);
+    const auto form = MakeForm(folders, {root});
+    form->StartButtonClick();
+    QTRY_VERIFY_WITH_TIMEOUT(form->SummaryForm() != nullptr, 60000);
+    QVERIFY2(form->SummaryForm()->Body().contains(reason.toHtmlEscaped()),
+             qPrintable(form->SummaryForm()->Body()));
+    QVERIFY(form->StatusPanelText(2).endsWith(u"(%1)"_s.arg(reason)));
+    QStringList offered;
+    for (const QCheckBox* box : form->SummaryForm()->findChildren<QCheckBox*>())
+        offered << box->text();
+    QCOMPARE(offered, offer.isEmpty() ? QStringList() : QStringList{offer});
+    form->SummaryForm()->Button()->click();
+}
+
+std::unique_ptr<QObject> MakeMainWindowTests() {
+    return std::make_unique<MainWindowTests>();
+}
+
+} // namespace kestrix::test
+
+#include "mainwindow_test.moc"
