@@ -1,9 +1,16 @@
+#include "app/languages.h"
+#include "gui/app/messagedlgcheck.h"
+#include "gui/app/qttranslations.h"
 #include "gui/results/resultview.h"
 #include "gui/scan/summaryform.h"
 #include "guisupport.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QPushButton>
 #include <QTest>
 
@@ -21,7 +28,36 @@ private Q_SLOTS:
     void aRootInTheTemporaryFolderIsExplainedAndCanBeSearched();
     void onlyTheOptionsThatChangeTheResultAreOffered_data();
     void onlyTheOptionsThatChangeTheResultAreOffered();
+    void theGermanWindowAsksInGerman();
+    void qtsOwnTextsFollowTheLanguage();
 };
+
+namespace {
+
+// A window that starts in German, as its settings say; English again when the test ends, also
+// when it fails.
+struct GermanWindow {
+    GermanWindow() {
+        LanguageManager().RegisterLanguageFiles(QStringLiteral(KESTRIX_LANG_DIR));
+        TKestrixSettings settings = FreshSettings();
+        settings.LangID = 0x0407;
+        Folders.SaveSettings(settings);
+        Form = MakeForm(Folders);
+    }
+    ~GermanWindow() { LanguageManager().SetCurrentLanguageID(EnglishLangID); }
+    TestFolders Folders;
+    std::unique_ptr<gui::TMainForm> Form;
+};
+
+QStringList ButtonTexts(QWidget* box) {
+    QStringList texts;
+    for (const QAbstractButton* b : static_cast<QMessageBox*>(box)->buttons())
+        texts << b->text();
+    texts.sort();
+    return texts;
+}
+
+} // namespace
 
 void MainWindowTests::aRootInTheTemporaryFolderIsExplainedAndCanBeSearched() {
     TestFolders folders;
@@ -114,6 +150,54 @@ void MainWindowTests::onlyTheOptionsThatChangeTheResultAreOffered() {
         offered << box->text();
     QCOMPARE(offered, offer.isEmpty() ? QStringList() : QStringList{offer});
     form->SummaryForm()->Button()->click();
+}
+
+void MainWindowTests::theGermanWindowAsksInGerman() {
+    const GermanWindow german;
+    const auto& form = german.Form;
+    QCOMPARE(LanguageManager().CurrentLanguageID(), 0x0407);
+
+    QStringList question;
+    ModalAnswer no([&question](QWidget* box) {
+        question = ButtonTexts(box);
+        ClickButton(box, QMessageBox::No);
+    });
+    form->ClearResultsButtonClick();
+    QVERIFY(no.Answered());
+    QCOMPARE(question, (QStringList{u"&Ja"_s, u"&Nein"_s}));
+
+    QStringList notice;
+    bool checked = false;
+    ModalAnswer cancel([&notice](QWidget* box) {
+        notice = ButtonTexts(box);
+        ClickButton(box, QMessageBox::Cancel);
+    });
+    gui::MessageDlgCheck(form.get(), u"x"_s, u"y"_s, checked, QMessageBox::Information,
+                         QMessageBox::Ok | QMessageBox::Cancel);
+    QVERIFY(cancel.Answered());
+    QCOMPARE(notice, (QStringList{u"Abbrechen"_s, u"OK"_s}));
+
+    // The bands keep their captions whole at the window's smallest size.
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->resize(form->minimumSize());
+    for (const QLabel* band : {form->HTMLabel1, form->HTMLabel4, form->HTMLabel3})
+        QTRY_VERIFY2(band->width() >= band->sizeHint().width(), qPrintable(band->objectName()));
+}
+
+void MainWindowTests::qtsOwnTextsFollowTheLanguage() {
+    const QString file = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u"/qtbase_de.qm"_s;
+    if (!QFile::exists(file))
+        QSKIP("Qt's German translations are not installed (qt6-translations-l10n)");
+    {
+        const GermanWindow german;
+        QCOMPARE(QFileInfo(german.Form->QtTranslations()->LoadedFile()).fileName(), u"qtbase_de.qm"_s);
+        const QDialogButtonBox buttons(QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text().remove(u'&'), u"Abbrechen"_s);
+    }
+    // Back in English (the window has gone with its translator): Qt's texts are English again.
+    const QDialogButtonBox english(QDialogButtonBox::Cancel);
+    QCOMPARE(english.button(QDialogButtonBox::Cancel)->text().remove(u'&'), u"Cancel"_s);
 }
 
 std::unique_ptr<QObject> MakeMainWindowTests() {

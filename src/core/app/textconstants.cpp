@@ -260,6 +260,14 @@ constexpr std::array Constants{
     TextConstant{"SearchAgain", "Search Again"},
     TextConstant{"SearchSystemFolders", "Search system and program folders"},
     TextConstant{"SearchTempFolders", "Search temporary folders"},
+    // The standard buttons of message boxes not named elsewhere (OK, Cancel and Close are).
+    TextConstant{"Yes", "Yes"},
+    TextConstant{"No", "No"},
+    TextConstant{"Abort", "Abort"},
+    TextConstant{"YesToAll", "Yes to All"},
+    TextConstant{"NoToAll", "No to All"},
+    TextConstant{"Retry", "Retry"},
+    TextConstant{"Ignore", "Ignore"},
 };
 
 } // namespace

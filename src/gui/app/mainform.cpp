@@ -8,6 +8,7 @@
 #include "gui/app/folderlistbox.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/messagedlgcheck.h"
+#include "gui/app/qttranslations.h"
 #include "gui/app/sizeedit.h"
 #include "gui/results/resultcommands.h"
 #include "gui/results/resultview.h"
@@ -56,9 +57,10 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget* parent)
     : QMainWindow(parent), FFolders(std::move(options.Folders)), FWelcome(options.Welcome),
       FTagLibrary(options.TagLibrary), FVersion(FileVersion()) {
     setObjectName(u"MainForm"_s);
-    setMinimumSize(780, 482);
+    setMinimumSize(MinimumWidth, MinimumHeight);
     CreateControls();
     FLanguage = new TLanguageController(u"MainForm"_s, this);
+    FQtTranslations = new TQtTranslations(this);
     RegisterTexts();
     FResultCommands = new TResultCommands(*this);
     connect(FLanguage, &TLanguageController::LanguageChanged, this, &TMainForm::ApplyLanguage);
@@ -132,6 +134,15 @@ void TMainForm::ApplyLanguage() {
     AdvPageControl1->setTabText(1, tabs.Second);
     AdvListView1->Model()->RetranslateHeaders();
     LayoutStatusBar();
+    FitMinimumSize();
+}
+
+// The smallest window keeps every caption whole: 780 × 482, or what the bands need in a language
+// with longer texts.
+void TMainForm::FitMinimumSize() {
+    const QSize content = centralWidget()->minimumSizeHint();
+    setMinimumSize(std::max(MinimumWidth, content.width()),
+                   std::max(MinimumHeight, content.height() + statusBar()->minimumSizeHint().height()));
 }
 
 void TMainForm::LayoutStatusBar() {

@@ -34,6 +34,7 @@ namespace kestrix::gui {
 
 class TFolderListBox;
 class TLanguageController;
+class TQtTranslations;
 class TMaskForm;
 class TResultCommands;
 class TResultView;
@@ -74,6 +75,7 @@ public:
     // The update and error-log settings of the settings file the window read.
     TToolSettings ToolSettings() const;
     TResultCommands* ResultCommands() const { return FResultCommands; }
+    const TQtTranslations* QtTranslations() const { return FQtTranslations; }
     // Runs on the worker thread after each folder of every later search; for tests that hold a walk.
     void SetSearchProbe(std::function<void()> probe) { FSearchProbe = std::move(probe); }
 
@@ -202,6 +204,7 @@ private:
     void OpenIniFile();
     bool SaveIniFile();
     void ApplyLanguage();
+    void FitMinimumSize();
     void ApplyMasterSelectMode();
     void SetStatus(const QString& text);
     void SetSizeLimit(QCheckBox* check, TSizeEdit* edit, QComboBox* box, const TSizeLimitSetting& limit);
@@ -223,6 +226,9 @@ private:
     void ShowPassedOver(const std::vector<TPassedOverRoot>& roots);
     void OfferSearchOptions(const std::vector<TPassedOverRoot>& roots);
     void ResetStatistics();
+
+    static constexpr int MinimumWidth = 780;
+    static constexpr int MinimumHeight = 482;
 
     TDataFolders FFolders;
     bool FWelcome = false; // still to run at the first showing
@@ -248,6 +254,7 @@ private:
     std::optional<TFinishedSearch> FHeldFinish;
     QPointer<TSummaryForm> FSummaryForm;
     TLanguageController* FLanguage = nullptr;
+    TQtTranslations* FQtTranslations = nullptr;
     TResultCommands* FResultCommands = nullptr;
     std::vector<QWidget*> FUnavailable; // buttons of features still to come: always disabled
 };
