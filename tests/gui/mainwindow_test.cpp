@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 // What the main window tells a user beyond the results: why a search found nothing, in the
@@ -30,6 +31,7 @@ private Q_SLOTS:
     void onlyTheOptionsThatChangeTheResultAreOffered();
     void theGermanWindowAsksInGerman();
     void qtsOwnTextsFollowTheLanguage();
+    void theClockStartsWhenTheChecksAreAnswered();
 };
 
 namespace {
@@ -198,6 +200,47 @@ void MainWindowTests::qtsOwnTextsFollowTheLanguage() {
     // Back in English (the window has gone with its translator): Qt's texts are English again.
     const QDialogButtonBox english(QDialogButtonBox::Cancel);
     QCOMPARE(english.button(QDialogButtonBox::Cancel)->text().remove(u'&'), u"Cancel"_s);
+}
+
+void MainWindowTests::theClockStartsWhenTheChecksAreAnswered() {
+    TestFolders folders;
+    TKestrixSettings settings = FreshSettings();
+    settings.DisableWildcardWarning = false; // "*.*" asks first
+    folders.SaveSettings(settings);
+    TempTree tree;
+    MakeDuplicateTree(tree);
+    WalkGate gate; // outlives the window, whose walk may still call it
+    const auto form = MakeForm(folders, {tree.path()});
+    form->show();
+    form->SetSearchProbe([&gate] { gate.Probe(); });
+    bool held = true;
+    const auto release = [&gate, &held] {
+        if (std::exchange(held, false))
+            gate.Gate.release();
+    };
+    const auto releaseOnExit = qScopeGuard(release); // the walk waits at its first folder until then
+
+    bool clockStopped = false;
+    QString statusWhileAsking;
+    ModalAnswer ok([&](QWidget* box) {
+        QTest::qWait(2500); // the user reads the notice
+        clockStopped = !form->Timer1.isActive();
+        statusWhileAsking = form->StatusPanelText(2);
+        ClickButton(box, QMessageBox::Ok);
+    });
+    form->StartButtonClick();
+    QVERIFY(ok.Answered());
+    QVERIFY(clockStopped);
+    QVERIFY(!statusWhileAsking.contains(u"Scan"_s));
+
+    // The first tick after the answer: the scan status, and a clock that did not count the notice.
+    QTRY_VERIFY(form->StatusPanelText(2).startsWith(u" Status: Scan"_s));
+    const QString clock = form->StatusPanelText(1);
+    QVERIFY2(clock == u"00:00:00"_s || clock == u"00:00:01"_s, qPrintable(clock));
+    release();
+    QTRY_VERIFY_WITH_TIMEOUT(form->SummaryForm() != nullptr, 60000);
+    QVERIFY(!form->Timer1.isActive());
+    form->SummaryForm()->Button()->click();
 }
 
 std::unique_ptr<QObject> MakeMainWindowTests() {

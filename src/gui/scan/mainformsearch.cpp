@@ -89,7 +89,6 @@ void TMainForm::SearchStart() {
     options.Directories = WithTrailingSlashes(options.Directories);
     options.ExcludeDirectories = WithTrailingSlashes(options.ExcludeDirectories);
     BeginSearch(FState);
-    Timer1.start();
     AdvListView1->Model()->SetRowCount(0);
     SetStatus(kestrix::StatusPanelText("StatusCleaning"));
 
@@ -98,6 +97,10 @@ void TMainForm::SearchStart() {
         return;
     }
     options.DisableWildcardWarning = FSettings.DisableWildcardWarning;
+    // The clock counts the search, not the time the checks' questions stayed open.
+    FState.ScanStartTick = static_cast<std::uint32_t>(QDeadlineTimer::current().deadline());
+    StatusPanels[1]->setText(ElapsedTimeText(0));
+    Timer1.start();
     if (listFile.isEmpty()) {
         ResultArea->setCurrentWidget(ImgWait);
         ImgWait->SetAnimate(true);
