@@ -9,10 +9,12 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QTest>
 
 // What the main window tells a user beyond the results: why a search found nothing, in the
@@ -32,6 +34,7 @@ private Q_SLOTS:
     void theGermanWindowAsksInGerman();
     void qtsOwnTextsFollowTheLanguage();
     void theClockStartsWhenTheChecksAreAnswered();
+    void spareRoomGoesToPathAndNameAndIsNeverSaved();
 };
 
 namespace {
@@ -241,6 +244,50 @@ void MainWindowTests::theClockStartsWhenTheChecksAreAnswered() {
     QTRY_VERIFY_WITH_TIMEOUT(form->SummaryForm() != nullptr, 60000);
     QVERIFY(!form->Timer1.isActive());
     form->SummaryForm()->Button()->click();
+}
+
+void MainWindowTests::spareRoomGoesToPathAndNameAndIsNeverSaved() {
+    ScannedWindow w;
+    MakeDuplicateTree(w.Tree);
+    TKestrixSettings settings = FreshSettings();
+    settings.ListColumns = u"0:150,1:200,2:80,3:90,4:140"_s;
+    QVERIFY(w.Open(settings, {w.Tree.path()}));
+    gui::TResultView* view = w.Form->AdvListView1;
+    QHeaderView* header = view->header();
+    const QString natural = view->ColumnLayoutText();
+    QCOMPARE(natural, settings.ListColumns);
+
+    const auto fitted = [&] {
+        int total = 0;
+        for (int tag = 0; tag < header->count(); ++tag)
+            total += header->isSectionHidden(tag) ? 0 : header->sectionSize(tag);
+        return total == view->viewport()->width();
+    };
+    w.Form->resize(1900, 900);
+    QTRY_VERIFY(view->viewport()->width() > 1700 && fitted());
+    // The spare room: two thirds to Path, one third to File Name, none to the last column.
+    const int spare = view->viewport()->width() - 660;
+    QVERIFY(std::abs(header->sectionSize(1) - 200 - spare * 2 / 3) <= 1);
+    QVERIFY(std::abs(header->sectionSize(0) - 150 - spare / 3) <= 1);
+    QCOMPARE(header->sectionSize(4), 140);
+    QCOMPARE(view->ColumnLayoutText(), natural); // what is saved is the columns' own width
+
+    // Narrow again: the columns return to their own widths, so no scroll bar appears for room the
+    // window once had.
+    w.Form->resize(w.Form->minimumSize());
+    QTRY_VERIFY(fitted());
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+    QCOMPARE(view->ColumnLayoutText(), natural);
+
+    // A width the user drags is kept and saved.
+    header->resizeSection(3, 120);
+    QVERIFY(view->ColumnLayoutText().contains(u"3:120"_s));
+    QVERIFY(fitted());
+
+    // The Path cell may be cut in the middle: the whole path is its tooltip.
+    const int row = w.RowOf(u"b/sub/alpha.txt"_s);
+    QCOMPARE(view->model()->index(row, 1).data(Qt::ToolTipRole).toString(),
+             w.Tree.path(u"b/sub/alpha.txt"_s));
 }
 
 std::unique_ptr<QObject> MakeMainWindowTests() {

@@ -23,6 +23,14 @@ public:
         size.setHeight(std::max(16, option.fontMetrics.height() + 2));
         return size;
     }
+
+protected:
+    // A long path keeps its start and its end; its whole text is the cell's tooltip.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() == static_cast<int>(TKSXColumn::ecFilePath))
+            option->textElideMode = Qt::ElideMiddle;
+    }
 };
 
 } // namespace
@@ -52,7 +60,8 @@ TResultView::TResultView(ScanState& state, QWidget* parent)
     QHeaderView* columns = header();
     columns->setSectionsMovable(true);
     columns->setSectionsClickable(true);
-    columns->setStretchLastSection(true);
+    columns->setStretchLastSection(false); // the view shares its spare room itself (FitColumns)
+    setTextElideMode(Qt::ElideMiddle);     // a long path keeps its start and its end
     columns->setSortIndicatorShown(true);
     columns->setSortIndicator(FSortSection, Qt::AscendingOrder);
     columns->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -65,7 +74,14 @@ TResultView::TResultView(ScanState& state, QWidget* parent)
         FColumnsPopupMenu->popup(header()->viewport()->mapToGlobal(pos));
     });
     connect(columns, &QHeaderView::sectionMoved, this, &TResultView::UpdateCheckColumn);
+    connect(columns, &QHeaderView::sectionResized, this,
+            [this](int tag, int, int newSize) { SectionResized(tag, newSize); });
     RestoreDefaultColumns();
+}
+
+void TResultView::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    FitColumns();
 }
 
 void TResultView::SetCompareMode(TCompareMode viewMode, TCompareMode searchMode) {

@@ -4,6 +4,7 @@
 #include "gui/results/resultmodel.h"
 #include "results/resultmenu.h"
 
+#include <array>
 #include <QMenu>
 #include <QTreeView>
 
@@ -61,6 +62,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ApplyLayout(const TColumnLayout& layout);
@@ -69,6 +71,10 @@ private:
     int LeftmostShownTag() const;
     void HeaderClicked(int section);
     void UpdateCheckColumn();
+    // Room beyond the columns' own widths goes to Path and File Name (or the last column when
+    // neither is shown); the layout text keeps the widths without it.
+    void FitColumns();
+    void SectionResized(int tag, int newSize);
 
     ScanState& FState;
     TResultModel* FModel;
@@ -80,6 +86,8 @@ private:
     TKSXColumnSet FCompareColumns = DefaultMusicCompareColumns;
     int FSortSection = static_cast<int>(TKSXColumn::ecDupGroup);
     int FSortDirection = 0;
+    std::array<int, KSXColumnCount> FNaturalWidths{};
+    bool FFitting = false;
 };
 
 } // namespace kestrix::gui
