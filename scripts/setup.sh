@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what Kestrix needs to build and test on Debian 12. Safe to run again.
 set -e
-PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev \
+PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6svg6 libgl-dev \
   libgtest-dev libicu-dev clang-format libxxhash-dev libisal-dev fdupes jdupes rmlint rdfind \
   ffmpeg lame flac vorbis-tools python3-mutagen clang libtag1-dev \
   xvfb xauth imagemagick xdotool libsodium-dev libboost-stacktrace-dev openssl dbus-daemon python3-markdown appstream desktop-file-utils dpkg-dev libxcb1-dev \

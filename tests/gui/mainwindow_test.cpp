@@ -5,6 +5,7 @@
 #include "gui/scan/summaryform.h"
 #include "guisupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -12,8 +13,10 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLibraryInfo>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -35,6 +38,7 @@ private Q_SLOTS:
     void qtsOwnTextsFollowTheLanguage();
     void theClockStartsWhenTheChecksAreAnswered();
     void spareRoomGoesToPathAndNameAndIsNeverSaved();
+    void smallThingsAUserMeets();
 };
 
 namespace {
@@ -185,6 +189,11 @@ void MainWindowTests::theGermanWindowAsksInGerman() {
     // The bands keep their captions whole at the window's smallest size.
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    // Never larger than the screen (offscreen: 800 × 600, less than the German bands need): the
+    // bands scroll then.
+    const QSize screen = form->screen()->availableSize();
+    QVERIFY2(form->minimumWidth() <= screen.width() && form->minimumHeight() <= screen.height(),
+             qPrintable(u"%1 x %2"_s.arg(form->minimumWidth()).arg(form->minimumHeight())));
     form->resize(form->minimumSize());
     for (const QLabel* band : {form->HTMLabel1, form->HTMLabel4, form->HTMLabel3})
         QTRY_VERIFY2(band->width() >= band->sizeHint().width(), qPrintable(band->objectName()));
@@ -288,6 +297,34 @@ void MainWindowTests::spareRoomGoesToPathAndNameAndIsNeverSaved() {
     const int row = w.RowOf(u"b/sub/alpha.txt"_s);
     QCOMPARE(view->model()->index(row, 1).data(Qt::ToolTipRole).toString(),
              w.Tree.path(u"b/sub/alpha.txt"_s));
+}
+
+void MainWindowTests::smallThingsAUserMeets() {
+    TestFolders folders;
+    folders.SaveSettings(FreshSettings());
+    const auto form = MakeForm(folders);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+
+    QVERIFY(!form->windowIcon().pixmap(32).isNull()); // drawn, not only named
+
+    // "Browse" is in the Tab order, before the folder edit.
+    form->edtFolder->setFocus();
+    QTest::keyClick(form->edtFolder, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), form->HTMLabel1);
+
+    // The band's link looks disabled while a search runs.
+    QVERIFY(form->HTMLabel1->text().contains(u"#FFFFFF"_s));
+    form->PrepareToStart();
+    QVERIFY(!form->HTMLabel1->isEnabled());
+    QVERIFY(!form->HTMLabel1->text().contains(u"#FFFFFF"_s));
+    form->PrepareToStop();
+    QVERIFY(form->HTMLabel1->text().contains(u"#FFFFFF"_s));
+
+    // A long mask text shows its start.
+    form->FileTypesEdit->setText(
+        u"*.jpg;*.jpeg;*.png;*.gif;*.bmp;*.tif;*.tiff;*.webp;*.heic;*.raw;*.cr2;*.nef"_s);
+    QCOMPARE(form->FileTypesEdit->cursorPosition(), 0);
 }
 
 std::unique_ptr<QObject> MakeMainWindowTests() {

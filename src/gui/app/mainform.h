@@ -205,6 +205,7 @@ private:
     bool SaveIniFile();
     void ApplyLanguage();
     void FitMinimumSize();
+    void ShowStep1Label();
     void ApplyMasterSelectMode();
     void SetStatus(const QString& text);
     void SetSizeLimit(QCheckBox* check, TSizeEdit* edit, QComboBox* box, const TSizeLimitSetting& limit);

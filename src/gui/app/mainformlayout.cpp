@@ -8,6 +8,7 @@
 #include "gui/tools/crc32calcform.h"
 #include "gui/tools/wizardform.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -98,7 +100,13 @@ void TMainForm::CreateControls() {
     layout->addWidget(ResultArea, 3);
     layout->addWidget(CreateStatisticsBand());
     layout->addWidget(CreateStep3Band());
-    setCentralWidget(central);
+    // On a small screen (or at a large scale) the window may be smaller than its bands need:
+    // they scroll instead of being squeezed.
+    auto* scroll = Named(new QScrollArea(this), u"CentralScroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(central);
+    setCentralWidget(scroll);
     CreateStatusBar();
     MaskForm = new TMaskForm(FFolders, this);
     CRC32Calc = new TfrmCRC32Calc(this);
@@ -113,7 +121,13 @@ void TMainForm::CreateControls() {
 QWidget* TMainForm::CreateStep1Band() {
     QFrame* band = Band(u"PanelStep1"_s, this);
     HTMLabel1 = StepLabel(u"HTMLabel1"_s, band);
+    // "Browse" is reached with Tab and followed with Enter, like a button.
+    HTMLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    HTMLabel1->setFocusPolicy(Qt::StrongFocus);
     edtFolder = Named(new QLineEdit(band), u"edtFolder"_s);
+    // On the blue band the edit takes the window's colours back, so that disabled looks disabled.
+    edtFolder->setPalette(QApplication::palette(edtFolder));
+    edtFolder->setAutoFillBackground(true);
     HelpButton = Named(new QPushButton(band), u"HelpButton"_s);
     UpdateButton = Named(new QPushButton(band), u"UpdateButton"_s);
     SettingsButton = Named(new QPushButton(band), u"SettingsButton"_s);
@@ -202,6 +216,8 @@ QWidget* TMainForm::CreateFilterBand() {
     ExcludeTypesEdit = Named(new QLineEdit(PanelStep2), u"ExcludeTypesEdit"_s);
     DefineExcludeMasksButton = Named(new QPushButton(PanelStep2), u"DefineExcludeMasksButton"_s);
     for (QLineEdit* edit : {FileTypesEdit, ExcludeTypesEdit}) {
+        // A long mask text shows its start, whoever set it (mask dialog, settings, wizard).
+        connect(edit, &QLineEdit::textChanged, edit, [edit] { edit->setCursorPosition(0); });
         edit->setReadOnly(true);
         edit->setCursor(Qt::PointingHandCursor);
         edit->installEventFilter(this);

@@ -178,6 +178,7 @@ void TMainForm::SetControlsEnabled(bool on) {
                                    MaxSizeCheck};
     for (QWidget* w : controls)
         w->setEnabled(on && std::find(FUnavailable.begin(), FUnavailable.end(), w) == FUnavailable.end());
+    ShowStep1Label();
     MinSizeCheckClick();
     MaxSizeCheckClick();
 }
