@@ -3,7 +3,7 @@
 #   sh scripts/setup.sh          what building and running the programs need
 #   sh scripts/setup.sh --tests  that, and the tools the tests, CI and the benchmarks use
 set -e
-PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev \
+PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6svg6 libgl-dev libxcb1-dev \
   libicu-dev libxxhash-dev libisal-dev libsodium-dev libboost-stacktrace-dev \
   libgmime-3.0-dev libxml2-dev libetpan-dev libgnutls28-dev qtkeychain-qt6-dev python3-markdown"
 TEST_PACKAGES="libgtest-dev clang clang-format xvfb xauth imagemagick xdotool openssl dbus-daemon \

@@ -1,6 +1,7 @@
 #include "app/datafolders.h"
 #include "compare/sonverabinding.h"
 #include "gui/app/mainform.h"
+#include "gui/app/programicon.h"
 #include "gui/app/singleinstance.h"
 #include "gui/tools/crashtest.h"
 #include "gui/tools/exceptionhandler.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrix"));
     // Ties the windows to the launcher entry (its name and icon on Wayland task bars).
     QGuiApplication::setDesktopFileName(QStringLiteral("kestrix"));
+    QApplication::setWindowIcon(ProgramIcon()); // every window and dialog
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();
     const QString crashTest = TakeCrashTestOption(arguments);

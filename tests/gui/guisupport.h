@@ -5,8 +5,10 @@
 #include "gui/app/mainform.h"
 #include "support/tempdir.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <QSemaphore>
 #include <QTimer>
 
 class QAbstractButton;
@@ -35,6 +37,17 @@ TKestrixSettings FreshSettings();
 
 // A main window on the test's folders.
 std::unique_ptr<gui::TMainForm> MakeForm(const TestFolders& folders, const QStringList& arguments = {});
+
+// Holds the walk at its first folder until released, so a test can act while it runs.
+struct WalkGate {
+    std::atomic<bool> Entered{false};
+    QSemaphore Gate;
+    void Probe() {
+        Entered = true;
+        Gate.acquire();
+        Gate.release();
+    }
+};
 
 // Acts on the next modal window that opens (a message box, a dialog), once.
 class ModalAnswer {

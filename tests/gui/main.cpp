@@ -26,6 +26,7 @@ std::unique_ptr<QObject> MakeToolWindowsTests();
 std::unique_ptr<QObject> MakeEmailListTests();
 std::unique_ptr<QObject> MakeActionTests();
 std::unique_ptr<QObject> MakeEmailModeTests();
+std::unique_ptr<QObject> MakeMainWindowTests();
 } // namespace kestrix::test
 
 // kestrix_gui_tests <suite> [Qt Test arguments]; without a suite every suite runs.
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("EmailList"), MakeEmailListTests},
         {QStringLiteral("Actions"), MakeActionTests},
         {QStringLiteral("EmailMode"), MakeEmailModeTests},
+        {QStringLiteral("MainWindow"), MakeMainWindowTests},
     };
     QStringList args = QApplication::arguments();
     QStringList chosen;

@@ -8,7 +8,6 @@
 #include "guisupport.h"
 #include "results/resultlist.h"
 
-#include <atomic>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -17,7 +16,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -26,17 +24,6 @@ namespace kestrix::test {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Holds the walk at its first folder until released, so a test can act while it runs.
-struct WalkGate {
-    std::atomic<bool> Entered{false};
-    QSemaphore Gate;
-    void Probe() {
-        Entered = true;
-        Gate.acquire();
-        Gate.release();
-    }
-};
 
 // Many folders, so that a walk held at its first folder has most of its work still to do.
 void MakeWideTree(const TempTree& tree) {

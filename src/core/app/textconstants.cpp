@@ -309,6 +309,28 @@ constexpr std::array Constants{
     TextConstant{"MailTooLarge", "The e-mail is too large to open a copy of it."},
     TextConstant{"SelectMailFolder", "Select Folder"},
     TextConstant{"CertificateAccepted", "accepted certificate %s"},
+    // Folders named for a search that the search passed over as a whole, and why.
+    TextConstant{"FoldersNotSearched", "Not searched:"},
+    TextConstant{"NotSearchedSystemFolder",
+                 "a system folder; the option \"Skip system and program folders\" leaves it out"},
+    TextConstant{"NotSearchedTempFolder",
+                 "a temporary folder; the option \"Skip Temporary Files\" leaves it out"},
+    TextConstant{"NotSearchedTrash", "the trash; the option \"Do NOT scan Trash\" leaves it out"},
+    TextConstant{"NotSearchedExcluded", "it lies in a folder of the exclude list"},
+    TextConstant{"NotSearchedPseudoFileSystem", "a system file system such as /proc, never searched"},
+    TextConstant{"NotSearchedSymbolicLink", "a symbolic link, never followed"},
+    TextConstant{"MoreNotSearched", "and %d more"},
+    TextConstant{"SearchAgain", "Search Again"},
+    TextConstant{"SearchSystemFolders", "Search system and program folders"},
+    TextConstant{"SearchTempFolders", "Search temporary folders"},
+    // The standard buttons of message boxes not named elsewhere (OK, Cancel and Close are).
+    TextConstant{"Yes", "Yes"},
+    TextConstant{"No", "No"},
+    TextConstant{"Abort", "Abort"},
+    TextConstant{"YesToAll", "Yes to All"},
+    TextConstant{"NoToAll", "No to All"},
+    TextConstant{"Retry", "Retry"},
+    TextConstant{"Ignore", "Ignore"},
 };
 
 } // namespace

@@ -95,6 +95,39 @@ void LogErrors(const ScanState& state, TScanLog* log, std::size_t from) {
         log->LogEvent(TLogEvent::leError, e.Path, e.Reason);
 }
 
+// Passes everything on and keeps the walk's notices about the roots themselves: a root passed over
+// (a pseudo file system, a link) explains an empty result; a notice about a subfolder does not.
+class TRootNoticeRecorder : public TScanObserver {
+public:
+    TRootNoticeRecorder(TScanObserver& inner, const TSearchOptions& options,
+                        std::vector<TPassedOverRoot>& passedOver)
+        : FInner(inner), FPassedOver(passedOver) {
+        for (const QStringList* list : {&options.Directories, &options.ExcludeDirectories})
+            for (const QString& root : *list)
+                FRoots << WithTrailingSlash(root);
+    }
+    void ProcessMessages() override { FInner.ProcessMessages(); }
+    void StatusChanged(const QString& status) override { FInner.StatusChanged(status); }
+    void RootChanged(const QString& root) override { FInner.RootChanged(root); }
+    void FolderScanned(const QString& folder, std::int64_t filesFound) override {
+        FInner.FolderScanned(folder, filesFound);
+    }
+    void FolderPassedOver(const QString& folder, const QString& reason) override {
+        if (FRoots.contains(folder))
+            FPassedOver.push_back(PassedOverNotice(folder, reason));
+        FInner.FolderPassedOver(folder, reason);
+    }
+    void CurrentFileChanged(const QString& path) override { FInner.CurrentFileChanged(path); }
+    void StatisticsChanged(const TScanStatistics& statistics) override {
+        FInner.StatisticsChanged(statistics);
+    }
+
+private:
+    TScanObserver& FInner;
+    std::vector<TPassedOverRoot>& FPassedOver;
+    QStringList FRoots;
+};
+
 } // namespace
 
 void WalkSearchFolders(ScanState& state, const TSearchOptions& options, TSearchContext& context) {
@@ -132,7 +165,11 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
         LogErrors(state, context.Log, 0);
     } else {
         LogSearchStart(context.Log, options, limits);
-        WalkSearchFolders(state, options, context);
+        outcome.PassedOver = PassedOverRoots(options, context.Special);
+        TRootNoticeRecorder recorder(context.Observer, options, outcome.PassedOver);
+        TSearchContext walkContext{context.Log, recorder, context.Special, context.TagReader,
+                                   context.TagLibrary};
+        WalkSearchFolders(state, options, walkContext);
     }
     std::swap(context.TagReader, inlineReader);
     if (pooledTags && !state.StopRequested)
@@ -167,6 +204,9 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
                                 u"changed since the search: <b>%3</b> (see the scan log)."_s.arg(
                                     CountToText(outcome.FoldersNotRead), CountToText(outcome.FilesNotRead),
                                     CountToText(outcome.FilesChanged));
+    outcome.Summary.Body += PassedOverHtml(outcome.PassedOver);
+    if (!outcome.PassedOver.empty() && outcome.Summary.PictureIndex == 0)
+        outcome.Summary.PictureIndex = SummaryPassedOverPicture;
     return outcome;
 }
 

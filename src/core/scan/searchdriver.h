@@ -39,6 +39,8 @@ struct TSearchOutcome {
     std::int64_t FoldersNotRead = 0;
     std::int64_t FilesNotRead = 0;
     std::int64_t FilesChanged = 0;
+    // Folders named for the search that it did not search at all, with the reason.
+    std::vector<TPassedOverRoot> PassedOver;
 };
 
 // Clears the previous results and marks a search as running.

@@ -9,6 +9,8 @@
 #include "gui/app/folderlistbox.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/messagedlgcheck.h"
+#include "gui/app/programicon.h"
+#include "gui/app/qttranslations.h"
 #include "gui/app/sizeedit.h"
 #include "gui/email/emailmode.h"
 #include "gui/results/resultcommands.h"
@@ -25,6 +27,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabWidget>
 
@@ -35,12 +39,14 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The step labels: the step in bold, its text and, for the first, the "Browse" link.
-QString StepHtml(const char* step, const char* text, const char* link = nullptr) {
-    QString html = u"&nbsp;&nbsp;&nbsp;&nbsp;<span style=\"color:#FFFFFF; font-size:10pt\"><b>"_s +
+// A disabled label is dimmed: its colours are written into the text, so the palette cannot.
+QString StepHtml(const char* step, const char* text, const char* link = nullptr, bool enabled = true) {
+    const QString colour = enabled ? u"#FFFFFF"_s : u"#9FB0CF"_s;
+    QString html = u"&nbsp;&nbsp;&nbsp;&nbsp;<span style=\"color:%1; font-size:10pt\"><b>"_s.arg(colour) +
                    LocalText(step).toHtmlEscaped() + u"</b>&nbsp;"_s + LocalText(text).toHtmlEscaped();
     if (link != nullptr)
-        html +=
-            u" <a href=\"#browse\" style=\"color:#FFFFFF\">"_s + LocalText(link).toHtmlEscaped() + u"</a>"_s;
+        html += u" <a href=\"#browse\" style=\"color:%1\">"_s.arg(colour) + LocalText(link).toHtmlEscaped() +
+                u"</a>"_s;
     return html + u"</span>"_s;
 }
 
@@ -58,9 +64,11 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget* parent)
     : QMainWindow(parent), FFolders(std::move(options.Folders)), FWelcome(options.Welcome),
       FTagLibrary(options.TagLibrary), FVersion(FileVersion()) {
     setObjectName(u"MainForm"_s);
-    setMinimumSize(780, 482);
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    setWindowIcon(ProgramIcon());
     CreateControls();
     FLanguage = new TLanguageController(u"MainForm"_s, this);
+    FQtTranslations = new TQtTranslations(this);
     RegisterTexts();
     FResultCommands = new TResultCommands(*this);
     FFileActions = new TFileActions(*this, FFolders.UserDataFolder + u"actions.jsonl"_s);
@@ -124,7 +132,7 @@ void TMainForm::SetStatus(const QString& text) {
 }
 
 void TMainForm::ApplyLanguage() {
-    HTMLabel1->setText(StepHtml("Step1", "SelectFoldersOr", "Browse"));
+    ShowStep1Label();
     HTMLabel4->setText(StepHtml("Step2", "BeginScan"));
     HTMLabel3->setText(StepHtml("Step3", "ResolveDuplicates"));
     StatusPanels[0]->setText(VersionPanelText(FVersion));
@@ -136,6 +144,24 @@ void TMainForm::ApplyLanguage() {
     AdvPageControl1->setTabText(1, tabs.Second);
     AdvListView1->Model()->RetranslateHeaders();
     LayoutStatusBar();
+    FitMinimumSize();
+}
+
+void TMainForm::ShowStep1Label() {
+    HTMLabel1->setText(StepHtml("Step1", "SelectFoldersOr", "Browse", HTMLabel1->isEnabled()));
+}
+
+// The smallest window keeps every caption whole: 780 × 482, or what the bands need in a language
+// with longer texts; but never more than the screen offers (the bands scroll then).
+void TMainForm::FitMinimumSize() {
+    const QSize content = static_cast<QScrollArea*>(centralWidget())->widget()->minimumSizeHint();
+    QSize wanted(std::max(MinimumWidth, content.width()),
+                 std::max(MinimumHeight, content.height() + statusBar()->minimumSizeHint().height()));
+    if (const QScreen* shown = screen()) {
+        const QSize frame = frameGeometry().size() - geometry().size(); // title bar and borders
+        wanted = wanted.boundedTo(shown->availableSize() - frame);
+    }
+    setMinimumSize(wanted);
 }
 
 void TMainForm::LayoutStatusBar() {
@@ -205,6 +231,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     LayoutStatusBar();
+    FitMinimumSize(); // now on its screen
     if (std::exchange(FWelcome, false))
         // The window is painted and settled before the first of the welcome windows opens.
         QTimer::singleShot(500, this, &TMainForm::WelcomeSequence);

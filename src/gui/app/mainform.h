@@ -36,6 +36,7 @@ class TFileActions;
 class TEmailMode;
 class TFolderListBox;
 class TLanguageController;
+class TQtTranslations;
 class TMaskForm;
 class TResultCommands;
 class TResultView;
@@ -83,6 +84,7 @@ public:
     TMailAccountSettings& MailAccounts() { return FSettings.MailAccounts; }
     // False for a control whose feature is not there (in the present mode): it stays disabled.
     bool ControlAvailable(QWidget* control) const;
+    const TQtTranslations* QtTranslations() const { return FQtTranslations; }
     // Runs on the worker thread after each folder of every later search; for tests that hold a walk.
     void SetSearchProbe(std::function<void()> probe) { FSearchProbe = std::move(probe); }
 
@@ -212,6 +214,8 @@ private:
     void OpenIniFile();
     bool SaveIniFile();
     void ApplyLanguage();
+    void FitMinimumSize();
+    void ShowStep1Label();
     void ApplyMasterSelectMode();
     void SetStatus(const QString& text);
     void SetSizeLimit(QCheckBox* check, TSizeEdit* edit, QComboBox* box, const TSizeLimitSetting& limit);
@@ -230,7 +234,12 @@ private:
     void OpenScanLog();
     void SearchFinished(const TSearchOutcome& outcome, const QString& error);
     void ShowStatistics(const TScanStatistics& statistics);
+    void ShowPassedOver(const std::vector<TPassedOverRoot>& roots);
+    void OfferSearchOptions(const std::vector<TPassedOverRoot>& roots);
     void ResetStatistics();
+
+    static constexpr int MinimumWidth = 780;
+    static constexpr int MinimumHeight = 482;
 
     TDataFolders FFolders;
     bool FWelcome = false; // still to run at the first showing
@@ -256,6 +265,7 @@ private:
     std::optional<TFinishedSearch> FHeldFinish;
     QPointer<TSummaryForm> FSummaryForm;
     TLanguageController* FLanguage = nullptr;
+    TQtTranslations* FQtTranslations = nullptr;
     TResultCommands* FResultCommands = nullptr;
     TFileActions* FFileActions = nullptr;
     TEmailMode* FEmailMode = nullptr;

@@ -10,6 +10,7 @@
 #include "results/resultselection.h"
 #include "scan/statisticstexts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -21,9 +22,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeView>
 
 // How the main window is put together: five bands from top to bottom and the status bar.
@@ -100,7 +103,13 @@ void TMainForm::CreateControls() {
     layout->addWidget(ResultArea, 3);
     layout->addWidget(CreateStatisticsBand());
     layout->addWidget(CreateStep3Band());
-    setCentralWidget(central);
+    // On a small screen (or at a large scale) the window may be smaller than its bands need:
+    // they scroll instead of being squeezed.
+    auto* scroll = Named(new QScrollArea(this), u"CentralScroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(central);
+    setCentralWidget(scroll);
     CreateStatusBar();
     MaskForm = new TMaskForm(FFolders, this);
     CRC32Calc = new TfrmCRC32Calc(this);
@@ -114,7 +123,13 @@ void TMainForm::CreateControls() {
 QWidget* TMainForm::CreateStep1Band() {
     QFrame* band = Band(u"PanelStep1"_s, this);
     HTMLabel1 = StepLabel(u"HTMLabel1"_s, band);
+    // "Browse" is reached with Tab and followed with Enter, like a button.
+    HTMLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    HTMLabel1->setFocusPolicy(Qt::StrongFocus);
     edtFolder = Named(new QLineEdit(band), u"edtFolder"_s);
+    // On the blue band the edit takes the window's colours back, so that disabled looks disabled.
+    edtFolder->setPalette(QApplication::palette(edtFolder));
+    edtFolder->setAutoFillBackground(true);
     HelpButton = Named(new QPushButton(band), u"HelpButton"_s);
     UpdateButton = Named(new QPushButton(band), u"UpdateButton"_s);
     SettingsButton = Named(new QPushButton(band), u"SettingsButton"_s);
@@ -179,17 +194,48 @@ void TMainForm::CreateShellModel() {
         ShellTreeView1->hideColumn(column);
     if (old != nullptr)
         old->deleteLater();
-    auto targetShown = std::make_shared<QMetaObject::Connection>();
-    *targetShown = connect(ShellModel, &QFileSystemModel::directoryLoaded, this,
-                           [this, target, targetShown](const QString& path) {
-                               const QModelIndex index = ShellModel->index(target);
-                               if (!index.isValid() || !target.startsWith(path))
-                                   return;
-                               ShellTreeView1->setCurrentIndex(index);
-                               ShellTreeView1->scrollTo(index, QAbstractItemView::PositionAtCenter);
-                               if (path == target || path == QFileInfo(target).path())
-                                   disconnect(*targetShown);
-                           });
+    // Folders above the target are listed one by one and sorted a moment later: each listing and
+    // each sort can push the target out of view again, so it is brought back until the folders
+    // above it are listed and sorted, or until the user moves to another folder.
+    struct TTargetWatch {
+        QMetaObject::Connection Listed;
+        QMetaObject::Connection Sorted;
+        QStringList Waiting; // the folders above the target not listed yet
+        bool Shown = false;
+    };
+    auto watch = std::make_shared<TTargetWatch>();
+    for (QDir up(target); up.cdUp();) {
+        watch->Waiting << up.absolutePath();
+        if (up.isRoot())
+            break;
+    }
+    const auto stop = [watch] {
+        disconnect(watch->Listed);
+        disconnect(watch->Sorted);
+    };
+    const auto show = [this, target, watch, stop] {
+        const QModelIndex index = ShellModel->index(target);
+        if (watch->Shown && ShellTreeView1->currentIndex() != index) {
+            stop(); // the user chose another folder meanwhile
+            return;
+        }
+        if (!index.isValid())
+            return;
+        ShellTreeView1->setCurrentIndex(index);
+        ShellTreeView1->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        watch->Shown = true;
+    };
+    watch->Listed =
+        connect(ShellModel, &QFileSystemModel::directoryLoaded, this, [watch, show](const QString& path) {
+            if (watch->Waiting.removeAll(path) > 0)
+                show();
+        });
+    watch->Sorted = connect(ShellModel, &QAbstractItemModel::layoutChanged, this, [watch, show] {
+        if (watch->Shown || watch->Waiting.isEmpty())
+            show();
+    });
+    // Later listings (a folder the user opens) are the user's business.
+    QTimer::singleShot(5000, this, stop);
 }
 
 QWidget* TMainForm::CreateFilterBand() {
@@ -203,6 +249,8 @@ QWidget* TMainForm::CreateFilterBand() {
     ExcludeTypesEdit = Named(new QLineEdit(PanelStep2), u"ExcludeTypesEdit"_s);
     DefineExcludeMasksButton = Named(new QPushButton(PanelStep2), u"DefineExcludeMasksButton"_s);
     for (QLineEdit* edit : {FileTypesEdit, ExcludeTypesEdit}) {
+        // A long mask text shows its start, whoever set it (mask dialog, settings, wizard).
+        connect(edit, &QLineEdit::textChanged, edit, [edit] { edit->setCursorPosition(0); });
         edit->setReadOnly(true);
         edit->setCursor(Qt::PointingHandCursor);
         edit->installEventFilter(this);
@@ -308,6 +356,8 @@ void TMainForm::CreateStatusBar() {
     StatusPanels[1]->setAlignment(Qt::AlignCenter);
     StatusPanels[1]->setFixedWidth(80);
     StatusPanels[1]->setText(u"00:00:00"_s);
+    // A long status is cut at the panel's edge instead of pushing the mode panel off the bar.
+    StatusPanels[2]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bar->addWidget(StatusPanels[0]);
     bar->addWidget(StatusPanels[1]);
     bar->addWidget(StatusPanels[2], 1);

@@ -1,7 +1,10 @@
 #include "gui/app/messagedlgcheck.h"
 
+#include "app/localtext.h"
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QPushButton>
 
 namespace kestrix::gui {
 
@@ -19,6 +22,21 @@ QString Caption(const QString& caption) {
 
 } // namespace
 
+void LocaliseStandardButtons(QMessageBox& box) {
+    // Yes and No keep a mnemonic, as the standard boxes have one.
+    static constexpr std::pair<QMessageBox::StandardButton, const char*> Texts[] = {
+        {QMessageBox::Yes, "Yes"},         {QMessageBox::No, "No"},       {QMessageBox::Ok, "OK"},
+        {QMessageBox::Cancel, "Cancel"},   {QMessageBox::Abort, "Abort"}, {QMessageBox::YesToAll, "YesToAll"},
+        {QMessageBox::NoToAll, "NoToAll"}, {QMessageBox::Retry, "Retry"}, {QMessageBox::Ignore, "Ignore"},
+        {QMessageBox::Close, "Close"}};
+    for (const auto& [button, constant] : Texts) {
+        if (QAbstractButton* b = box.button(button)) {
+            const bool mnemonic = button == QMessageBox::Yes || button == QMessageBox::No;
+            b->setText(mnemonic ? u'&' + LocalText(constant) : LocalText(constant));
+        }
+    }
+}
+
 QMessageBox::StandardButton MessageDlgCheck(QWidget* parent, const QString& msg, const QString& checkCaption,
                                             bool& checked, QMessageBox::Icon dlgType,
                                             QMessageBox::StandardButtons buttons) {
@@ -27,6 +45,7 @@ QMessageBox::StandardButton MessageDlgCheck(QWidget* parent, const QString& msg,
     auto* check = new QCheckBox(checkCaption, &box);
     check->setChecked(checked);
     box.setCheckBox(check);
+    LocaliseStandardButtons(box);
     const int result = box.exec();
     checked = check->isChecked();
     return static_cast<QMessageBox::StandardButton>(result);
@@ -36,6 +55,7 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon type,
                                         QMessageBox::StandardButtons buttons, const QString& caption) {
     QMessageBox box(type, Caption(caption), Lines(text), buttons, parent);
     box.setObjectName(QString::fromLatin1(MessageBoxName));
+    LocaliseStandardButtons(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 

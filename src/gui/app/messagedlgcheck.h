@@ -16,6 +16,10 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon type,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                         const QString& caption = {});
 
+// The standard buttons of a box in the current language (Yes, No, OK, Cancel, Abort, …), which
+// Qt otherwise labels from its own translations or in English.
+void LocaliseStandardButtons(QMessageBox& box);
+
 // The object names the boxes carry, so that tests and accessibility tools can find them.
 inline constexpr char MessageDlgCheckName[] = "MessageDlgCheck";
 inline constexpr char MessageBoxName[] = "KestrixMessageBox";

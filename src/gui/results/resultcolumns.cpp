@@ -25,6 +25,10 @@ TKSXColumnSet OfferedColumns(TCompareMode mode) {
 
 constexpr int RestoreDefaultsItem = KSXColumnCount + 1; // after the separator
 
+// 28 December 2028 23:58:58 as a DOS date and time: wide digits in every field.
+constexpr std::int32_t SampleDosTime =
+    ((2028 - 1980) << 25) | (12 << 21) | (28 << 16) | (23 << 11) | (58 << 5) | 29;
+
 } // namespace
 
 TColumnLayout TResultView::ShownColumns() const {
@@ -32,7 +36,7 @@ TColumnLayout TResultView::ShownColumns() const {
     for (int visual = 0; visual < header()->count(); ++visual) {
         const int tag = header()->logicalIndex(visual);
         if (!header()->isSectionHidden(tag))
-            layout.push_back({static_cast<TKSXColumn>(tag), header()->sectionSize(tag)});
+            layout.push_back({static_cast<TKSXColumn>(tag), FNaturalWidths[static_cast<std::size_t>(tag)]});
     }
     return layout;
 }
@@ -54,17 +58,72 @@ void TResultView::ApplyLayout(const TColumnLayout& layout) {
     // keeps that off state when the view is switched on again, and stops repainting for good.
     const bool frozenBefore = testAttribute(Qt::WA_ForceUpdatesDisabled);
     setUpdatesEnabled(false);
+    FFitting = true; // hiding and showing sections resizes them: not the user's widths
     for (int tag = 0; tag < KSXColumnCount; ++tag)
         columns->setSectionHidden(tag, true);
     int position = 0;
     for (const TColumnLayoutItem& item : layout) {
         const int tag = static_cast<int>(item.Tag);
         columns->setSectionHidden(tag, false);
-        columns->resizeSection(tag, item.Width);
+        FNaturalWidths[static_cast<std::size_t>(tag)] = item.Width;
         columns->moveSection(columns->visualIndex(tag), position++);
     }
+    FFitting = false;
+    FitColumns();
     setUpdatesEnabled(!frozenBefore);
     UpdateCheckColumn();
+}
+
+void TResultView::FitColumns() {
+    QHeaderView* columns = header();
+    const auto natural = [this](int tag) {
+        return FNaturalWidths[static_cast<std::size_t>(tag)];
+    };
+    int total = 0;
+    int last = -1;
+    for (int visual = 0; visual < columns->count(); ++visual) {
+        const int tag = columns->logicalIndex(visual);
+        if (!columns->isSectionHidden(tag)) {
+            total += natural(tag);
+            last = tag;
+        }
+    }
+    if (last < 0)
+        return;
+    // Two thirds of the spare room to Path, one third to File Name: the texts that get long.
+    std::vector<std::pair<int, int>> fillers; // tag, share in thirds
+    const int path = static_cast<int>(TKSXColumn::ecFilePath);
+    const int name = static_cast<int>(TKSXColumn::ecFileName);
+    const bool pathShown = !columns->isSectionHidden(path);
+    const bool nameShown = !columns->isSectionHidden(name);
+    if (pathShown)
+        fillers.emplace_back(path, nameShown ? 2 : 3);
+    if (nameShown)
+        fillers.emplace_back(name, pathShown ? 1 : 3);
+    if (fillers.empty())
+        fillers.emplace_back(last, 3);
+    const int spare = std::max(0, viewport()->width() - total);
+    FFitting = true;
+    for (int visual = 0; visual < columns->count(); ++visual) {
+        const int tag = columns->logicalIndex(visual);
+        if (columns->isSectionHidden(tag))
+            continue;
+        int width = natural(tag);
+        for (std::size_t i = 0; i < fillers.size(); ++i)
+            if (fillers[i].first == tag) // the first filler also takes what the thirds leave over
+                width += i == 0 ? spare - (fillers.size() > 1 ? spare * fillers[1].second / 3 : 0)
+                                : spare * fillers[i].second / 3;
+        columns->resizeSection(tag, width);
+    }
+    FFitting = false;
+}
+
+// A width the user drags is the column's own; the fitting's widths are not.
+void TResultView::SectionResized(int tag, int newSize) {
+    if (FFitting || tag < 0 || tag >= KSXColumnCount || header()->isSectionHidden(tag))
+        return;
+    FNaturalWidths[static_cast<std::size_t>(tag)] = newSize;
+    FitColumns();
 }
 
 void TResultView::RestoreDefaultColumns() {
@@ -75,6 +134,8 @@ void TResultView::RestoreDefaultColumns() {
     for (TColumnLayoutItem& item : layout) {
         const QString caption = LocalText(KSXColumns[static_cast<std::size_t>(item.Tag)].DKLConst);
         item.Width = std::max(item.Width, metrics.horizontalAdvance(caption) + 28);
+        if (item.Tag == TKSXColumn::ecLastModified) // a date and time of this locale, whole
+            item.Width = std::max(item.Width, metrics.horizontalAdvance(FileDateToText(SampleDosTime)) + 16);
     }
     ApplyLayout(layout);
 }

@@ -104,6 +104,12 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
     case Qt::FontRole:
         return file.Deleted ? QVariant(FResolvedFont) : QVariant();
     case Qt::ToolTipRole:
+        // The whole path, which the cell may show cut in the middle.
+        if (index.column() == static_cast<int>(TKSXColumn::ecFilePath)) {
+            const QVariant links = HardLinkTip(file);
+            const QString path = FState.FullPath(file);
+            return links.isNull() ? path : path + u'\n' + links.toString();
+        }
         return HardLinkTip(file);
     default:
         return {};

@@ -27,6 +27,14 @@ public:
     bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&, const QModelIndex&) override {
         return false;
     }
+
+protected:
+    // A long path keeps its start and its end; its whole text is the cell's tooltip.
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() == static_cast<int>(TKSXColumn::ecFilePath))
+            option->textElideMode = Qt::ElideMiddle;
+    }
 };
 
 } // namespace
@@ -56,7 +64,8 @@ TResultView::TResultView(ScanState& state, QWidget* parent)
     QHeaderView* columns = header();
     columns->setSectionsMovable(true);
     columns->setSectionsClickable(true);
-    columns->setStretchLastSection(true);
+    columns->setStretchLastSection(false); // the view shares its spare room itself (FitColumns)
+    setTextElideMode(Qt::ElideMiddle);     // a long path keeps its start and its end
     columns->setSortIndicatorShown(true);
     columns->setSortIndicator(FSortSection, Qt::AscendingOrder);
     columns->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -76,7 +85,14 @@ TResultView::TResultView(ScanState& state, QWidget* parent)
         if (FModel->rowCount() != FRowsBeforeReset)
             FSelectionAnchor = -1;
     });
+    connect(columns, &QHeaderView::sectionResized, this,
+            [this](int tag, int, int newSize) { SectionResized(tag, newSize); });
     RestoreDefaultColumns();
+}
+
+void TResultView::resizeEvent(QResizeEvent* event) {
+    QTreeView::resizeEvent(event);
+    FitColumns();
 }
 
 void TResultView::SetCompareMode(TCompareMode viewMode, TCompareMode searchMode) {

@@ -4,6 +4,7 @@
 #include "gui/results/resultmodel.h"
 #include "results/resultmenu.h"
 
+#include <array>
 #include <QMenu>
 #include <QTreeView>
 
@@ -64,6 +65,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ApplyLayout(const TColumnLayout& layout);
@@ -75,6 +77,10 @@ private:
     enum class TToggle { Flipped, Resolved, Refused };
     // Flips the check of a row's file through the model after the master confirmation.
     TToggle ToggleRow(int row);
+    // Room beyond the columns' own widths goes to Path and File Name (or the last column when
+    // neither is shown); the layout text keeps the widths without it.
+    void FitColumns();
+    void SectionResized(int tag, int newSize);
 
     ScanState& FState;
     TResultModel* FModel;
@@ -88,6 +94,8 @@ private:
     int FSortDirection = 0;
     int FSelectionAnchor = -1;
     int FRowsBeforeReset = 0;
+    std::array<int, KSXColumnCount> FNaturalWidths{};
+    bool FFitting = false;
 };
 
 } // namespace kestrix::gui

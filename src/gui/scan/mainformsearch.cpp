@@ -14,6 +14,7 @@
 #include "results/resultselection.h"
 #include "scan/sizetext.h"
 #include "scan/statisticstexts.h"
+#include "scan/summary.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 
 // A search from the Start button to the summary window. The checks and their message boxes run
 // here on the window's thread; walk, sort and comparison run on a worker (TSearchRun) while the
@@ -95,7 +97,6 @@ void TMainForm::SearchStart() {
     options.Directories = WithTrailingSlashes(options.Directories);
     options.ExcludeDirectories = WithTrailingSlashes(options.ExcludeDirectories);
     BeginSearch(FState);
-    Timer1.start();
     AdvListView1->Model()->SetRowCount(0);
     SetStatus(kestrix::StatusPanelText("StatusCleaning"));
 
@@ -104,6 +105,10 @@ void TMainForm::SearchStart() {
         return;
     }
     options.DisableWildcardWarning = FSettings.DisableWildcardWarning;
+    // The clock counts the search, not the time the checks' questions stayed open.
+    FState.ScanStartTick = static_cast<std::uint32_t>(QDeadlineTimer::current().deadline());
+    StatusPanels[1]->setText(ElapsedTimeText(0));
+    Timer1.start();
     if (listFile.isEmpty()) {
         ResultArea->setCurrentWidget(ImgWait);
         ImgWait->SetAnimate(true);
@@ -181,6 +186,7 @@ void TMainForm::SetControlsEnabled(bool on) {
                                    MaxSizeCheck};
     for (QWidget* w : controls)
         w->setEnabled(on && ControlAvailable(w));
+    ShowStep1Label();
     MinSizeCheckClick();
     MaxSizeCheckClick();
 }
@@ -200,6 +206,7 @@ void TMainForm::ResetStatistics() {
 
 void TMainForm::PrepareToStart() {
     ProgressBar->setValue(0);
+    StatusPanels[2]->setToolTip({});
     ResetStatistics();
     SetControlsEnabled(false);
     StartButton->setText(LocalText("Stop"));
@@ -268,9 +275,50 @@ void TMainForm::SearchFinished(const TSearchOutcome& outcome, const QString& err
     AdvListView1->ShowResults(FState.LastDupIndex() + 1);
     Timer1.stop();
     SetStatus(outcome.StatusText);
+    ShowPassedOver(outcome.PassedOver);
     PrepareToStop();
     FSummaryForm = new TSummaryForm(outcome.Summary, this);
+    OfferSearchOptions(outcome.PassedOver);
     FSummaryForm->open();
+}
+
+void TMainForm::ShowPassedOver(const std::vector<TPassedOverRoot>& roots) {
+    if (roots.empty())
+        return;
+    SetStatus(StatusPanelText(2) + u"  "_s + PassedOverStatus(roots));
+    QStringList lines;
+    for (const TPassedOverRoot& root : roots)
+        lines << root.Folder + u": "_s + PassedOverText(root);
+    StatusPanels[2]->setToolTip(lines.join(u'\n'));
+}
+
+// Where the user meets the reason, the two options behind it: ticking one and pressing the
+// summary's button stores the option and searches again.
+void TMainForm::OfferSearchOptions(const std::vector<TPassedOverRoot>& roots) {
+    const auto has = [&roots](TPassedOverRule rule) {
+        return std::any_of(roots.begin(), roots.end(),
+                           [rule](const TPassedOverRoot& r) { return r.Rule == rule; });
+    };
+    QCheckBox* systemFolders = has(TPassedOverRule::SystemFolders)
+                                   ? FSummaryForm->AddOption(LocalText("SearchSystemFolders"))
+                                   : nullptr;
+    QCheckBox* tempFolders =
+        has(TPassedOverRule::TempFolders) ? FSummaryForm->AddOption(LocalText("SearchTempFolders")) : nullptr;
+    if (systemFolders == nullptr && tempFolders == nullptr)
+        return;
+    connect(FSummaryForm, &QDialog::accepted, this, [this, systemFolders, tempFolders] {
+        if (!FSummaryForm->AnyOptionTicked())
+            return;
+        if (systemFolders != nullptr && systemFolders->isChecked())
+            FSettings.SkipSysFolders = false;
+        if (tempFolders != nullptr && tempFolders->isChecked())
+            FSettings.SkipTempFiles = false;
+        // After the summary has gone, as if the user pressed Start.
+        QTimer::singleShot(0, this, [this] {
+            if (FState.StopRequested && StartButton->isEnabled())
+                StartButtonClick();
+        });
+    });
 }
 
 void TMainForm::ClearResultsButtonClick() {

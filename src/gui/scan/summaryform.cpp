@@ -1,5 +1,7 @@
 #include "gui/scan/summaryform.h"
 
+#include "app/localtext.h"
+
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -18,6 +20,12 @@ QPixmap SummaryPicture(int index, int size) {
     const double pen = size * 0.1;
     p.setPen(QPen(QColor(225, 225, 225), pen, Qt::SolidLine, Qt::FlatCap));
     p.drawEllipse(ring);
+    if (index == SummaryPassedOverPicture) { // folders left out: a grey "i", no verdict
+        p.setPen(QPen(QColor(140, 140, 140), pen, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(size * 0.5, size * 0.46), QPointF(size * 0.5, size * 0.66));
+        p.drawPoint(QPointF(size * 0.5, size * 0.33));
+        return pixmap;
+    }
     if (index < 0) { // a stopped search: a grey pause sign, no verdict
         p.setPen(QPen(QColor(140, 140, 140), pen, Qt::SolidLine, Qt::FlatCap));
         for (const double x : {0.41, 0.59})
@@ -43,9 +51,9 @@ QPixmap SummaryPicture(int index, int size) {
 
 TSummaryForm::TSummaryForm(const TSearchSummary& summary, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), FPictureIndex(summary.PictureIndex),
-      FHeadline(new QLabel(summary.Headline, this)), FBody(new QLabel(summary.Body, this)),
-      FPicture(new QLabel(this)), FButton(new QPushButton(summary.ButtonText, this)),
-      FCloseMark(new QToolButton(this)) {
+      FButtonText(summary.ButtonText), FHeadline(new QLabel(summary.Headline, this)),
+      FBody(new QLabel(summary.Body, this)), FPicture(new QLabel(this)),
+      FButton(new QPushButton(summary.ButtonText, this)), FCloseMark(new QToolButton(this)) {
     setObjectName(u"SummaryForm"_s);
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(true);
@@ -69,10 +77,33 @@ TSummaryForm::TSummaryForm(const TSearchSummary& summary, QWidget* parent)
     grid->addWidget(FPicture, 1, 0, 2, 1);
     grid->addWidget(FHeadline, 1, 1);
     grid->addWidget(FBody, 2, 1);
-    grid->addWidget(FButton, 3, 1, Qt::AlignCenter);
+    grid->addWidget(FButton, 4, 1, Qt::AlignCenter);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(12);
     grid->setColumnStretch(1, 1);
+}
+
+QCheckBox* TSummaryForm::AddOption(const QString& caption) {
+    auto* box = new QCheckBox(caption, this);
+    box->setObjectName(u"SummaryOption%1"_s.arg(FOptions.size()));
+    FOptions.push_back(box);
+    auto* options = findChild<QVBoxLayout*>(u"SummaryOptions"_s);
+    if (options == nullptr) {
+        options = new QVBoxLayout;
+        options->setObjectName(u"SummaryOptions"_s);
+        static_cast<QGridLayout*>(layout())->addLayout(options, 3, 1);
+    }
+    options->addWidget(box);
+    connect(box, &QCheckBox::toggled, this, &TSummaryForm::OptionToggled);
+    return box;
+}
+
+bool TSummaryForm::AnyOptionTicked() const {
+    return std::any_of(FOptions.begin(), FOptions.end(), [](const QCheckBox* b) { return b->isChecked(); });
+}
+
+void TSummaryForm::OptionToggled() {
+    FButton->setText(AnyOptionTicked() ? LocalText("SearchAgain") : FButtonText);
 }
 
 void TSummaryForm::keyPressEvent(QKeyEvent* event) {
@@ -97,6 +128,7 @@ void TSummaryForm::showEvent(QShowEvent* event) {
         move(owner.center() - rect().center());
     }
     QDialog::showEvent(event);
+    FButton->setFocus(); // Space closes the window unless the user moved to an option box
 }
 
 // A borderless window draws its own edge.

@@ -2,10 +2,12 @@
 
 #include "scan/summary.h"
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
+#include <vector>
 
 namespace kestrix::gui {
 
@@ -22,13 +24,22 @@ public:
     int PictureIndex() const { return FPictureIndex; }
     QPushButton* Button() const { return FButton; }
 
+    // A check box under the body that offers to search again with an option changed; while one
+    // is ticked the button reads "Search Again". The caller reads the boxes when the form is accepted.
+    QCheckBox* AddOption(const QString& caption);
+    bool AnyOptionTicked() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void OptionToggled();
+
     int FPictureIndex;
+    QString FButtonText;
+    std::vector<QCheckBox*> FOptions;
     QLabel* FHeadline;
     QLabel* FBody;
     QLabel* FPicture;
@@ -37,7 +48,8 @@ private:
 };
 
 // The picture of a level 0 .. SummaryPictureCount - 1: a ring filled to the level, from amber
-// to red; a check mark at 0; a pause sign for SummaryInterruptedPicture.
+// to red; a check mark at 0; a pause sign for SummaryInterruptedPicture; an "i" for
+// SummaryPassedOverPicture.
 QPixmap SummaryPicture(int index, int size);
 
 } // namespace kestrix::gui

@@ -241,6 +241,26 @@ const char* const Vocabulary[] = {
     "MailTooLarge",
     "SelectMailFolder",
     "CertificateAccepted",
+    // Beyond the original table: folders a search passed over, and the offer to search them.
+    "FoldersNotSearched",
+    "NotSearchedSystemFolder",
+    "NotSearchedTempFolder",
+    "NotSearchedTrash",
+    "NotSearchedExcluded",
+    "NotSearchedPseudoFileSystem",
+    "NotSearchedSymbolicLink",
+    "MoreNotSearched",
+    "SearchAgain",
+    "SearchSystemFolders",
+    "SearchTempFolders",
+    // Beyond the original table: the standard buttons of message boxes.
+    "Yes",
+    "No",
+    "Abort",
+    "YesToAll",
+    "NoToAll",
+    "Retry",
+    "Ignore",
 };
 
 TEST(TextConstants, TableHoldsExactlyTheVocabularyWithTexts) {
