@@ -78,9 +78,12 @@ public:
     TContentComparison(ScanState& state, const TSearchOptions& options, TScanObserver& observer)
         : FState(state), FFiles(state.FoundFiles), FOptions(options), FObserver(observer),
           FCrcMode(options.CompareMode == TCompareMode::cmCRC32),
-          FCtx(&state.PathTable, options.CompareColumns), FEmitter(state, options.SourceTarget, observer) {}
+          FCtx(&state.PathTable, options.CompareColumns),
+          FEmitter(state, options.SourceTarget, observer, true) {}
 
     void Run();
+    // The groups emitted so far become the result list (also after a stop).
+    void TakeResults() { FEmitter.TakeResults(); }
 
 private:
     void Plan();
@@ -153,7 +156,10 @@ void TContentComparison::Prefetch(std::size_t item, TWorkerKit& kit) {
     TContentFile pre;
     bool preOpen = false;
     if (s.NeedsExif && OpenRecorded(pre, key)) {
-        GetExifLocation(pre, s.Ranges);
+        TEXIFLocation ranges;
+        GetExifLocation(pre, ranges);
+        if (!ranges.empty())
+            s.Ranges = std::make_unique<TEXIFLocation>(std::move(ranges));
         preOpen = pre.Seek(0);
     }
     const TOpenFile open = [&](TContentFile& f) {
@@ -165,9 +171,9 @@ void TContentComparison::Prefetch(std::size_t item, TWorkerKit& kit) {
         return OpenRecorded(f, key);
     };
     if (s.Large)
-        s.First = kit.Sum.FirstBlock(open, s.Ranges);
+        s.Set(kit.Sum.FirstBlock(open, s.RangesOrNone()), TFileSlot::THave::FirstBlock);
     else if (s.NeedsWhole)
-        s.Whole = kit.Sum.WholeFile(open, s.Ranges, FState.StopRequested);
+        s.Set(kit.Sum.WholeFile(open, s.RangesOrNone(), FState.StopRequested), TFileSlot::THave::WholeFile);
     s.Ready.store(true, std::memory_order_release);
 }
 
@@ -212,16 +218,17 @@ std::unique_ptr<TPendingRun> TContentComparison::StartRun(const TSizeRun& run) {
     for (int i = run.First; i <= run.Last; ++i) {
         TFileInfoType& f = At(i);
         const TFileSlot& s = SlotOf(f);
-        f.EXIFInfo = s.Ranges;
+        if (s.Ranges)
+            f.EXIFInfo = *s.Ranges;
         f.PreChecked = !run.Large();
-        if (s.First)
-            f.Crc32 = s.First->Crc32;
+        if (s.HasFirst())
+            f.Crc32 = s.Crc32;
     }
     if (run.Large()) {
         SortRun(FFiles, run.First, run.Last, true, TComparator::OrderByChecksum, FCtx);
         // A file without a first block matches nothing, whatever its Crc32 still holds.
         const auto matches = [&](int a, int b) {
-            return SlotOf(At(a)).First && SlotOf(At(b)).First && At(a).Crc32 == At(b).Crc32;
+            return SlotOf(At(a)).HasFirst() && SlotOf(At(b)).HasFirst() && At(a).Crc32 == At(b).Crc32;
         };
         for (int i = run.First; i <= run.Last; ++i)
             At(i).PreChecked = (i > run.First && matches(i - 1, i)) || (i < run.Last && matches(i, i + 1));
@@ -246,7 +253,8 @@ void TContentComparison::StartRestReads(TPendingRun& p) {
             const TOpenFile open = [&](TContentFile& f) {
                 return OpenRecorded(f, key);
             };
-            s->Whole = kit.Sum.RestOfFile(open, s->Ranges, *s->First, FState.StopRequested);
+            s->Set(kit.Sum.RestOfFile(open, s->RangesOrNone(), s->Digest(), FState.StopRequested),
+                   TFileSlot::THave::WholeFile);
             p.Outstanding.fetch_sub(1);
         });
     }
@@ -256,7 +264,7 @@ void TContentComparison::StartByteComparison(TPendingRun& p) {
     for (int i = p.Run.First; i <= p.Run.Last; ++i) {
         const TFileInfoType& f = At(i);
         if (f.PreChecked) {
-            p.Compare.push_back({i, 0, FState.FullPath(f), f.EXIFInfo});
+            p.Compare.push_back({i, 0, FState.FullPath(f), f.EXIFInfo.get()});
             p.Where.push_back(KeyOf(f));
         }
     }
@@ -285,8 +293,8 @@ void TContentComparison::FinishRun(TPendingRun& p) {
         for (int i = run.First; i <= run.Last; ++i) {
             TFileInfoType& f = At(i);
             const TFileSlot& s = SlotOf(f);
-            if (f.PreChecked && s.Whole)
-                f.Crc32 = s.Whole->Crc32;
+            if (f.PreChecked && s.HasWhole())
+                f.Crc32 = s.Crc32;
             else
                 f.PreChecked = false;
         }
@@ -318,23 +326,28 @@ void TContentComparison::FinishRun(TPendingRun& p) {
 }
 
 // Files of one checksum; in CRC32 mode those whose strong hashes differ are split into groups of
-// equal strong hash, in the order of their first files.
+// equal strong hash, in the order of their first files. The stretch is copied first: the groups
+// are written in place over the front of the list, which may reach into the stretch.
 void TContentComparison::EmitStretch(int first, int last) {
     if (!FCrcMode) {
         FEmitter.Emit(FFiles, first, last);
         return;
     }
-    std::vector<bool> taken(static_cast<std::size_t>(last - first + 1));
+    const auto n = static_cast<std::size_t>(last - first + 1);
+    std::vector<TFileInfoType> held(FFiles.begin() + first, FFiles.begin() + last + 1);
+    std::vector<TStrongHash> strong(n);
+    for (std::size_t k = 0; k < n; ++k)
+        strong[k] = SlotOf(held[k]).Strong;
+    std::vector<bool> taken(n);
     std::vector<const TFileInfoType*> group;
-    for (int i = first; i <= last; ++i) {
-        if (taken[static_cast<std::size_t>(i - first)])
+    for (std::size_t i = 0; i < n; ++i) {
+        if (taken[i])
             continue;
-        const TStrongHash& strong = SlotOf(At(i)).Whole->Strong;
         group.clear();
-        for (int j = i; j <= last; ++j) {
-            if (!taken[static_cast<std::size_t>(j - first)] && SlotOf(At(j)).Whole->Strong == strong) {
-                taken[static_cast<std::size_t>(j - first)] = true;
-                group.push_back(&At(j));
+        for (std::size_t j = i; j < n; ++j) {
+            if (!taken[j] && strong[j] == strong[i]) {
+                taken[j] = true;
+                group.push_back(&held[j]);
             }
         }
         FEmitter.Emit(group);
@@ -376,7 +389,9 @@ void TContentComparison::Run() {
 } // namespace
 
 void CompareByContent(ScanState& state, const TSearchOptions& options, TScanObserver& observer) {
-    TContentComparison(state, options, observer).Run();
+    TContentComparison comparison(state, options, observer);
+    comparison.Run();
+    comparison.TakeResults();
 }
 
 } // namespace kestrix

@@ -52,7 +52,7 @@ private:
     // are to be walked.
     void Visit(TUniqueFd fd, std::int32_t parentNode, std::string name, bool isRoot);
     void WalkStack();
-    bool ListFiles(const QString& folder, int folderFd, std::int32_t node, std::vector<TDirEntry>& entries);
+    bool ListFiles(const QString& folder, int folderFd, std::int32_t node);
     // The descriptor of stack frame i, reopened along the recorded chain when it was closed.
     int FrameFd(std::size_t i);
     void LimitOpenFolders();
@@ -75,6 +75,7 @@ private:
     QString FSizeAndAttrPattern; // looked up once per search, not once per logged file
     QString FPath;               // text of the folder being visited, trailing "/"
     std::vector<TFrame> FStack;
+    TFolderListing FListing;                      // of the folder being visited; its buffers are reused
     std::size_t FMaxOpenFolders = MaxOpenFolders; // an eighth of the descriptor limit at most
     std::size_t FOpenFolders = 0;
     std::size_t FLowestOpen = 0; // frames below it hold no descriptor
