@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 // Design note. The runs of equal size are handled strictly in list order by the calling thread:
 // it marks candidates, sorts, numbers and emits. The reading is done by a pool of threads that
@@ -92,6 +94,20 @@ private:
         return FSlots[static_cast<std::size_t>(file.DuplicateNum)];
     }
     TFileInfoType& At(int i) { return FFiles[static_cast<std::size_t>(i)]; }
+    // The record's index in FoundFiles before any run was sorted.
+    int PositionOf(std::size_t item) const {
+        const auto next = std::upper_bound(FRuns.begin(), FRuns.end(), static_cast<int>(item),
+                                           [](int slot, const TSizeRun& r) { return slot < r.FirstSlot; });
+        const TSizeRun& run = *(next - 1); // zero-size runs take no slots; they come last
+        return run.First + (static_cast<int>(item) - run.FirstSlot);
+    }
+    const TEXIFLocation& RangesOf(std::size_t item) {
+        static const TEXIFLocation none;
+        if (!FSlots[item].HasRanges)
+            return none;
+        std::lock_guard lock(FRangesMutex);
+        return FRanges.at(item); // its node stays in place while others are added
+    }
     // The prefetch items that must have finished before the run can start.
     std::size_t SlotsUpTo(const TSizeRun& run) const;
     bool FirstReadsDone(const TSizeRun& run);
@@ -114,6 +130,8 @@ private:
     TGroupEmitter FEmitter;
     std::vector<TSizeRun> FRuns;
     std::vector<TFileSlot> FSlots;
+    std::mutex FRangesMutex;
+    std::unordered_map<std::size_t, TEXIFLocation> FRanges; // by slot
     std::size_t FReadyUpTo = 0;
     std::deque<std::unique_ptr<TPendingRun>> FPending;
     std::unique_ptr<TFolderHandles> FFolders;
@@ -134,7 +152,6 @@ void TContentComparison::Plan() {
             const int index = run.FirstSlot + (i - run.First);
             TFileSlot& s = FSlots[static_cast<std::size_t>(index)];
             At(i).DuplicateNum = index;
-            s.Position = i;
             s.Large = run.Large();
             // By content: a JPEG file is one that starts like one, whatever its name.
             s.NeedsExif = FOptions.ExcludeEXIFTags;
@@ -151,15 +168,18 @@ void TContentComparison::Prefetch(std::size_t item, TWorkerKit& kit) {
     TFileSlot& s = FSlots[item];
     if (s.Ready.load(std::memory_order_acquire))
         return;
-    const TFileKey key = KeyOf(FFiles[static_cast<std::size_t>(s.Position)]);
+    const TFileKey key = KeyOf(FFiles[static_cast<std::size_t>(PositionOf(item))]);
     // The file opened to look for EXIF ranges is handed on to the checksum rather than reopened.
     TContentFile pre;
     bool preOpen = false;
     if (s.NeedsExif && OpenRecorded(pre, key)) {
         TEXIFLocation ranges;
         GetExifLocation(pre, ranges);
-        if (!ranges.empty())
-            s.Ranges = std::make_unique<TEXIFLocation>(std::move(ranges));
+        if (!ranges.empty()) {
+            std::lock_guard lock(FRangesMutex);
+            FRanges.emplace(item, std::move(ranges));
+            s.HasRanges = true;
+        }
         preOpen = pre.Seek(0);
     }
     const TOpenFile open = [&](TContentFile& f) {
@@ -171,9 +191,9 @@ void TContentComparison::Prefetch(std::size_t item, TWorkerKit& kit) {
         return OpenRecorded(f, key);
     };
     if (s.Large)
-        s.Set(kit.Sum.FirstBlock(open, s.RangesOrNone()), TFileSlot::THave::FirstBlock);
+        s.Set(kit.Sum.FirstBlock(open, RangesOf(item)), TFileSlot::THave::FirstBlock);
     else if (s.NeedsWhole)
-        s.Set(kit.Sum.WholeFile(open, s.RangesOrNone(), FState.StopRequested), TFileSlot::THave::WholeFile);
+        s.Set(kit.Sum.WholeFile(open, RangesOf(item), FState.StopRequested), TFileSlot::THave::WholeFile);
     s.Ready.store(true, std::memory_order_release);
 }
 
@@ -218,8 +238,8 @@ std::unique_ptr<TPendingRun> TContentComparison::StartRun(const TSizeRun& run) {
     for (int i = run.First; i <= run.Last; ++i) {
         TFileInfoType& f = At(i);
         const TFileSlot& s = SlotOf(f);
-        if (s.Ranges)
-            f.EXIFInfo = *s.Ranges;
+        if (s.HasRanges)
+            f.EXIFInfo = RangesOf(static_cast<std::size_t>(f.DuplicateNum));
         f.PreChecked = !run.Large();
         if (s.HasFirst())
             f.Crc32 = s.Crc32;
@@ -249,11 +269,12 @@ void TContentComparison::StartRestReads(TPendingRun& p) {
             reads.push_back(i);
     p.Outstanding.store(static_cast<int>(reads.size()));
     for (const int i : reads) {
-        FPool->Submit([this, s = &SlotOf(At(i)), key = KeyOf(At(i)), &p](TWorkerKit& kit) {
+        const auto item = static_cast<std::size_t>(At(i).DuplicateNum);
+        FPool->Submit([this, s = &FSlots[item], item, key = KeyOf(At(i)), &p](TWorkerKit& kit) {
             const TOpenFile open = [&](TContentFile& f) {
                 return OpenRecorded(f, key);
             };
-            s->Set(kit.Sum.RestOfFile(open, s->RangesOrNone(), s->Digest(), FState.StopRequested),
+            s->Set(kit.Sum.RestOfFile(open, RangesOf(item), s->Digest(), FState.StopRequested),
                    TFileSlot::THave::WholeFile);
             p.Outstanding.fetch_sub(1);
         });

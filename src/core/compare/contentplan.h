@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -27,18 +26,18 @@ struct TSizeRun {
 // What the reading threads learn about one file of a run. Slots are numbered in run order; while
 // the comparison runs, a record's DuplicateNum holds its slot, since the sorts of a run move the
 // records. One digest serves both reads of a large file: the first block's until the rest of the
-// file is read, then the whole file's; a million slots stay 40 bytes each.
+// file is read, then the whole file's. A million slots take 24 bytes each: the rare EXIF ranges
+// are kept beside them, and a slot's record is found through its run.
 struct TFileSlot {
     enum class THave : std::uint8_t { Nothing, FirstBlock, WholeFile };
 
     TStrongHash Strong;
     std::uint32_t Crc32 = 0;
-    int Position = 0;                      // the record's index in FoundFiles before any run was sorted
-    std::unique_ptr<TEXIFLocation> Ranges; // only when the file has ranges to blank
     bool Large = false;
     bool NeedsExif = false;
     bool NeedsWhole = false; // checksum of the whole file in the first read (small files, CRC32 mode)
     THave Have = THave::Nothing;
+    bool HasRanges = false; // EXIF ranges to blank, kept beside the slots
     std::atomic<bool> Ready{false};
 
     bool HasFirst() const { return Have == THave::FirstBlock; }
@@ -50,10 +49,6 @@ struct TFileSlot {
             Crc32 = d->Crc32;
             Strong = d->Strong;
         }
-    }
-    const TEXIFLocation& RangesOrNone() const {
-        static const TEXIFLocation none;
-        return Ranges ? *Ranges : none;
     }
 };
 
