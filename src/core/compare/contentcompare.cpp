@@ -3,6 +3,7 @@
 #include "compare/bytecompare.h"
 #include "compare/comparepool.h"
 #include "compare/contentplan.h"
+#include "compare/earlyreads.h"
 #include "compare/exiflocation.h"
 #include "compare/folderhandles.h"
 #include "compare/groupemitter.h"
@@ -77,8 +78,9 @@ struct TPendingRun {
 
 class TContentComparison {
 public:
-    TContentComparison(ScanState& state, const TSearchOptions& options, TScanObserver& observer)
-        : FState(state), FFiles(state.FoundFiles), FOptions(options), FObserver(observer),
+    TContentComparison(ScanState& state, const TSearchOptions& options, TScanObserver& observer,
+                       const TEarlyReads* early)
+        : FEarly(early), FState(state), FFiles(state.FoundFiles), FOptions(options), FObserver(observer),
           FCrcMode(options.CompareMode == TCompareMode::cmCRC32),
           FCtx(&state.PathTable, options.CompareColumns),
           FEmitter(state, options.SourceTarget, observer, true) {}
@@ -121,6 +123,7 @@ private:
     bool OpenRecorded(TContentFile& f, const TFileKey& key);
     static TFileKey KeyOf(const TFileInfoType& f) { return {f.PathInd, f.Name, f.Inode, f.Size}; }
 
+    const TEarlyReads* FEarly;
     ScanState& FState;
     TFileList& FFiles;
     const TSearchOptions& FOptions;
@@ -151,6 +154,8 @@ void TContentComparison::Plan() {
         for (int i = run.First; i <= run.Last; ++i) {
             const int index = run.FirstSlot + (i - run.First);
             TFileSlot& s = FSlots[static_cast<std::size_t>(index)];
+            const TEarlyReads::TResult* early =
+                FEarly != nullptr ? FEarly->Find(static_cast<std::size_t>(At(i).DuplicateNum)) : nullptr;
             At(i).DuplicateNum = index;
             s.Large = run.Large();
             // By content: a JPEG file is one that starts like one, whatever its name.
@@ -158,6 +163,10 @@ void TContentComparison::Plan() {
             s.NeedsWhole = !s.Large && FCrcMode;
             if (!s.Large && !s.NeedsWhole && !s.NeedsExif)
                 s.Ready.store(true, std::memory_order_relaxed);
+            else if (early != nullptr && s.Large && !s.NeedsExif) {
+                s.Set(early->Digest, TFileSlot::THave::FirstBlock);
+                s.Ready.store(true, std::memory_order_relaxed);
+            }
         }
     }
 }
@@ -409,8 +418,9 @@ void TContentComparison::Run() {
 
 } // namespace
 
-void CompareByContent(ScanState& state, const TSearchOptions& options, TScanObserver& observer) {
-    TContentComparison comparison(state, options, observer);
+void CompareByContent(ScanState& state, const TSearchOptions& options, TScanObserver& observer,
+                      const TEarlyReads* early) {
+    TContentComparison comparison(state, options, observer, early);
     comparison.Run();
     comparison.TakeResults();
 }

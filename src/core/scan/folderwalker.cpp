@@ -1,6 +1,7 @@
 #include "scan/folderwalker.h"
 
 #include "app/localtext.h"
+#include "compare/earlyreads.h"
 #include "platform/dostime.h"
 #include "platform/filenames.h"
 #include "scan/sizetext.h"
@@ -326,6 +327,11 @@ bool TFolderWalker::ListFiles(const QString& folder, int folderFd, std::int32_t 
             if (FTagReader && FOptions.CompareMode == TCompareMode::cmMusicTags)
                 FTagReader(folder + name, file.AudioInfo.edit());
             file.Name = std::move(name);
+            if (FEarly != nullptr) {
+                const auto index = static_cast<std::size_t>(FState.LastFoundIndex());
+                file.DuplicateNum = static_cast<std::int32_t>(index);
+                FEarly->Accept(folderFd, node, index, file);
+            }
         }
     }
     return true;

@@ -14,6 +14,8 @@
 
 namespace kestrix {
 
+class TEarlyReads;
+
 // Reads the music tags of one file into its record (music-tag mode only).
 using TTagReader = std::function<void(const QString& fullPath, TAudioInfo& info)>;
 
@@ -37,6 +39,9 @@ public:
                   TScanLog* log, TScanObserver& observer, TTagReader tagReader = {});
 
     void WalkRootList(const QStringList& scanList, const QStringList& exclusionList);
+    // Every accepted file is also handed to early (when given), with its folder still open; its
+    // record's DuplicateNum then holds its index among the found files.
+    void SetEarlyReads(TEarlyReads* early) { FEarly = early; }
 
 private:
     struct TFrame {
@@ -69,6 +74,7 @@ private:
     TScanLog* FLog;
     TScanObserver& FObserver;
     TTagReader FTagReader;
+    TEarlyReads* FEarly = nullptr;
     TFileFilter FFilter;
     std::vector<TWildcard> FIncludeMasks;
     QStringList FExclusionList;
