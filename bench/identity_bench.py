@@ -11,6 +11,8 @@ files in the page cache):
   flat     the same 1,000,000 files in one folder: crc32 vs jdupes
   perfile  bytes of peak memory per file beyond its name (a UTF-16 copy), for the million and flat
            trees: (peak RSS of the crc32 search - peak RSS of a search of an empty folder) / files
+  walkonly the walk alone (bench/kestrix_walk_bench) vs find -printf on the million tree, and its
+           peak memory per file beyond the name for the million and flat trees
   corpus   the 50,000-file tree of compare_corpus.py: crc32 and bytes vs jdupes
   deep     20,000 nested folders under `ulimit -n 256` and a 1 MB stack: every file found
 Prints median wall time, peak RSS, groups, each Kestrix run's ratio to its peer, and the load
@@ -20,7 +22,7 @@ it leaves cores free: read the ratios with the load).
 Usage: bench/identity_bench.py [--cli build/release/src/cli/kestrix-cli] [--corpus /var/tmp/kestrix-identity]
                                [--runs 3] [--big-runs 2] [--cases tiny,tail,walk,deep] [--tail-files 8000]
                                [--corpus50k /var/tmp/kestrix-compare/large]
-All cases: --cases tiny,tail,walk,million,flat,perfile,corpus,deep
+All cases: --cases tiny,tail,walk,walkonly,million,flat,perfile,corpus,deep
 """
 
 import argparse
@@ -113,6 +115,8 @@ def kestrix(cli, settings, mode, root):
 
 
 def groups_of(name, out):
+    if name == "kestrix walk":
+        return -1  # the walk alone forms no groups
     if name.startswith("kestrix"):
         return len(json.loads(out)["groups"])
     if name == "jdupes":
@@ -193,9 +197,9 @@ def main():
                ("find", ["find", tiny, "-type", "f", "-printf", "%s %T@ %p\\n"])], [("kestrix name", "find")])
     million = os.path.join(args.corpus, "million")
     flat = os.path.join(args.corpus, "flat")
-    if "million" in cases or "perfile" in cases:
+    if "million" in cases or "perfile" in cases or "walkonly" in cases:
         build_million(million)
-    if "flat" in cases or "perfile" in cases:
+    if "flat" in cases or "perfile" in cases or "walkonly" in cases:
         build_flat(flat)
     if "million" in cases:
         bench("1,000,000 seven-byte files in 1,000 folders", args.big_runs, million,
@@ -207,6 +211,15 @@ def main():
         bench("1,000,000 seven-byte files in one folder", args.big_runs, flat,
               [("kestrix crc32", kestrix(cli, settings, "crc32", flat)),
                ("jdupes", ["jdupes", "-r", "-q", flat])], [("kestrix crc32", "jdupes")])
+    if "walkonly" in cases:
+        walker = os.path.join(os.path.dirname(cli), "..", "..", "bench", "kestrix_walk_bench")
+        bench("walk alone of 1,000,000 files in 1,000 folders", args.big_runs, million,
+              [("kestrix walk", [walker, million, "1"]),
+               ("find", ["find", million, "-type", "f", "-printf", "%s %T@ %p\\n"])], [("kestrix walk", "find")])
+        for root in (million, flat):
+            warm(root)
+            out = subprocess.run([walker, root, "1", "--memory"], stdout=subprocess.PIPE, check=True).stdout
+            print("%s: %s" % (root, out.decode().splitlines()[0]), flush=True)
     if "perfile" in cases:
         print("\n== bytes per file, load %.1f" % os.getloadavg()[0])
         per_file_bytes(cli, settings, million, 1000000, 4)
