@@ -6,12 +6,23 @@ files in the page cache):
   tiny     100,000 seven-byte files of one size (few equal): bytes and crc32 vs jdupes
   tail     8,000 files of 512 KiB that differ only in their last byte: bytes and crc32 vs jdupes
   walk     the tiny tree walked: kestrix-cli in name mode (walk + name sort) vs find -printf
-  million  1,000,000 seven-byte files in 1,000 folders (400,000 groups): crc32 vs jdupes and find
+  million  1,000,000 seven-byte files in 1,000 folders (400,000 groups): crc32 vs jdupes and find,
+           time and peak memory
+  flat     the same 1,000,000 files in one folder: crc32 vs jdupes
+  perfile  bytes of peak memory per file beyond its name (a UTF-16 copy), for the million and flat
+           trees: (peak RSS of the crc32 search - peak RSS of a search of an empty folder) / files
+  walkonly the walk alone (bench/kestrix_walk_bench) vs find -printf on the million tree, and its
+           peak memory per file beyond the name for the million and flat trees
+  corpus   the 50,000-file tree of compare_corpus.py: crc32 and bytes vs jdupes
   deep     20,000 nested folders under `ulimit -n 256` and a 1 MB stack: every file found
-Prints median wall time, peak RSS, groups, and each Kestrix run's ratio to its peer.
+Prints median wall time, peak RSS, groups, each Kestrix run's ratio to its peer, and the load
+average before and after each case (other work on the machine slows every tool alike only when
+it leaves cores free: read the ratios with the load).
 
 Usage: bench/identity_bench.py [--cli build/release/src/cli/kestrix-cli] [--corpus /var/tmp/kestrix-identity]
-                               [--runs 3] [--cases tiny,tail,walk,deep] [--tail-files 8000]
+                               [--runs 3] [--big-runs 2] [--cases tiny,tail,walk,deep] [--tail-files 8000]
+                               [--corpus50k /var/tmp/kestrix-compare/large]
+All cases: --cases tiny,tail,walk,walkonly,million,flat,perfile,corpus,deep
 """
 
 import argparse
@@ -56,6 +67,18 @@ def build_million(root):
     open(os.path.join(root, ".done"), "w").close()
 
 
+def build_flat(root):
+    """The million tree's files in one folder."""
+    if os.path.exists(os.path.join(root, ".done")):
+        return
+    os.makedirs(root, exist_ok=True)
+    for n in range(1000000):
+        content = n // 2 if n < 800000 else n
+        with open(os.path.join(root, "f%06d" % n), "wb") as f:
+            f.write(b"%07d" % content)
+    open(os.path.join(root, ".done"), "w").close()
+
+
 def build_tail(root, count):
     if os.path.exists(os.path.join(root, ".done")):
         return
@@ -92,6 +115,8 @@ def kestrix(cli, settings, mode, root):
 
 
 def groups_of(name, out):
+    if name == "kestrix walk":
+        return -1  # the walk alone forms no groups
     if name.startswith("kestrix"):
         return len(json.loads(out)["groups"])
     if name == "jdupes":
@@ -100,7 +125,7 @@ def groups_of(name, out):
 
 
 def bench(title, runs, root, tools, ratios):
-    print("\n== %s (%s)" % (title, root))
+    print("\n== %s (%s), load %.1f" % (title, root, os.getloadavg()[0]), flush=True)
     results = {name: [] for name, _ in tools}
     outs = {}
     for _ in range(runs):
@@ -110,14 +135,31 @@ def bench(title, runs, root, tools, ratios):
             results[name].append((wall, cpu, rss))
             outs[name] = out
     med = {}
+    peak = {}
     print("%-16s %8s %8s %8s %9s" % ("tool", "wall s", "cpu s", "RSS MB", "groups"))
     for name, _ in tools:
         walls = [r[0] for r in results[name]]
         med[name] = statistics.median(walls)
+        peak[name] = max(r[2] for r in results[name])
         print("%-16s %8.2f %8.2f %8.0f %9d" % (name, med[name], statistics.median(r[1] for r in results[name]),
-                                               max(r[2] for r in results[name]), groups_of(name, outs[name])))
+                                               peak[name], groups_of(name, outs[name])))
     for ours, peer in ratios:
-        print("ratio %s / %s = %.2f" % (ours, peer, med[ours] / med[peer]))
+        print("ratio %s / %s = %.2f (time), %.2f (peak memory)" % (ours, peer, med[ours] / med[peer],
+                                                                   peak[ours] / peak[peer]))
+    print("load after: %.1f" % os.getloadavg()[0], flush=True)
+    return med, peak
+
+
+def per_file_bytes(cli, settings, root, files, name_chars):
+    """Peak memory of a crc32 search per file beyond the name's own UTF-16 bytes."""
+    empty = tempfile.mkdtemp()
+    base = max(run_once(kestrix(cli, settings, "crc32", empty), tempfile.gettempdir())[2] for _ in range(2))
+    os.rmdir(empty)
+    warm(root)
+    rss = run_once(kestrix(cli, settings, "crc32", root), tempfile.gettempdir())[2]
+    value = (rss - base) * 1024 * 1024 / files - 2 * name_chars
+    print("%s: peak %.0f MB, empty-folder search %.0f MB: %.0f bytes per file beyond its name"
+          % (root, rss, base, value), flush=True)
 
 
 def main():
@@ -127,10 +169,13 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--cases", default="tiny,tail,walk,deep")
     ap.add_argument("--tail-files", type=int, default=8000)
+    ap.add_argument("--big-runs", type=int, default=2, help="runs of the million-file cases")
+    ap.add_argument("--corpus50k", default="/var/tmp/kestrix-compare/large")
     args = ap.parse_args()
     cli = os.path.abspath(args.cli)
     cases = args.cases.split(",")
     settings = os.path.join(tempfile.mkdtemp(), "Kestrix.ini")
+    open(settings, "w").close()  # the defaults; the CLI wants the file to exist
     tiny = os.path.join(args.corpus, "tiny")
     if "tiny" in cases or "walk" in cases:
         build_tiny(tiny)
@@ -150,14 +195,44 @@ def main():
         bench("walk of 100,000 files", args.runs, tiny,
               [("kestrix name", kestrix(cli, settings, "name", tiny)),
                ("find", ["find", tiny, "-type", "f", "-printf", "%s %T@ %p\\n"])], [("kestrix name", "find")])
-    if "million" in cases:
-        million = os.path.join(args.corpus, "million")
+    million = os.path.join(args.corpus, "million")
+    flat = os.path.join(args.corpus, "flat")
+    if "million" in cases or "perfile" in cases or "walkonly" in cases:
         build_million(million)
-        bench("1,000,000 seven-byte files", args.runs, million,
+    if "flat" in cases or "perfile" in cases or "walkonly" in cases:
+        build_flat(flat)
+    if "million" in cases:
+        bench("1,000,000 seven-byte files in 1,000 folders", args.big_runs, million,
               [("kestrix crc32", kestrix(cli, settings, "crc32", million)),
                ("jdupes", ["jdupes", "-r", "-q", million]),
                ("find", ["find", million, "-type", "f", "-printf", "%s %T@ %p\\n"])],
               [("kestrix crc32", "jdupes"), ("kestrix crc32", "find")])
+    if "flat" in cases:
+        bench("1,000,000 seven-byte files in one folder", args.big_runs, flat,
+              [("kestrix crc32", kestrix(cli, settings, "crc32", flat)),
+               ("jdupes", ["jdupes", "-r", "-q", flat])], [("kestrix crc32", "jdupes")])
+    if "walkonly" in cases:
+        walker = os.path.join(os.path.dirname(cli), "..", "..", "bench", "kestrix_walk_bench")
+        bench("walk alone of 1,000,000 files in 1,000 folders", args.big_runs, million,
+              [("kestrix walk", [walker, million, "1"]),
+               ("find", ["find", million, "-type", "f", "-printf", "%s %T@ %p\\n"])], [("kestrix walk", "find")])
+        for root in (million, flat):
+            warm(root)
+            out = subprocess.run([walker, root, "1", "--memory"], stdout=subprocess.PIPE, check=True).stdout
+            print("%s: %s" % (root, out.decode().splitlines()[0]), flush=True)
+    if "perfile" in cases:
+        print("\n== bytes per file, load %.1f" % os.getloadavg()[0])
+        per_file_bytes(cli, settings, million, 1000000, 4)
+        per_file_bytes(cli, settings, flat, 1000000, 7)
+    if "corpus" in cases:
+        sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+        import compare_corpus  # noqa: E402
+        compare_corpus.build("large", args.corpus50k)
+        bench("50,000-file corpus", args.runs, args.corpus50k,
+              [("kestrix crc32", kestrix(cli, settings, "crc32", args.corpus50k)),
+               ("kestrix bytes", kestrix(cli, settings, "bytes", args.corpus50k)),
+               ("jdupes", ["jdupes", "-r", "-q", args.corpus50k])],
+              [("kestrix crc32", "jdupes"), ("kestrix bytes", "jdupes")])
     if "deep" in cases:
         deep = os.path.join(args.corpus, "deep20000")
         build_deep(deep, 20000)

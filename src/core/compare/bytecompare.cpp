@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <isa-l/crc64.h>
 #include <map>
 #include <optional>
 #include <sys/resource.h>
@@ -11,7 +12,6 @@
 #include <tuple>
 #include <unordered_map>
 #include <vector>
-#include <xxhash.h>
 
 // Design note. Every pass reads the next slice of each file still in play into its own part of
 // the buffer, then numbers the subgroups afresh: an entry is compared only with entries that were
@@ -37,6 +37,14 @@ std::size_t ByteCompareKeepOpenLimit() {
 
 namespace {
 constexpr std::int32_t Dropped = -1;
+
+// Only sorts slices into buckets: equal bytes are always proven by comparing them (or, for the
+// hashed stages, by the lock step over each class), so a collision costs time, never a wrong
+// group. A CRC-64 by carry-less multiplication runs at several times the strong hash's speed.
+std::uint64_t SliceHash(const char* data, std::ptrdiff_t count) {
+    return crc64_ecma_refl(0, reinterpret_cast<const unsigned char*>(data),
+                           static_cast<std::uint64_t>(count));
+}
 
 struct TCheck {
     std::int32_t Crc32 = 0;     // subgroup in this pass; 0 none yet; -1 dropped
@@ -83,8 +91,7 @@ template <class Slice> std::int32_t NumberSubgroups(std::vector<TCheck>& check, 
         const TCheck& c = check[i];
         if (c.PrevCrc32 < 0 || c.Crc32 != 0)
             continue; // out of play, or its read failed in this pass
-        buckets[{c.PrevCrc32, c.Count, XXH3_64bits(slice(i), static_cast<std::size_t>(c.Count))}].push_back(
-            i);
+        buckets[{c.PrevCrc32, c.Count, SliceHash(slice(i), c.Count)}].push_back(i);
     }
     // Each bucket splits into classes of equal bytes (one class but for a hash collision); a class
     // of two or more is a subgroup, known by its first entry.
@@ -186,10 +193,9 @@ std::optional<std::vector<std::int64_t>> HashStages(TFileCompareArr& files, char
         struct TKey {
             std::int64_t Class;
             std::ptrdiff_t Count;
-            XXH128_hash_t Hash;
+            std::uint64_t Hash;
             bool operator<(const TKey& o) const {
-                return std::tie(Class, Count, Hash.high64, Hash.low64) <
-                       std::tie(o.Class, o.Count, o.Hash.high64, o.Hash.low64);
+                return std::tie(Class, Count, Hash) < std::tie(o.Class, o.Count, o.Hash);
             }
         };
         // Files are read by a few threads at once, each through its own part of the buffer.
@@ -208,7 +214,7 @@ std::optional<std::vector<std::int64_t>> HashStages(TFileCompareArr& files, char
                 BlankRanges(scratch, static_cast<std::size_t>(n), offset, files[i].EXIFInfo);
                 if (static_cast<std::size_t>(n) == len)
                     full.store(true, std::memory_order_relaxed);
-                keys[i] = TKey{cls[i], n, XXH3_128bits(scratch, static_cast<std::size_t>(n))};
+                keys[i] = TKey{cls[i], n, SliceHash(scratch, n)};
             }
         };
         const std::size_t threads = std::clamp<std::size_t>(

@@ -6,11 +6,12 @@
 
 namespace kestrix {
 
-void RunComparison(ScanState& state, const TSearchOptions& options, TScanObserver& observer) {
+void RunComparison(ScanState& state, const TSearchOptions& options, TScanObserver& observer,
+                   const TEarlyReads* early) {
     switch (options.CompareMode) {
     case TCompareMode::cmCRC32:
     case TCompareMode::cmByteByByte:
-        CompareByContent(state, options, observer);
+        CompareByContent(state, options, observer, early);
         return;
     case TCompareMode::cmFileName: {
         TNameMatchOptions match;

@@ -6,7 +6,11 @@
 
 namespace kestrix {
 
+class TEarlyReads;
+
 // Turns the sorted FoundFiles into duplicate groups in DupFiles by the compare mode.
-void RunComparison(ScanState& state, const TSearchOptions& options, TScanObserver& observer);
+// early: what was read during the walk (content modes), or none.
+void RunComparison(ScanState& state, const TSearchOptions& options, TScanObserver& observer,
+                   const TEarlyReads* early = nullptr);
 
 } // namespace kestrix

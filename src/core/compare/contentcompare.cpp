@@ -3,6 +3,7 @@
 #include "compare/bytecompare.h"
 #include "compare/comparepool.h"
 #include "compare/contentplan.h"
+#include "compare/earlyreads.h"
 #include "compare/exiflocation.h"
 #include "compare/folderhandles.h"
 #include "compare/groupemitter.h"
@@ -12,7 +13,9 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 
 // Design note. The runs of equal size are handled strictly in list order by the calling thread:
 // it marks candidates, sorts, numbers and emits. The reading is done by a pool of threads that
@@ -75,12 +78,16 @@ struct TPendingRun {
 
 class TContentComparison {
 public:
-    TContentComparison(ScanState& state, const TSearchOptions& options, TScanObserver& observer)
-        : FState(state), FFiles(state.FoundFiles), FOptions(options), FObserver(observer),
+    TContentComparison(ScanState& state, const TSearchOptions& options, TScanObserver& observer,
+                       const TEarlyReads* early)
+        : FEarly(early), FState(state), FFiles(state.FoundFiles), FOptions(options), FObserver(observer),
           FCrcMode(options.CompareMode == TCompareMode::cmCRC32),
-          FCtx(&state.PathTable, options.CompareColumns), FEmitter(state, options.SourceTarget, observer) {}
+          FCtx(&state.PathTable, options.CompareColumns),
+          FEmitter(state, options.SourceTarget, observer, true) {}
 
     void Run();
+    // The groups emitted so far become the result list (also after a stop).
+    void TakeResults() { FEmitter.TakeResults(); }
 
 private:
     void Plan();
@@ -89,6 +96,20 @@ private:
         return FSlots[static_cast<std::size_t>(file.DuplicateNum)];
     }
     TFileInfoType& At(int i) { return FFiles[static_cast<std::size_t>(i)]; }
+    // The record's index in FoundFiles before any run was sorted.
+    int PositionOf(std::size_t item) const {
+        const auto next = std::upper_bound(FRuns.begin(), FRuns.end(), static_cast<int>(item),
+                                           [](int slot, const TSizeRun& r) { return slot < r.FirstSlot; });
+        const TSizeRun& run = *(next - 1); // zero-size runs take no slots; they come last
+        return run.First + (static_cast<int>(item) - run.FirstSlot);
+    }
+    const TEXIFLocation& RangesOf(std::size_t item) {
+        static const TEXIFLocation none;
+        if (!FSlots[item].HasRanges)
+            return none;
+        std::lock_guard lock(FRangesMutex);
+        return FRanges.at(item); // its node stays in place while others are added
+    }
     // The prefetch items that must have finished before the run can start.
     std::size_t SlotsUpTo(const TSizeRun& run) const;
     bool FirstReadsDone(const TSizeRun& run);
@@ -102,6 +123,7 @@ private:
     bool OpenRecorded(TContentFile& f, const TFileKey& key);
     static TFileKey KeyOf(const TFileInfoType& f) { return {f.PathInd, f.Name, f.Inode, f.Size}; }
 
+    const TEarlyReads* FEarly;
     ScanState& FState;
     TFileList& FFiles;
     const TSearchOptions& FOptions;
@@ -111,6 +133,8 @@ private:
     TGroupEmitter FEmitter;
     std::vector<TSizeRun> FRuns;
     std::vector<TFileSlot> FSlots;
+    std::mutex FRangesMutex;
+    std::unordered_map<std::size_t, TEXIFLocation> FRanges; // by slot
     std::size_t FReadyUpTo = 0;
     std::deque<std::unique_ptr<TPendingRun>> FPending;
     std::unique_ptr<TFolderHandles> FFolders;
@@ -130,14 +154,19 @@ void TContentComparison::Plan() {
         for (int i = run.First; i <= run.Last; ++i) {
             const int index = run.FirstSlot + (i - run.First);
             TFileSlot& s = FSlots[static_cast<std::size_t>(index)];
+            const TEarlyReads::TResult* early =
+                FEarly != nullptr ? FEarly->Find(static_cast<std::size_t>(At(i).DuplicateNum)) : nullptr;
             At(i).DuplicateNum = index;
-            s.Position = i;
             s.Large = run.Large();
             // By content: a JPEG file is one that starts like one, whatever its name.
             s.NeedsExif = FOptions.ExcludeEXIFTags;
             s.NeedsWhole = !s.Large && FCrcMode;
             if (!s.Large && !s.NeedsWhole && !s.NeedsExif)
                 s.Ready.store(true, std::memory_order_relaxed);
+            else if (early != nullptr && s.Large && !s.NeedsExif) {
+                s.Set(early->Digest, TFileSlot::THave::FirstBlock);
+                s.Ready.store(true, std::memory_order_relaxed);
+            }
         }
     }
 }
@@ -148,12 +177,18 @@ void TContentComparison::Prefetch(std::size_t item, TWorkerKit& kit) {
     TFileSlot& s = FSlots[item];
     if (s.Ready.load(std::memory_order_acquire))
         return;
-    const TFileKey key = KeyOf(FFiles[static_cast<std::size_t>(s.Position)]);
+    const TFileKey key = KeyOf(FFiles[static_cast<std::size_t>(PositionOf(item))]);
     // The file opened to look for EXIF ranges is handed on to the checksum rather than reopened.
     TContentFile pre;
     bool preOpen = false;
     if (s.NeedsExif && OpenRecorded(pre, key)) {
-        GetExifLocation(pre, s.Ranges);
+        TEXIFLocation ranges;
+        GetExifLocation(pre, ranges);
+        if (!ranges.empty()) {
+            std::lock_guard lock(FRangesMutex);
+            FRanges.emplace(item, std::move(ranges));
+            s.HasRanges = true;
+        }
         preOpen = pre.Seek(0);
     }
     const TOpenFile open = [&](TContentFile& f) {
@@ -165,9 +200,9 @@ void TContentComparison::Prefetch(std::size_t item, TWorkerKit& kit) {
         return OpenRecorded(f, key);
     };
     if (s.Large)
-        s.First = kit.Sum.FirstBlock(open, s.Ranges);
+        s.Set(kit.Sum.FirstBlock(open, RangesOf(item)), TFileSlot::THave::FirstBlock);
     else if (s.NeedsWhole)
-        s.Whole = kit.Sum.WholeFile(open, s.Ranges, FState.StopRequested);
+        s.Set(kit.Sum.WholeFile(open, RangesOf(item), FState.StopRequested), TFileSlot::THave::WholeFile);
     s.Ready.store(true, std::memory_order_release);
 }
 
@@ -211,16 +246,17 @@ std::unique_ptr<TPendingRun> TContentComparison::StartRun(const TSizeRun& run) {
     for (int i = run.First; i <= run.Last; ++i) {
         TFileInfoType& f = At(i);
         const TFileSlot& s = SlotOf(f);
-        f.EXIFInfo = s.Ranges;
+        if (s.HasRanges)
+            f.EXIFInfo = RangesOf(static_cast<std::size_t>(f.DuplicateNum));
         f.PreChecked = !run.Large();
-        if (s.First)
-            f.Crc32 = s.First->Crc32;
+        if (s.HasFirst())
+            f.Crc32 = s.Crc32;
     }
     if (run.Large()) {
         SortRun(FFiles, run.First, run.Last, true, TComparator::OrderByChecksum, FCtx);
         // A file without a first block matches nothing, whatever its Crc32 still holds.
         const auto matches = [&](int a, int b) {
-            return SlotOf(At(a)).First && SlotOf(At(b)).First && At(a).Crc32 == At(b).Crc32;
+            return SlotOf(At(a)).HasFirst() && SlotOf(At(b)).HasFirst() && At(a).Crc32 == At(b).Crc32;
         };
         for (int i = run.First; i <= run.Last; ++i)
             At(i).PreChecked = (i > run.First && matches(i - 1, i)) || (i < run.Last && matches(i, i + 1));
@@ -241,11 +277,13 @@ void TContentComparison::StartRestReads(TPendingRun& p) {
             reads.push_back(i);
     p.Outstanding.store(static_cast<int>(reads.size()));
     for (const int i : reads) {
-        FPool->Submit([this, s = &SlotOf(At(i)), key = KeyOf(At(i)), &p](TWorkerKit& kit) {
+        const auto item = static_cast<std::size_t>(At(i).DuplicateNum);
+        FPool->Submit([this, s = &FSlots[item], item, key = KeyOf(At(i)), &p](TWorkerKit& kit) {
             const TOpenFile open = [&](TContentFile& f) {
                 return OpenRecorded(f, key);
             };
-            s->Whole = kit.Sum.RestOfFile(open, s->Ranges, *s->First, FState.StopRequested);
+            s->Set(kit.Sum.RestOfFile(open, RangesOf(item), s->Digest(), FState.StopRequested),
+                   TFileSlot::THave::WholeFile);
             p.Outstanding.fetch_sub(1);
         });
     }
@@ -255,7 +293,7 @@ void TContentComparison::StartByteComparison(TPendingRun& p) {
     for (int i = p.Run.First; i <= p.Run.Last; ++i) {
         const TFileInfoType& f = At(i);
         if (f.PreChecked) {
-            p.Compare.push_back({i, 0, FState.FullPath(f), f.EXIFInfo});
+            p.Compare.push_back({i, 0, FState.FullPath(f), f.EXIFInfo.get()});
             p.Where.push_back(KeyOf(f));
         }
     }
@@ -283,8 +321,8 @@ void TContentComparison::FinishRun(TPendingRun& p) {
         for (int i = run.First; i <= run.Last; ++i) {
             TFileInfoType& f = At(i);
             const TFileSlot& s = SlotOf(f);
-            if (f.PreChecked && s.Whole)
-                f.Crc32 = s.Whole->Crc32;
+            if (f.PreChecked && s.HasWhole())
+                f.Crc32 = s.Crc32;
             else
                 f.PreChecked = false;
         }
@@ -316,23 +354,28 @@ void TContentComparison::FinishRun(TPendingRun& p) {
 }
 
 // Files of one checksum; in CRC32 mode those whose strong hashes differ are split into groups of
-// equal strong hash, in the order of their first files.
+// equal strong hash, in the order of their first files. The stretch is copied first: the groups
+// are written in place over the front of the list, which may reach into the stretch.
 void TContentComparison::EmitStretch(int first, int last) {
     if (!FCrcMode) {
         FEmitter.Emit(FFiles, first, last);
         return;
     }
-    std::vector<bool> taken(static_cast<std::size_t>(last - first + 1));
+    const auto n = static_cast<std::size_t>(last - first + 1);
+    std::vector<TFileInfoType> held(FFiles.begin() + first, FFiles.begin() + last + 1);
+    std::vector<TStrongHash> strong(n);
+    for (std::size_t k = 0; k < n; ++k)
+        strong[k] = SlotOf(held[k]).Strong;
+    std::vector<bool> taken(n);
     std::vector<const TFileInfoType*> group;
-    for (int i = first; i <= last; ++i) {
-        if (taken[static_cast<std::size_t>(i - first)])
+    for (std::size_t i = 0; i < n; ++i) {
+        if (taken[i])
             continue;
-        const TStrongHash& strong = SlotOf(At(i)).Whole->Strong;
         group.clear();
-        for (int j = i; j <= last; ++j) {
-            if (!taken[static_cast<std::size_t>(j - first)] && SlotOf(At(j)).Whole->Strong == strong) {
-                taken[static_cast<std::size_t>(j - first)] = true;
-                group.push_back(&At(j));
+        for (std::size_t j = i; j < n; ++j) {
+            if (!taken[j] && strong[j] == strong[i]) {
+                taken[j] = true;
+                group.push_back(&held[j]);
             }
         }
         FEmitter.Emit(group);
@@ -373,8 +416,11 @@ void TContentComparison::Run() {
 
 } // namespace
 
-void CompareByContent(ScanState& state, const TSearchOptions& options, TScanObserver& observer) {
-    TContentComparison(state, options, observer).Run();
+void CompareByContent(ScanState& state, const TSearchOptions& options, TScanObserver& observer,
+                      const TEarlyReads* early) {
+    TContentComparison comparison(state, options, observer, early);
+    comparison.Run();
+    comparison.TakeResults();
 }
 
 } // namespace kestrix

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kestrix {
@@ -24,16 +25,31 @@ struct TSizeRun {
 
 // What the reading threads learn about one file of a run. Slots are numbered in run order; while
 // the comparison runs, a record's DuplicateNum holds its slot, since the sorts of a run move the
-// records.
+// records. One digest serves both reads of a large file: the first block's until the rest of the
+// file is read, then the whole file's. A million slots take 24 bytes each: the rare EXIF ranges
+// are kept beside them, and a slot's record is found through its run.
 struct TFileSlot {
-    int Position = 0; // the record's index in FoundFiles before any run was sorted
+    enum class THave : std::uint8_t { Nothing, FirstBlock, WholeFile };
+
+    TStrongHash Strong;
+    std::uint32_t Crc32 = 0;
     bool Large = false;
     bool NeedsExif = false;
     bool NeedsWhole = false; // checksum of the whole file in the first read (small files, CRC32 mode)
-    TEXIFLocation Ranges;
-    std::optional<TFileDigest> First;
-    std::optional<TFileDigest> Whole;
+    THave Have = THave::Nothing;
+    bool HasRanges = false; // EXIF ranges to blank, kept beside the slots
     std::atomic<bool> Ready{false};
+
+    bool HasFirst() const { return Have == THave::FirstBlock; }
+    bool HasWhole() const { return Have == THave::WholeFile; }
+    TFileDigest Digest() const { return {Crc32, Strong}; }
+    void Set(const std::optional<TFileDigest>& d, THave what) {
+        Have = d ? what : THave::Nothing;
+        if (d) {
+            Crc32 = d->Crc32;
+            Strong = d->Strong;
+        }
+    }
 };
 
 // The runs of a sorted FoundFiles, each with its slots.

@@ -5,8 +5,8 @@
 
 namespace kestrix {
 
-TGroupEmitter::TGroupEmitter(ScanState& state, bool masterSelect, TScanObserver& observer)
-    : FState(state), FMasterSelect(masterSelect), FObserver(observer) {
+TGroupEmitter::TGroupEmitter(ScanState& state, bool masterSelect, TScanObserver& observer, bool inPlace)
+    : FState(state), FMasterSelect(masterSelect), FObserver(observer), FInPlace(inPlace) {
 }
 
 bool TGroupEmitter::SpansBothLists(std::span<const TFileInfoType* const> files) const {
@@ -27,9 +27,29 @@ bool TGroupEmitter::Emit(std::span<const TFileInfoType* const> files) {
         if (!counted)
             (original ? FState.OrigSizeTotal : FState.DupSizeTotal) += f->Size;
         original = false;
-        FState.AppendDup(*f).DuplicateNum = FGroups;
+        if (!FInPlace)
+            FState.AppendDup(*f).DuplicateNum = FGroups;
+    }
+    if (FInPlace) {
+        // The group's records may lie in the stretch being written: all are read before any write.
+        FHeld.clear();
+        for (const TFileInfoType* f : files)
+            FHeld.push_back(*f);
+        for (TFileInfoType& f : FHeld) {
+            f.DuplicateNum = FGroups;
+            FState.FoundFiles[FWritten++] = std::move(f);
+        }
     }
     return true;
+}
+
+void TGroupEmitter::TakeResults() {
+    if (!FInPlace)
+        return;
+    FState.FoundFiles.resize(FWritten);
+    FState.DupFiles = std::move(FState.FoundFiles);
+    FState.FoundFiles = TFileList();
+    FInPlace = false;
 }
 
 bool TGroupEmitter::Emit(const TFileList& list, int first, int last) {
@@ -44,7 +64,7 @@ void TGroupEmitter::Report() {
     TScanStatistics s;
     s.FilesScanned = FFilesShown;
     s.Groups = FGroups;
-    s.Duplicates = FState.LastDupIndex() + 1 - FGroups;
+    s.Duplicates = (FInPlace ? static_cast<std::int64_t>(FWritten) : FState.LastDupIndex() + 1) - FGroups;
     s.OrigSizeTotal = FState.OrigSizeTotal;
     s.DupSizeTotal = FState.DupSizeTotal;
     s.ProgressPercent = FProgress;

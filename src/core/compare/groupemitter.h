@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <unordered_set>
+#include <vector>
 
 namespace kestrix {
 
@@ -14,7 +15,10 @@ namespace kestrix {
 // inode once: a hard link to a file already counted adds nothing, as deleting it frees nothing.
 class TGroupEmitter {
 public:
-    TGroupEmitter(ScanState& state, bool masterSelect, TScanObserver& observer);
+    // In place, the groups are written over the front of FoundFiles instead of into a second
+    // list: every record emitted comes from an index at or after the next one written, so a
+    // million-file search does not hold both lists. TakeResults then makes them the result list.
+    TGroupEmitter(ScanState& state, bool masterSelect, TScanObserver& observer, bool inPlace = false);
 
     // The files, in this order, as the next group; in master select mode only a group with files
     // from both folder lists is emitted. Returns whether it was emitted.
@@ -31,6 +35,8 @@ public:
     void ReportEnd();
 
     std::int32_t Groups() const { return FGroups; }
+    // In place: FoundFiles, cut to the records emitted, becomes DupFiles.
+    void TakeResults();
 
 private:
     bool SpansBothLists(std::span<const TFileInfoType* const> files) const;
@@ -42,6 +48,9 @@ private:
     std::unordered_set<TFileId, TFileIdHash> FCounted; // inodes of several names already counted
     TScanObserver& FObserver;
     std::int32_t FGroups = 0;
+    bool FInPlace = false;
+    std::size_t FWritten = 0; // in place: records written so far
+    std::vector<TFileInfoType> FHeld;
     int FProgress = 0;
     std::int64_t FFilesShown = 0;
 };

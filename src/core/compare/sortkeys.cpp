@@ -71,7 +71,8 @@ std::uint64_t TSortKeys::Hot(Item item) const {
     case TComparator::OrderByCandidate:
         return f.PreChecked ? 1 : 0;
     case TComparator::OrderByChecksum:
-        return f.Crc32;
+        // The folder is the next key, in the opposite direction; only files of one folder need names.
+        return std::uint64_t{f.Crc32} << 32 | (0xFFFFFFFFu - SignedKey(f.PathInd));
     case TComparator::OrderByMusicTags:
         return MusicHot(item);
     case TComparator::OrderByBitRate:

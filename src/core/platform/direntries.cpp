@@ -4,6 +4,8 @@
 #include "scan/filerecords.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -79,41 +81,55 @@ TUniqueFd OpenFolder(const QString& path) {
     return OpenFolder(AT_FDCWD, EncodeFileName(path).toStdString());
 }
 
-std::vector<TDirEntry> ListFolder(int folderFd, int* error) {
-    std::vector<TDirEntry> entries;
-    int ignored = 0;
-    int& err = error != nullptr ? *error : ignored;
-    err = 0;
+int TFolderListing::Read(int folderFd) {
+    FNames.clear();
+    FItems.clear();
     const int dupFd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
-    if (dupFd < 0) {
-        err = errno;
-        return entries;
-    }
+    if (dupFd < 0)
+        return errno;
     DIR* dir = ::fdopendir(dupFd);
     if (dir == nullptr) {
-        err = errno;
+        const int error = errno;
         ::close(dupFd);
-        return entries;
+        return error;
     }
+    int error = 0;
     for (;;) {
         errno = 0;
         const dirent* d = ::readdir(dir);
         if (d == nullptr) {
-            err = errno; // 0 at the end of the listing
+            error = errno; // 0 at the end of the listing
             break;
         }
         if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0)
             continue;
-        TDirEntry& e = entries.emplace_back();
-        e.RawName = d->d_name;
-        e.Type = d->d_type;
+        const std::size_t length = std::strlen(d->d_name);
+        if (length > UINT8_MAX || FNames.size() + length + 1 > UINT32_MAX) {
+            error = ENAMETOOLONG; // no Linux file system gives either
+            break;
+        }
+        FItems.push_back(
+            {static_cast<std::uint32_t>(FNames.size()), static_cast<std::uint8_t>(length), d->d_type});
+        FNames.insert(FNames.end(), d->d_name, d->d_name + length + 1);
     }
     ::closedir(dir);
-    if (err != 0)
-        entries.clear();
-    std::sort(entries.begin(), entries.end(),
-              [](const TDirEntry& a, const TDirEntry& b) { return a.RawName < b.RawName; });
-    return entries;
+    if (error != 0) {
+        FNames.clear();
+        FItems.clear();
+        return error;
+    }
+    std::sort(FItems.begin(), FItems.end(), [this](const TItem& a, const TItem& b) {
+        return std::string_view(FNames.data() + a.Offset, a.Length) <
+               std::string_view(FNames.data() + b.Offset, b.Length);
+    });
+    return 0;
+}
+
+TDirEntry TFolderListing::Entry(std::size_t i) const {
+    TDirEntry e;
+    e.RawName = Name(i);
+    e.Type = Type(i);
+    return e;
 }
 
 bool IdentityOf(int fd, TFileId& id) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <QString>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrix {
@@ -31,9 +32,32 @@ struct TDirEntry {
 TUniqueFd OpenFolder(int parentFd, const std::string& name);
 TUniqueFd OpenFolder(const QString& path);
 
-// The entries of an open folder in byte order of their names, "." and ".." left out.
-// An unreadable folder yields no entries; error (when given) gets the system error, else 0.
-std::vector<TDirEntry> ListFolder(int folderFd, int* error = nullptr);
+// The entries of an open folder in byte order of their names, "." and ".." left out, held
+// compactly: all names in one block and a few bytes per entry, so that a folder of a million
+// files costs little beside the records made from it.
+class TFolderListing {
+public:
+    // Lists the folder; an unreadable folder yields no entries and the system error, else 0.
+    int Read(int folderFd);
+    std::size_t size() const { return FItems.size(); }
+    std::string_view Name(std::size_t i) const {
+        return {FNames.data() + FItems[i].Offset, FItems[i].Length};
+    }
+    // NUL-terminated, for the system calls.
+    const char* CName(std::size_t i) const { return FNames.data() + FItems[i].Offset; }
+    unsigned char Type(std::size_t i) const { return FItems[i].Type; }
+    // A new entry for the i-th name, with the listing's type, not yet stated.
+    TDirEntry Entry(std::size_t i) const;
+
+private:
+    struct TItem {
+        std::uint32_t Offset = 0;
+        std::uint8_t Length = 0; // a name has at most 255 bytes
+        unsigned char Type = 0;
+    };
+    std::vector<char> FNames;
+    std::vector<TItem> FItems;
+};
 
 // The identity of an open file or folder; nothing when fstat fails.
 bool IdentityOf(int fd, TFileId& id);

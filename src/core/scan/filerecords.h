@@ -65,7 +65,7 @@ struct TFileInfoType {
     bool Deleted = false;
     bool PreChecked = false;
     Boxed<TAudioInfo> AudioInfo;
-    TEXIFLocation EXIFInfo;
+    Boxed<TEXIFLocation> EXIFInfo; // set only for a JPEG file with ranges to blank
 };
 using TFileList = std::vector<TFileInfoType>;
 

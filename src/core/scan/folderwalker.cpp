@@ -1,6 +1,7 @@
 #include "scan/folderwalker.h"
 
 #include "app/localtext.h"
+#include "compare/earlyreads.h"
 #include "platform/dostime.h"
 #include "platform/filenames.h"
 #include "scan/sizetext.h"
@@ -52,6 +53,7 @@ void TFolderWalker::WalkRootList(const QStringList& scanList, const QStringList&
         if (!passOver)
             WalkRoot(roots[i]);
     }
+    FState.FinishFoundFiles();
 }
 
 void TFolderWalker::FolderNotRead(const QString& folder, int error) {
@@ -114,10 +116,10 @@ QString TFolderWalker::NodePath(std::int32_t node) const {
 namespace {
 
 // The listing's type where the file system gives one; a look at the entry otherwise.
-bool IsFolderEntry(int folderFd, const TDirEntry& entry) {
-    if (entry.Type != DT_UNKNOWN || entry.Stated)
-        return entry.IsDirectory();
-    TDirEntry probe = entry;
+bool IsFolderEntry(int folderFd, const TFolderListing& listing, std::size_t i) {
+    if (listing.Type(i) != DT_UNKNOWN)
+        return listing.Type(i) == DT_DIR;
+    TDirEntry probe = listing.Entry(i);
     StatEntry(folderFd, probe);
     return !probe.StatFailed && probe.IsDirectory();
 }
@@ -154,17 +156,16 @@ void TFolderWalker::Visit(TUniqueFd fd, std::int32_t parentNode, std::string nam
     FObserver.ProcessMessages();
     if (Logs(TLogEvent::leFolderScanned))
         FLog->LogEvent(TLogEvent::leFolderScanned, folder, {});
-    int listError = 0;
-    std::vector<TDirEntry> entries = ListFolder(fd.get(), &listError);
+    int listError = FListing.Read(fd.get());
     if (IsDescriptorShortage(listError)) {
         CloseFramesBelow(FStack.size());
-        entries = ListFolder(fd.get(), &listError);
+        listError = FListing.Read(fd.get());
     }
     if (listError != 0) {
         FolderNotRead(folder, listError);
         return;
     }
-    if (!ListFiles(folder, fd.get(), node, entries))
+    if (!ListFiles(folder, fd.get(), node))
         return;
     FObserver.FolderScanned(folder, FState.LastFoundIndex() + 1);
     if (!FOptions.ScanSubdirectories)
@@ -172,9 +173,9 @@ void TFolderWalker::Visit(TUniqueFd fd, std::int32_t parentNode, std::string nam
     TFrame frame;
     frame.Node = node;
     frame.PathLength = folder.size();
-    for (TDirEntry& entry : entries)
-        if (IsFolderEntry(fd.get(), entry))
-            frame.Subfolders.push_back(std::move(entry.RawName));
+    for (std::size_t i = 0; i < FListing.size(); ++i)
+        if (IsFolderEntry(fd.get(), FListing, i))
+            frame.Subfolders.emplace_back(FListing.Name(i));
     if (frame.Subfolders.empty())
         return;
     frame.Fd = std::move(fd);
@@ -275,26 +276,24 @@ void TFolderWalker::WalkStack() {
     FLowestOpen = 0;
 }
 
-// Returns false when a stop ended the visit.
-bool TFolderWalker::ListFiles(const QString& folder, int folderFd, std::int32_t node,
-                              std::vector<TDirEntry>& entries) {
+// Returns false when a stop ended the visit. Each name is decoded and each entry stated only when
+// a mask takes it, and the name goes into the record: nothing per entry is held beside the records.
+bool TFolderWalker::ListFiles(const QString& folder, int folderFd, std::int32_t node) {
     bool folderAppended = false;
     std::int32_t pathIndex = -1;
-    std::vector<bool> taken(entries.size(), false);
-    std::vector<QString> names(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        if (!entries[i].IsDirectory() && !entries[i].IsSymlink())
-            names[i] = DecodeFileName(entries[i].RawName);
+    const bool severalMasks = FIncludeMasks.size() > 1;
+    std::vector<bool> taken(severalMasks ? FListing.size() : 0, false);
     for (std::size_t m = 0; m < FIncludeMasks.size(); ++m) {
-        for (std::size_t i = 0; i < entries.size(); ++i) {
-            TDirEntry& entry = entries[i];
-            if (entry.IsDirectory() || entry.IsSymlink())
+        for (std::size_t i = 0; i < FListing.size(); ++i) {
+            const unsigned char type = FListing.Type(i);
+            if (type == DT_DIR || type == DT_LNK)
                 continue;
-            const QString& name = names[i];
+            QString name = DecodeFileName(FListing.Name(i));
             if (!FIncludeMasks[m].Matches(name))
                 continue;
             if (Stopped())
                 return false;
+            TDirEntry entry = FListing.Entry(i);
             StatEntry(folderFd, entry);
             if (entry.StatFailed || entry.IsDirectory() || entry.IsSymlink())
                 continue; // vanished, or replaced by a folder or link since the listing
@@ -308,24 +307,31 @@ bool TFolderWalker::ListFiles(const QString& folder, int folderFd, std::int32_t 
                     TLogEvent::leFileFound, folder, name,
                     FormatText(FSizeAndAttrPattern, {SizeToText(entry.Size),
                                                      u"%1"_s.arg(entry.Attr, 8, 16, QChar(u'0')).toUpper()}));
-            if (taken[i])
-                continue; // found again by a later mask
-            taken[i] = true;
+            if (severalMasks) {
+                if (taken[i])
+                    continue; // found again by a later mask
+                taken[i] = true;
+            }
             if (!folderAppended) {
                 pathIndex = FState.AppendPath(folder, node);
                 folderAppended = true;
                 FObserver.ProcessMessages();
             }
-            TFileInfoType& file = FState.AppendFile();
+            TFileInfoType& file = FState.StageFile();
             file.Time = UnixTimeToDosDateTime(entry.MTime);
             file.Size = entry.Size;
             file.Attr = entry.Attr;
-            file.Name = name;
             file.PathInd = pathIndex;
             file.Inode = entry.Ino;
             file.Links = entry.Links;
             if (FTagReader && FOptions.CompareMode == TCompareMode::cmMusicTags)
                 FTagReader(folder + name, file.AudioInfo.edit());
+            file.Name = std::move(name);
+            if (FEarly != nullptr) {
+                const auto index = static_cast<std::size_t>(FState.LastFoundIndex());
+                file.DuplicateNum = static_cast<std::int32_t>(index);
+                FEarly->Accept(folderFd, node, index, file);
+            }
         }
     }
     return true;

@@ -14,6 +14,8 @@
 
 namespace kestrix {
 
+class TEarlyReads;
+
 // Reads the music tags of one file into its record (music-tag mode only).
 using TTagReader = std::function<void(const QString& fullPath, TAudioInfo& info)>;
 
@@ -37,6 +39,9 @@ public:
                   TScanLog* log, TScanObserver& observer, TTagReader tagReader = {});
 
     void WalkRootList(const QStringList& scanList, const QStringList& exclusionList);
+    // Every accepted file is also handed to early (when given), with its folder still open; its
+    // record's DuplicateNum then holds its index among the found files.
+    void SetEarlyReads(TEarlyReads* early) { FEarly = early; }
 
 private:
     struct TFrame {
@@ -52,7 +57,7 @@ private:
     // are to be walked.
     void Visit(TUniqueFd fd, std::int32_t parentNode, std::string name, bool isRoot);
     void WalkStack();
-    bool ListFiles(const QString& folder, int folderFd, std::int32_t node, std::vector<TDirEntry>& entries);
+    bool ListFiles(const QString& folder, int folderFd, std::int32_t node);
     // The descriptor of stack frame i, reopened along the recorded chain when it was closed.
     int FrameFd(std::size_t i);
     void LimitOpenFolders();
@@ -69,12 +74,14 @@ private:
     TScanLog* FLog;
     TScanObserver& FObserver;
     TTagReader FTagReader;
+    TEarlyReads* FEarly = nullptr;
     TFileFilter FFilter;
     std::vector<TWildcard> FIncludeMasks;
     QStringList FExclusionList;
     QString FSizeAndAttrPattern; // looked up once per search, not once per logged file
     QString FPath;               // text of the folder being visited, trailing "/"
     std::vector<TFrame> FStack;
+    TFolderListing FListing;                      // of the folder being visited; its buffers are reused
     std::size_t FMaxOpenFolders = MaxOpenFolders; // an eighth of the descriptor limit at most
     std::size_t FOpenFolders = 0;
     std::size_t FLowestOpen = 0; // frames below it hold no descriptor

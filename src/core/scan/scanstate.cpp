@@ -42,6 +42,7 @@ template <class Vec> void Release(Vec& v) {
 void ScanState::Reset() {
     Release(PathTable);
     Release(FoundFiles);
+    FFoundStage.Clear();
     Release(DupFiles);
     Release(DupSortList);
     Release(Folders);
@@ -88,9 +89,21 @@ TFileInfoType& ScanState::AppendFile() {
     return FoundFiles.emplace_back();
 }
 
+TFileInfoType& ScanState::StageFile() {
+    if (LastFoundIndex() + 1 >= FFoundCapacity)
+        FFoundCapacity += std::max(1, FFoundCapacity / 10); // the list is sized once, when finished
+    return FFoundStage.Append();
+}
+
+void ScanState::FinishFoundFiles() {
+    if (!FFoundStage.empty())
+        FFoundStage.MoveInto(FoundFiles);
+}
+
 // The found list is not reallocated: a copy of a million records would double the walk's peak
 // memory only to give back the slack, and the list is emptied after the comparison anyway.
 void ScanState::Trim() {
+    FinishFoundFiles();
     PathTable.shrink_to_fit();
     PathFolders.shrink_to_fit();
     Folders.shrink_to_fit();
@@ -110,8 +123,11 @@ TFileInfoType& ScanState::AppendDup(const TFileInfoType& file) {
     return DupFiles.emplace_back(file);
 }
 
+// The results may have been written over the front of the found list: copying them into a list
+// of their own size would hold both at once, which pays only when most of the room is unused.
 void ScanState::TrimResults() {
-    DupFiles.shrink_to_fit();
+    if (DupFiles.capacity() > 2 * DupFiles.size())
+        DupFiles.shrink_to_fit();
     FDupCapacity = static_cast<std::int32_t>(DupFiles.size());
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scan/filerecords.h"
+#include "scan/filestage.h"
 #include "scan/folderidentity.h"
 #include "scan/scanerrors.h"
 
@@ -48,7 +49,9 @@ public:
     TCompareMode CompareMode = TCompareMode::cmCRC32;
 
     std::int32_t LastPathIndex() const { return static_cast<std::int32_t>(PathTable.size()) - 1; }
-    std::int32_t LastFoundIndex() const { return static_cast<std::int32_t>(FoundFiles.size()) - 1; }
+    std::int32_t LastFoundIndex() const {
+        return static_cast<std::int32_t>(FoundFiles.size() + FFoundStage.size()) - 1;
+    }
     std::int32_t LastDupIndex() const { return static_cast<std::int32_t>(DupFiles.size()) - 1; }
     std::int32_t PathCapacity() const { return FPathCapacity; }
     std::int32_t FoundCapacity() const { return FFoundCapacity; }
@@ -60,6 +63,11 @@ public:
     // Folders are compared as the file system does, with regard to case.
     std::int32_t FindOrAppendPath(const QString& folder);
     TFileInfoType& AppendFile();
+    // Appends a record of the walk, held aside until FinishFoundFiles: the walk never copies the
+    // list to grow it. The reference stays valid until then.
+    TFileInfoType& StageFile();
+    // The records staged so far go to the end of FoundFiles.
+    void FinishFoundFiles();
     void Trim();
     void ReserveResults();
     TFileInfoType& AppendDup(const TFileInfoType& file);
@@ -87,6 +95,7 @@ private:
     std::int32_t FFoundCapacity = 0;
     std::int32_t FDupCapacity = 0;
     std::unordered_map<QString, std::int32_t> FPathLookup; // list files only
+    TFileStage FFoundStage;
 };
 
 } // namespace kestrix

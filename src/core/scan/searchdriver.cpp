@@ -1,7 +1,9 @@
 #include "scan/searchdriver.h"
 
 #include "app/localtext.h"
+#include "compare/comparepool.h"
 #include "compare/comparison.h"
+#include "compare/earlyreads.h"
 #include "compare/sorting.h"
 #include "compare/tagpool.h"
 #include "scan/listfile.h"
@@ -130,10 +132,12 @@ private:
 
 } // namespace
 
-void WalkSearchFolders(ScanState& state, const TSearchOptions& options, TSearchContext& context) {
+void WalkSearchFolders(ScanState& state, const TSearchOptions& options, TSearchContext& context,
+                       TEarlyReads* early) {
     state.IncludeMaskArr = ParseIncludeMasks(options.FileTypes);
     state.ExcludeMaskArr = ParseExcludeMasks(options.ExcludeTypes);
     TFolderWalker walker(state, options, context.Special, context.Log, context.Observer, context.TagReader);
+    walker.SetEarlyReads(early);
     walker.WalkRootList(options.Directories, options.ExcludeDirectories);
     if (options.SourceTarget && !state.StopRequested) {
         state.FirstTargetPathIndex = state.LastPathIndex() + 1;
@@ -159,6 +163,13 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
     const bool pooledTags = context.TagLibrary != nullptr && options.CompareMode == TCompareMode::cmMusicTags;
     TTagReader inlineReader = pooledTags ? TTagReader() : context.TagReader;
     std::swap(context.TagReader, inlineReader);
+    // The walk and the reading overlap where the reads cannot depend on anything the walk has not
+    // seen yet: runs by size alone, no EXIF ranges; one reading thread reads in list order.
+    std::unique_ptr<TEarlyReads> early;
+    const int threads = CompareThreadCount(options.CompareThreads);
+    if (options.ListFile.isEmpty() && threads > 1 && !options.CompareFileNames && !options.ExcludeEXIFTags &&
+        (options.CompareMode == TCompareMode::cmCRC32 || options.CompareMode == TCompareMode::cmByteByByte))
+        early = std::make_unique<TEarlyReads>(threads, state.StopRequested);
     if (!options.ListFile.isEmpty()) {
         outcome.InvalidListLines =
             LoadListFile(state, options.ListFile, options.CompareMode, context.TagReader, &context.Special);
@@ -169,8 +180,10 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
         TRootNoticeRecorder recorder(context.Observer, options, outcome.PassedOver);
         TSearchContext walkContext{context.Log, recorder, context.Special, context.TagReader,
                                    context.TagLibrary};
-        WalkSearchFolders(state, options, walkContext);
+        WalkSearchFolders(state, options, walkContext, early.get());
     }
+    if (early)
+        early->Finish();
     std::swap(context.TagReader, inlineReader);
     if (pooledTags && !state.StopRequested)
         ReadFoundTags(state, *context.TagLibrary, options.CompareThreads);
@@ -182,9 +195,10 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
     if (!state.StopRequested) {
         state.ComparePhase = true;
         const std::size_t walkErrors = state.Errors.List().size(); // logged by the walk already
-        RunComparison(state, options, context.Observer);
+        RunComparison(state, options, context.Observer, early.get());
         LogErrors(state, context.Log, walkErrors);
     }
+    early.reset();
     FinishTables(state);
     Publish(state, filesScanned, outcome);
     if (options.SourceTarget)

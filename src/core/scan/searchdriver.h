@@ -10,6 +10,8 @@
 
 namespace kestrix {
 
+class TEarlyReads;
+
 class TSonveraBinding;
 
 struct TSearchContext {
@@ -48,7 +50,8 @@ void BeginSearch(ScanState& state);
 
 // Parses the masks and walks the folders into FoundFiles, with the second pass of master select
 // mode; the tables must be reserved.
-void WalkSearchFolders(ScanState& state, const TSearchOptions& options, TSearchContext& context);
+void WalkSearchFolders(ScanState& state, const TSearchOptions& options, TSearchContext& context,
+                       TEarlyReads* early = nullptr);
 
 // Runs a search whose inputs passed the checks: walk (or list file), sort, compare, publish the
 // tables, statistics and pre-selection. Runs on any one thread; stops early on StopRequested.

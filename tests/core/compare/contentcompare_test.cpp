@@ -305,6 +305,32 @@ TEST_P(ContentModes, StopDuringAComparisonLeavesNoPartialGroup) {
         EXPECT_TRUE(run.Groups.empty() || FilesOf(run.Groups) == huge);
 }
 
+// With more than one thread the first blocks of large files are read while the walk goes on;
+// the walk meets the files in another order than the comparison (by folder, not by size), and
+// the first file of each size is read only later. Groups, their order, numbers and checksums are
+// those of one thread reading everything after the walk.
+TEST(ContentOverlap, ReadingDuringTheWalkChangesNoResult) {
+    TempTree t;
+    const QByteArray a = RandomBytes(70000, 21);
+    const QByteArray b = RandomBytes(70001, 22);
+    for (int folder = 0; folder < 6; ++folder) {
+        const QString f = u"d%1/"_s.arg(folder);
+        t.write(f + u"a"_s, folder % 2 == 0 ? a : WithByte(a, 69999, static_cast<char>(folder)));
+        t.write(f + u"b"_s, folder < 3 ? b : WithByte(b, 10, 'x'));
+        t.write(f + u"c"_s, RandomBytes(70000 + folder, 30 + static_cast<std::uint32_t>(folder)));
+        t.write(f + u"small"_s, folder < 4 ? "same" : "diff");
+    }
+    for (const TCompareMode mode : {TCompareMode::cmCRC32, TCompareMode::cmByteByByte}) {
+        ContentRun alone;
+        test::Search(alone, ContentOptions({t.path()}, mode, 1), t.root());
+        ContentRun overlapped;
+        test::Search(overlapped, ContentOptions({t.path()}, mode, 3), t.root());
+        ASSERT_GE(alone.Groups.size(), 5u);
+        EXPECT_EQ(overlapped.Groups, alone.Groups);
+        EXPECT_EQ(overlapped.Outcome.Statistics.DupSizeTotal, alone.Outcome.Statistics.DupSizeTotal);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Modes, ContentModes,
     ::testing::Values(ModeCase{TCompareMode::cmCRC32, 1}, ModeCase{TCompareMode::cmCRC32, 2},

@@ -30,6 +30,36 @@ TEST(ScanState, StartsEmptyAndGrowsByATenthWithoutMovingEntries) {
     EXPECT_EQ(s.FoundFiles.back().Name, u"over"_s);
 }
 
+// The walk's records wait in chunks until the walk ends; they keep their order and their
+// places meanwhile, count as found, and follow the same capacity numbers.
+TEST(ScanState, StagedFilesArriveInOrderAcrossChunks) {
+    ScanState s;
+    s.ReserveForWalk();
+    s.AppendFile().Name = u"direct"_s;
+    const int staged = static_cast<int>(TFileStage::ChunkRecords) * 2 + 3;
+    std::vector<const TFileInfoType*> places;
+    for (int i = 0; i < staged; ++i) {
+        TFileInfoType& f = s.StageFile();
+        f.Name = u"s%1"_s.arg(i);
+        f.Size = i;
+        places.push_back(&f);
+    }
+    EXPECT_EQ(s.LastFoundIndex(), staged);
+    EXPECT_EQ(places[0]->Name, u"s0"_s) << "no staged record moved while staging";
+    EXPECT_EQ(places[staged - 1]->Size, staged - 1);
+    s.FinishFoundFiles();
+    ASSERT_EQ(s.FoundFiles.size(), static_cast<std::size_t>(staged) + 1);
+    EXPECT_EQ(s.LastFoundIndex(), staged);
+    EXPECT_EQ(s.FoundFiles[0].Name, u"direct"_s);
+    for (int i : {0, static_cast<int>(TFileStage::ChunkRecords), staged - 1}) {
+        EXPECT_EQ(s.FoundFiles[static_cast<std::size_t>(i) + 1].Name, u"s%1"_s.arg(i));
+        EXPECT_EQ(s.FoundFiles[static_cast<std::size_t>(i) + 1].Size, i);
+    }
+    s.StageFile().Name = u"left"_s;
+    s.Reset(); // a stage that is never finished is released
+    EXPECT_EQ(s.LastFoundIndex(), -1);
+}
+
 TEST(ScanState, ResultsSortListTotalsAndClearing) {
     ScanState s;
     s.ReserveForWalk();
