@@ -119,21 +119,6 @@ private:
     std::optional<TMimeFields> FFields;
 };
 
-template <class T> class TVectorCollection : public TMailCollection<T> {
-public:
-    explicit TVectorCollection(std::vector<std::shared_ptr<T>> items) : FItems(std::move(items)) {}
-    int Count() override { return int(FItems.size()); }
-    std::shared_ptr<T> GetLast() override {
-        FPos = FItems.size();
-        return GetPrevious();
-    }
-    std::shared_ptr<T> GetPrevious() override { return FPos == 0 ? nullptr : FItems[--FPos]; }
-
-private:
-    std::vector<std::shared_ptr<T>> FItems;
-    std::size_t FPos = 0;
-};
-
 TMailFolderPtr TImapFolder::Parent() {
     if (FMailbox.isEmpty())
         return nullptr;

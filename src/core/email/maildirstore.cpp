@@ -204,21 +204,6 @@ private:
     std::size_t FPos = 0;
 };
 
-class TFolderVector : public TMailFolders {
-public:
-    explicit TFolderVector(std::vector<TMailFolderPtr> folders) : FFolders(std::move(folders)) {}
-    int Count() override { return int(FFolders.size()); }
-    TMailFolderPtr GetLast() override {
-        FPos = FFolders.size();
-        return GetPrevious();
-    }
-    TMailFolderPtr GetPrevious() override { return FPos == 0 ? nullptr : FFolders[--FPos]; }
-
-private:
-    std::vector<TMailFolderPtr> FFolders;
-    std::size_t FPos = 0;
-};
-
 QString TMaildirFolder::Name() {
     if (FDir.isEmpty())
         return FRoot->Root.Name;
@@ -265,7 +250,7 @@ std::unique_ptr<TMailFolders> TMaildirFolder::Folders() {
                     children.push_back(
                         std::make_shared<TMaildirFolder>(FRoot, FDir.isEmpty() ? name : FDir + '/' + name));
     }
-    return std::make_unique<TFolderVector>(std::move(children));
+    return std::make_unique<TVectorCollection<TMailFolder>>(std::move(children));
 }
 
 TUniqueFd TMaildirItem::OpenFile(TUniqueFd& dirFd) {
@@ -426,7 +411,7 @@ public:
         std::vector<TMailFolderPtr> tops;
         for (const auto& r : FRoots)
             tops.push_back(std::make_shared<TMaildirFolder>(r, QByteArray()));
-        return std::make_unique<TFolderVector>(std::move(tops));
+        return std::make_unique<TVectorCollection<TMailFolder>>(std::move(tops));
     }
     TMailFolderPtr GetDefaultFolder(TDefaultFolder) override {
         return FRoots.empty() ? nullptr : TrashOf(FRoots.front(), false);

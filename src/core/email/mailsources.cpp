@@ -11,21 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class TListedFolders : public TMailFolders {
-public:
-    explicit TListedFolders(std::vector<TMailFolderPtr> folders) : FFolders(std::move(folders)) {}
-    int Count() override { return int(FFolders.size()); }
-    TMailFolderPtr GetLast() override {
-        FPos = FFolders.size();
-        return GetPrevious();
-    }
-    TMailFolderPtr GetPrevious() override { return FPos == 0 ? nullptr : FFolders[--FPos]; }
-
-private:
-    std::vector<TMailFolderPtr> FFolders;
-    std::size_t FPos = 0;
-};
-
 // Asks each store in turn; the identifiers of the back ends never look alike (a path, an imap:// URL).
 class TJoinedStore : public TMailStore {
 public:
@@ -42,7 +27,7 @@ public:
                 own.insert(own.begin(), f);
             all.insert(all.end(), own.begin(), own.end());
         }
-        return std::make_unique<TListedFolders>(std::move(all));
+        return std::make_unique<TVectorCollection<TMailFolder>>(std::move(all));
     }
     TMailFolderPtr GetDefaultFolder(TDefaultFolder folder) override {
         return FStores.empty() ? nullptr : FStores.front()->GetDefaultFolder(folder);

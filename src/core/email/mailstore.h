@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <stdexcept>
+#include <vector>
 
 namespace kestrix::email {
 
@@ -41,6 +42,22 @@ public:
 };
 using TMailItems = TMailCollection<TMailItem>;
 using TMailFolders = TMailCollection<TMailFolder>;
+
+// A collection over members already at hand.
+template <class T> class TVectorCollection : public TMailCollection<T> {
+public:
+    explicit TVectorCollection(std::vector<std::shared_ptr<T>> items) : FItems(std::move(items)) {}
+    int Count() override { return int(FItems.size()); }
+    std::shared_ptr<T> GetLast() override {
+        FPos = FItems.size();
+        return GetPrevious();
+    }
+    std::shared_ptr<T> GetPrevious() override { return FPos == 0 ? nullptr : FItems[--FPos]; }
+
+private:
+    std::vector<std::shared_ptr<T>> FItems;
+    std::size_t FPos = 0;
+};
 
 class TMailFolder {
 public:

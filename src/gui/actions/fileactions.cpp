@@ -110,10 +110,16 @@ bool TFileActions::AcceptGroupsLosingEveryCopy(actions::TActionPlan& plan, bool 
     return true;
 }
 
-void TFileActions::OpenLog() {
+bool TFileActions::OpenLog() {
     const TKestrixSettings& settings = FForm.Settings();
-    if (settings.LoggingEnabled)
-        FForm.ScanLog().OpenLog(settings.LogDirectory, settings.LogEventMask);
+    try {
+        if (settings.LoggingEnabled)
+            FForm.ScanLog().OpenLog(settings.LogDirectory, settings.LogEventMask);
+    } catch (const ELogError& e) {
+        ShowMessage(&FForm, QMessageBox::Critical, QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
 }
 
 void TFileActions::SetWindowBusy(bool busy) {
@@ -135,12 +141,8 @@ void TFileActions::RunBulkAction(TActionKind kind, const QString& argument) {
     actions::TActionPlan plan = actions::PlanAction(state, state.CompareMode, kind, argument);
     if (!AcceptGroupsLosingEveryCopy(plan, false))
         return;
-    try {
-        OpenLog();
-    } catch (const ELogError& e) {
-        ShowMessage(&FForm, QMessageBox::Critical, QString::fromUtf8(e.what()));
+    if (!OpenLog())
         return;
-    }
     SetWindowBusy(true);
     FForm.StatusPanels[2]->setText(actions::ActionStatusText(kind));
     actions::TActionTally tally;
@@ -270,12 +272,8 @@ void TFileActions::Deletethisfile1Click() {
     const QString path = state.FullPath(state.DupFiles[dupIndex]);
     actions::TItemOutcome outcome;
     QString failure;
-    try {
-        OpenLog();
-    } catch (const ELogError& e) {
-        ShowMessage(&FForm, QMessageBox::Critical, QString::fromUtf8(e.what()));
+    if (!OpenLog())
         return;
-    }
     SetWindowBusy(true);
     try {
         RunPlan(kind, plan, false, &outcome);

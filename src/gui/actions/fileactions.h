@@ -61,7 +61,8 @@ private:
     // Yes, Abort or Yes to All for a failed item.
     int AskItemQuestion(actions::TActionKind kind, actions::TItemQuestion question,
                         const actions::TActionItem& item, const actions::TItemOutcome& outcome);
-    void OpenLog();
+    // False (after saying why) when the log cannot be opened: the action does not start.
+    bool OpenLog();
     void SetWindowBusy(bool busy);
     void ShowJournalError(const QString& error);
 
