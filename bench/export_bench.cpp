@@ -5,6 +5,7 @@
 
 #include "results/exportlist.h"
 #include "scan/statisticstexts.h"
+#include "syntheticresult.h"
 
 #include <cstdio>
 #include <ctime>
@@ -18,50 +19,6 @@
 using namespace kestrix;
 
 namespace {
-
-constexpr std::int32_t DosTime(int year, int month, int day, int hour, int minute) {
-    return static_cast<std::int32_t>(
-        (static_cast<std::uint32_t>(year - 1980) << 25) | (static_cast<std::uint32_t>(month) << 21) |
-        (static_cast<std::uint32_t>(day) << 16) | (static_cast<std::uint32_t>(hour) << 11) |
-        (static_cast<std::uint32_t>(minute) << 5));
-}
-
-// Groups of 2 to 4 files in different folders, every file with its own time, a few resolved.
-void MakeResult(ScanState& state, std::size_t rows) {
-    static const char* const stems[] = {"IMG_", "DSC", "Report ", "scan-", "Rechnung ", "holiday", "Track "};
-    static const char* const extensions[] = {".jpg", ".pdf", ".mp3", ".docx", ".png"};
-    std::mt19937 rng(20261213);
-    auto below = [&rng](std::uint32_t n) {
-        return rng() % n;
-    };
-    for (int folder = 0; folder < 20000; ++folder)
-        state.PathTable.push_back(
-            QStringLiteral("/home/user/Archive/%1/Part %2/").arg(folder / 100).arg(folder));
-    state.DupFiles.reserve(rows);
-    std::int32_t group = 0;
-    std::int64_t size = std::int64_t{1} << 34;
-    while (state.DupFiles.size() < rows) {
-        ++group;
-        size -= 1 + below(16000);
-        const QString name = QString::fromUtf8(stems[below(std::size(stems))]) +
-                             QString::number(below(100000)) +
-                             QString::fromUtf8(extensions[below(std::size(extensions))]);
-        const std::size_t copies = std::min<std::size_t>(2 + below(3), rows - state.DupFiles.size());
-        for (std::size_t c = 0; c < copies; ++c) {
-            TFileInfoType& f = state.DupFiles.emplace_back();
-            f.Name = c == 0 || below(2) == 0 ? name : QStringLiteral("Copy of ") + name;
-            f.PathInd = static_cast<std::int32_t>(below(20000));
-            f.Size = size;
-            f.DuplicateNum = group;
-            f.Time = DosTime(2000 + static_cast<int>(below(25)), 1 + static_cast<int>(below(12)),
-                             1 + static_cast<int>(below(28)), static_cast<int>(below(24)),
-                             static_cast<int>(below(60)));
-            f.Crc32 = rng();
-            f.Deleted = below(50) == 0;
-        }
-    }
-    state.BuildSortList();
-}
 
 long StatusKb(const char* field) {
     std::ifstream status("/proc/self/status");
@@ -84,7 +41,7 @@ int main(int argc, char** argv) {
     const std::size_t rows = argc > 1 ? std::stoul(argv[1]) : 1000000;
     const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath();
     ScanState state;
-    MakeResult(state, rows);
+    bench::MakeResult(state, rows, 20261213, 50);
     const long resultKb = StatusKb("VmRSS:");
     std::printf("rows %zu, result in memory %.1f MB\n", rows, resultKb / 1024.0);
 
