@@ -1,6 +1,7 @@
 #include "gui/app/folderlistbox.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/mainform.h"
+#include "gui/app/named.h"
 #include "gui/app/sizeedit.h"
 #include "gui/results/resultview.h"
 #include "gui/scan/maskform.h"
@@ -36,11 +37,6 @@ namespace kestrix::gui {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template <class W> W* Named(W* widget, const QString& name) {
-    widget->setObjectName(name);
-    return widget;
-}
 
 // The step bands: white text on the program's blue.
 QFrame* Band(const QString& name, QWidget* parent) {

@@ -3,6 +3,7 @@
 #include "app/languages.h"
 #include "app/localtext.h"
 #include "gui/app/messagedlgcheck.h"
+#include "gui/app/named.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -24,11 +25,6 @@ namespace kestrix::gui {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-template <class W> W* Named(W* widget, const QString& name) {
-    widget->setObjectName(name);
-    return widget;
-}
 
 QCheckBox* Box(const QString& name, QWidget* parent) {
     return Named(new QCheckBox(parent), name);
