@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -86,9 +85,6 @@ void TFileOperation::PerformOperations(TGetNextOperationCallback callback) {
                 throw std::system_error(errno, std::generic_category(), folder.toStdString());
     FAnyOperationsAborted = false;
     FAbortRequested = false;
-    // The caller's thread runs its event loop (the worker's events arrive through it) until the
-    // worker asks it to end.
-    QEventLoop loop;
     std::exception_ptr failure;
     std::thread worker([&] {
         try {
@@ -96,9 +92,9 @@ void TFileOperation::PerformOperations(TGetNextOperationCallback callback) {
         } catch (...) {
             failure = std::current_exception();
         }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        FCaller.Finish();
     });
-    loop.exec();
+    FCaller.Run();
     worker.join();
     QCoreApplication::processEvents();
     FAnyOperationsAborted = FAbortRequested;
@@ -107,7 +103,7 @@ void TFileOperation::PerformOperations(TGetNextOperationCallback callback) {
 }
 
 void TFileOperation::OnCaller(const std::function<void()>& call) {
-    QMetaObject::invokeMethod(this, call, Qt::BlockingQueuedConnection);
+    FCaller.Call(call);
 }
 
 void TFileOperation::Work(const TGetNextOperationCallback& callback) {

@@ -8,6 +8,7 @@
 // (the progress window and questions belong to the caller).
 
 #include "actions/actionitem.h"
+#include "actions/callerloop.h"
 
 #include <atomic>
 #include <functional>
@@ -139,6 +140,7 @@ private:
     std::vector<TActionItem> FOperationItems;
     QStringList FFolderList;
     std::atomic<bool> FAbortRequested{false};
+    TCallerLoop FCaller;
     bool FAnyOperationsAborted = false;
     QString FLastActionId;
     QString FJournalError;

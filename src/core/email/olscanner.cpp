@@ -100,14 +100,14 @@ void TOlScanner::StartScan() {
     scan->Thread = std::thread([this, scan = scan.get(), open, observer] {
         scan->Body.Execute(open, observer);
         scan->Done.store(true);
-        QMetaObject::invokeMethod(
-            this,
-            [this, scan] {
-                if (FThread && FThread.get() == scan)
-                    ScanDone(FThread);
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "ScanThreadEnded", Qt::QueuedConnection);
     });
+}
+
+void TOlScanner::ScanThreadEnded() {
+    // A scan cancelled earlier ends no later scan; each scan's own call comes after its flag.
+    if (FThread && FThread->Done.load())
+        ScanDone(FThread);
 }
 
 void TOlScanner::ScanInThisThread() {

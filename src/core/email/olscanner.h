@@ -15,6 +15,8 @@ namespace kestrix::email {
 // The e-mail scanner: the folder lists of the next scan, the scan on a worker thread, and the
 // result with its statistics. Lives in the main thread; the result is handed over there.
 class TOlScanner : public QObject {
+    Q_OBJECT
+
 public:
     explicit TOlScanner(TMailStoreFactory openStore, QObject* parent = nullptr);
     ~TOlScanner() override; // stops a running scan and waits for it
@@ -94,6 +96,9 @@ public:
 
 private:
     struct TRunningScan;
+    // Queued by name from the scan's thread, so that the call carries no data of that thread: what
+    // the scan wrote reaches this thread through its Done flag alone.
+    Q_INVOKABLE void ScanThreadEnded();
     void ScanDone(const std::shared_ptr<TRunningScan>& scan);
     void Regroup();
     void RemoveAt(std::size_t position);
