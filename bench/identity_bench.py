@@ -14,7 +14,8 @@ files in the page cache):
   walkonly the walk alone (bench/kestrix_walk_bench) vs find -printf on the million tree, and its
            peak memory per file beyond the name for the million and flat trees
   corpus   the 50,000-file tree of compare_corpus.py: crc32 and bytes vs jdupes
-  deep     20,000 nested folders under `ulimit -n 256` and a 1 MB stack: every file found
+  deep     20,000 nested folders under `ulimit -n 256` and a 1 MB stack, a file at 3 levels and
+           a file at every level: every file found, and the peak RSS (paths held once: linear)
 Prints median wall time, peak RSS, groups, each Kestrix run's ratio to its peer, and the load
 average before and after each case (other work on the machine slows every tool alike only when
 it leaves cores free: read the ratios with the load).
@@ -91,7 +92,9 @@ def build_tail(root, count):
     open(os.path.join(root, ".done"), "w").close()
 
 
-def build_deep(root, levels):
+def build_deep(root, levels, every_level=False):
+    """A chain of `levels` nested folders; a file at three depths, or one at every depth with a
+    content of its own (one size, so every file is read, and no group to print)."""
     if os.path.exists(os.path.join(root, ".done")):
         return
     os.makedirs(root, exist_ok=True)
@@ -101,9 +104,9 @@ def build_deep(root, levels):
         nxt = os.open("d", os.O_RDONLY, dir_fd=fd)
         os.close(fd)
         fd = nxt
-        if level in (0, levels // 2, levels - 1):
+        if every_level or level in (0, levels // 2, levels - 1):
             f = os.open("file", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=fd)
-            os.write(f, b"deep")
+            os.write(f, b"%07d" % level if every_level else b"deep")
             os.close(f)
     os.close(fd)
     open(os.path.join(root, ".done"), "w").close()
@@ -234,15 +237,20 @@ def main():
                ("jdupes", ["jdupes", "-r", "-q", args.corpus50k])],
               [("kestrix crc32", "jdupes"), ("kestrix bytes", "jdupes")])
     if "deep" in cases:
-        deep = os.path.join(args.corpus, "deep20000")
-        build_deep(deep, 20000)
-        script = 'ulimit -n 256 && ulimit -s 1024 && exec "$0" "$@"'
-        proc = subprocess.run(["/bin/sh", "-c", script] + kestrix(cli, settings, "crc32", deep),
-                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        doc = json.loads(proc.stdout) if proc.returncode == 0 else {}
-        print("\n== 20,000 levels, ulimit -n 256, 1 MB stack: exit %d, files scanned %s, groups %s, errors %s"
-              % (proc.returncode, doc.get("totals", {}).get("filesScanned"), len(doc.get("groups", [])),
-                 len(doc.get("errors", []))))
+        for name, every_level in (("deep20000", False), ("deep20000-every", True)):
+            deep = os.path.join(args.corpus, name)
+            build_deep(deep, 20000, every_level)
+            timing = os.path.join(tempfile.mkdtemp(), "time.txt")
+            script = 'ulimit -n 256 && ulimit -s 1024 && exec /usr/bin/time -o "%s" -f %%M "$0" "$@"' % timing
+            proc = subprocess.run(["/bin/sh", "-c", script] + kestrix(cli, settings, "crc32", deep),
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            doc = json.loads(proc.stdout) if proc.returncode == 0 else {}
+            rss = int(open(timing).read().split()[-1]) / 1024.0 if os.path.exists(timing) else -1
+            print("\n== 20,000 levels, a file %s, ulimit -n 256, 1 MB stack: exit %d, files scanned %s, "
+                  "groups %s, errors %s, peak RSS %.1f MB"
+                  % ("at every level" if every_level else "at 3 levels", proc.returncode,
+                     doc.get("totals", {}).get("filesScanned"), len(doc.get("groups", [])),
+                     len(doc.get("errors", [])), rss), flush=True)
 
 
 if __name__ == "__main__":

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     QElapsedTimer timer;
     timer.start();
     const TFileList files = MakeFiles(count, 20000);
-    TStringArr paths;
+    TPathTable paths;
     for (int i = 0; i < 20000; ++i)
         paths.push_back(QStringLiteral("/home/user/data/folder%1/").arg(i));
     std::printf("%zu records generated in %lld ms\n", count, static_cast<long long>(timer.elapsed()));

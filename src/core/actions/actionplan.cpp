@@ -31,6 +31,7 @@ TActionPlan Plan(const ScanState& state, TCompareMode mode, TActionKind kind, co
     const bool content = IsContentMode(mode);
     std::map<std::int32_t, std::vector<TKeptCopy>> kept;
     std::map<std::int32_t, int> selected, unresolved;
+    TFolderTexts folders(state.PathTable); // a folder's text built once for its run of rows
     for (std::size_t i = 0; i < state.DupFiles.size(); ++i) {
         const TFileInfoType& file = state.DupFiles[i];
         if (file.Deleted)
@@ -39,7 +40,8 @@ TActionPlan Plan(const ScanState& state, TCompareMode mode, TActionKind kind, co
         if (acts(i))
             ++selected[file.DuplicateNum];
         else
-            kept[file.DuplicateNum].push_back({state.FullPath(file), ExpectedStamp(state, file)});
+            kept[file.DuplicateNum].push_back(
+                {folders[file.PathInd] + file.Name, ExpectedStamp(state, file)});
     }
     for (const auto& [group, count] : selected)
         plan.GroupsLosingEveryCopy += count == unresolved[group];
@@ -49,7 +51,8 @@ TActionPlan Plan(const ScanState& state, TCompareMode mode, TActionKind kind, co
         if (file.Deleted || !acts(i))
             continue;
         TActionItem item;
-        item.Source = state.FullPath(file);
+        const QString folder = folders[file.PathInd];
+        item.Source = folder + file.Name;
         item.Expected = ExpectedStamp(state, file);
         item.NeedsKeptCopy = content;
         if (content)
@@ -59,7 +62,6 @@ TActionPlan Plan(const ScanState& state, TCompareMode mode, TActionKind kind, co
             item.FolderDev = folderId.Dev;
             item.FolderIno = folderId.Ino;
         }
-        const QString folder = state.PathTable[static_cast<std::size_t>(file.PathInd)];
         switch (kind) {
         case TActionKind::Trash:
         case TActionKind::Delete:

@@ -32,7 +32,8 @@ public:
     TKSXColumnSet Columns() const { return FCtx.CompareColumns; }
 
 private:
-    const QString& FolderOf(const TFileInfoType& file) const {
+    // Built per comparison: sorts of more than a few records read keys made once per folder.
+    QString FolderOf(const TFileInfoType& file) const {
         if (file.PathInd < 0)
             throw std::out_of_range("path index below zero");
         return FCtx.PathTable->at(static_cast<std::size_t>(file.PathInd));

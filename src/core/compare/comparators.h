@@ -3,6 +3,7 @@
 #include "compare/textcollation.h"
 #include "scan/columns.h"
 #include "scan/filerecords.h"
+#include "scan/pathtable.h"
 
 #include <cstdint>
 
@@ -23,13 +24,13 @@ enum class TComparator : std::uint8_t {
 
 // What a comparison needs besides the two records.
 struct TCompareContext {
-    TCompareContext(const TStringArr* pathTable = nullptr,
+    TCompareContext(const TPathTable* pathTable = nullptr,
                     TKSXColumnSet compareColumns = DefaultMusicCompareColumns,
                     const QLocale& locale = QLocale())
         : PathTable(pathTable), CompareColumns(compareColumns), Text(locale) {}
 
     // Folders by PathInd; read by OrderByFolder only, which fails without it.
-    const TStringArr* PathTable;
+    const TPathTable* PathTable;
     // The music tags OrderByMusicTags compares (setting CompareColumns); other columns are ignored.
     TKSXColumnSet CompareColumns;
     // Text order of the locale given, by default the one that is the default when the context is made.

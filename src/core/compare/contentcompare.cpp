@@ -218,18 +218,20 @@ bool TContentComparison::FirstReadsDone(const TSizeRun& run) {
 
 bool TContentComparison::OpenRecorded(TContentFile& f, const TFileKey& key) {
     int error = 0;
-    const QString& folder = FState.PathTable[static_cast<std::size_t>(key.PathInd)];
+    const auto path = [&]() -> QString { // not a builder over a temporary
+        return FState.PathTable.at(static_cast<std::size_t>(key.PathInd)) + key.Name;
+    };
     switch (FFolders->Open(f, key, error)) {
     case TFolderHandles::TResult::Opened:
-        f.ReportReadErrorsTo(&FState.Errors, &folder, key.Name);
+        f.ReportReadErrorsTo(&FState.Errors, &FState.PathTable, key.PathInd, key.Name);
         return true;
     case TFolderHandles::TResult::Changed:
-        FState.Errors.Add(TScanError::TKind::FileChanged, folder + key.Name, ChangedSinceSearch);
+        FState.Errors.Add(TScanError::TKind::FileChanged, path(), ChangedSinceSearch);
         return false;
     case TFolderHandles::TResult::Failed:
         break;
     }
-    FState.Errors.Add(TScanError::TKind::FileNotRead, folder + key.Name, ErrorText(error));
+    FState.Errors.Add(TScanError::TKind::FileNotRead, path(), ErrorText(error));
     return false;
 }
 

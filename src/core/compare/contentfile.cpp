@@ -62,8 +62,10 @@ std::ptrdiff_t TContentFile::Read(void* buffer, std::size_t count) {
             // F_SETFL changes only the status flags, of which O_NONBLOCK is the one set.
             if (errno == EAGAIN && ::fcntl(FFd.get(), F_SETFL, 0) == 0)
                 continue;
-            if (FErrors != nullptr && FFolder != nullptr)
-                FErrors->Add(TScanError::TKind::FileNotRead, *FFolder + FName, ErrorText(errno));
+            const int error = errno;
+            if (FErrors != nullptr && FFolders != nullptr)
+                FErrors->Add(TScanError::TKind::FileNotRead,
+                             FFolders->at(static_cast<std::size_t>(FPathInd)) + FName, ErrorText(error));
             return -1;
         }
         if (n == 0)

@@ -2,6 +2,7 @@
 
 #include "platform/uniquefd.h"
 #include "scan/filerecords.h"
+#include "scan/pathtable.h"
 #include "scan/scanerrors.h"
 
 #include <cstddef>
@@ -26,10 +27,13 @@ public:
     int Error() const { return FError; }
     std::uint64_t Inode() const { return FInode; }
     std::int64_t Size() const { return FSize; }
-    // A read error of this file is added to errors under folder + name (folder must outlive it).
-    void ReportReadErrorsTo(TScanErrors* errors, const QString* folder, const QString& name) {
+    // A read error of this file is added to errors under its folder's text + name (the table must
+    // outlive it; the text is built only then).
+    void ReportReadErrorsTo(TScanErrors* errors, const TPathTable* folders, std::int32_t pathInd,
+                            const QString& name) {
         FErrors = errors;
-        FFolder = folder;
+        FFolders = folders;
+        FPathInd = pathInd;
         FName = name;
     }
 
@@ -48,7 +52,8 @@ private:
     std::uint64_t FInode = 0;
     int FError = 0;
     TScanErrors* FErrors = nullptr;
-    const QString* FFolder = nullptr;
+    const TPathTable* FFolders = nullptr;
+    std::int32_t FPathInd = -1;
     QString FName;
 };
 

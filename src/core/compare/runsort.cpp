@@ -19,7 +19,8 @@ void SortRun(TFileList& list, int first, int last, bool descending, TComparator 
              const TCompareContext& ctx) {
     if (last <= first)
         return;
-    if (last - first + 1 > DirectLimit) {
+    // Folder texts are built per comparison in the direct sort, once per folder in the keys.
+    if (last - first + 1 > DirectLimit || comparator == TComparator::OrderByFolder) {
         SortFileList(list, first, last, descending, comparator, ctx);
         return;
     }

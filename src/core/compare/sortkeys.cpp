@@ -109,7 +109,7 @@ std::uint64_t TSortKeys::MusicHot(Item item) const {
 void TSortKeys::BuildFolderKeys(const TCompareContext& ctx) {
     if (ctx.PathTable == nullptr)
         throw std::invalid_argument("folder order without a path table");
-    const TStringArr& paths = *ctx.PathTable;
+    const TPathTable& paths = *ctx.PathTable;
     FFolderSlot.assign(paths.size(), -1);
     FFolders = TCollationKeys(ctx.Text, 0);
     for (const TFileInfoType* file : FRecords) {

@@ -67,7 +67,7 @@ const QByteArray& TExportCells::FolderCell(std::int32_t pathInd) {
     const std::size_t slot = static_cast<std::size_t>(pathInd) % FolderSlots;
     QByteArray& cell = FFolderCells[slot];
     if (FFolderKeys[slot] != pathInd) {
-        const QString& folder = FState.PathTable[static_cast<std::size_t>(pathInd)];
+        const QString folder = FState.PathTable[static_cast<std::size_t>(pathInd)];
         cell = FHtml ? "<a href=\"" + FolderUrl(folder) + "\">" + HtmlEscaped(folder) + "</a>"
                      : CsvTextCell(folder);
         FFolderKeys[slot] = pathInd;

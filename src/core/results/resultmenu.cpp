@@ -73,7 +73,7 @@ TResultMenuStates ResultMenuStates(const ScanState& state, const TResultMenuCont
         At(states, item).Visible = !context.MasterSelectMode;
 
     if (file != nullptr) {
-        const QString& folder = state.PathTable[static_cast<std::size_t>(file->PathInd)];
+        const QString folder = state.PathTable[static_cast<std::size_t>(file->PathInd)];
         const auto detail = [&states](Item item, const QString& text) {
             At(states, item).Detail = At(states, item).Enabled ? text : QString();
         };

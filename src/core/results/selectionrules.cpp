@@ -93,31 +93,41 @@ TFolderSet FolderOnly(const ScanState& state, std::int32_t pathInd) {
 }
 
 TFolderSet FolderTree(const ScanState& state, const QString& folder) {
-    const QString top = WithSlash(folder);
+    const std::vector<char> below = state.PathTable.EntriesStartingWith(WithSlash(folder));
     TFolderSet set(state.PathTable.size());
-    for (std::int32_t i = 0; i <= state.LastPathIndex(); ++i)
-        if (state.PathTable[static_cast<std::size_t>(i)].startsWith(top))
-            set.Add(i);
+    for (std::size_t i = 0; i < below.size(); ++i)
+        if (below[i] != 0)
+            set.Add(static_cast<std::int32_t>(i));
     return set;
 }
 
 TFolderSet CustomPathFolders(const ScanState& state, const QString& path, bool includeSubfolders) {
     if (includeSubfolders)
         return FolderTree(state, path);
-    const QString folder = WithSlash(path);
-    const auto it = std::find(state.PathTable.begin(), state.PathTable.end(), folder);
+    const std::int32_t index = state.PathTable.IndexOf(WithSlash(path));
     TFolderSet set(state.PathTable.size());
-    if (it != state.PathTable.end())
-        set.Add(static_cast<std::int32_t>(it - state.PathTable.begin()));
+    if (index >= 0)
+        set.Add(index);
     return set;
 }
 
 TFolderSet FoldersOnSameMount(const ScanState& state, const QString& folder, const TSpecialFolders& special) {
+    // A folder is on the mount point that is the longest one its text starts with ("/" when none
+    // is): the texts are matched along the table's links, never built.
     const QString mount = special.MountOf(WithSlash(folder));
+    std::vector<char> on = mount == u"/"_s ? std::vector<char>(state.PathTable.size(), 1)
+                                           : state.PathTable.EntriesStartingWith(mount);
+    for (const TMountPoint& m : special.Mounts) {
+        if (m.Path.size() <= mount.size() || !m.Path.startsWith(mount))
+            continue;
+        const std::vector<char> inner = state.PathTable.EntriesStartingWith(m.Path);
+        for (std::size_t i = 0; i < on.size(); ++i)
+            on[i] = on[i] != 0 && inner[i] == 0 ? 1 : 0;
+    }
     TFolderSet set(state.PathTable.size());
-    for (std::int32_t i = 0; i <= state.LastPathIndex(); ++i)
-        if (special.MountOf(state.PathTable[static_cast<std::size_t>(i)]) == mount)
-            set.Add(i);
+    for (std::size_t i = 0; i < on.size(); ++i)
+        if (on[i] != 0)
+            set.Add(static_cast<std::int32_t>(i));
     return set;
 }
 

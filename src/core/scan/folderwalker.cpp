@@ -128,6 +128,7 @@ bool IsFolderEntry(int folderFd, const TFolderListing& listing, std::size_t i) {
 
 void TFolderWalker::Visit(TUniqueFd fd, std::int32_t parentNode, std::string name, bool isRoot) {
     const QString folder = FPath;
+    FVisitPathNode = -1;
     std::optional<QString> reason = FolderSkipReason(folder, FOptions, FSpecial, FExclusionList);
     TFileId id;
     if (!reason && !IdentityOf(fd.get(), id)) {
@@ -173,6 +174,7 @@ void TFolderWalker::Visit(TUniqueFd fd, std::int32_t parentNode, std::string nam
     TFrame frame;
     frame.Node = node;
     frame.PathLength = folder.size();
+    frame.PathNode = FVisitPathNode;
     for (std::size_t i = 0; i < FListing.size(); ++i)
         if (IsFolderEntry(fd.get(), FListing, i))
             frame.Subfolders.emplace_back(FListing.Name(i));
@@ -276,6 +278,26 @@ void TFolderWalker::WalkStack() {
     FLowestOpen = 0;
 }
 
+// A node per folder, holding the piece of text the folder adds to its parent's: the stack is the
+// chain of the visited folder's parents, each frame's text the start of the folder's. Frames that
+// have a node are those nearest the root.
+std::int32_t TFolderWalker::VisitPathNode(const QString& folder) {
+    if (FVisitPathNode >= 0)
+        return FVisitPathNode;
+    std::size_t k = FStack.size();
+    while (k > 0 && FStack[k - 1].PathNode < 0)
+        --k;
+    const auto nodeBelow = [&](std::size_t level, qsizetype end) {
+        const qsizetype start = level == 0 ? 0 : FStack[level - 1].PathLength;
+        const std::int32_t parent = level == 0 ? -1 : FStack[level - 1].PathNode;
+        return FState.PathTable.AddNode(parent, QStringView(folder).sliced(start, end - start));
+    };
+    for (; k < FStack.size(); ++k)
+        FStack[k].PathNode = nodeBelow(k, FStack[k].PathLength);
+    FVisitPathNode = nodeBelow(FStack.size(), folder.size());
+    return FVisitPathNode;
+}
+
 // Returns false when a stop ended the visit. Each name is decoded and each entry stated only when
 // a mask takes it, and the name goes into the record: nothing per entry is held beside the records.
 bool TFolderWalker::ListFiles(const QString& folder, int folderFd, std::int32_t node) {
@@ -313,7 +335,7 @@ bool TFolderWalker::ListFiles(const QString& folder, int folderFd, std::int32_t 
                 taken[i] = true;
             }
             if (!folderAppended) {
-                pathIndex = FState.AppendPath(folder, node);
+                pathIndex = FState.AppendPathNode(VisitPathNode(folder), node);
                 folderAppended = true;
                 FObserver.ProcessMessages();
             }

@@ -46,7 +46,8 @@ public:
 private:
     struct TFrame {
         std::int32_t Node = -1;
-        qsizetype PathLength = 0; // of the folder's text in FPath
+        qsizetype PathLength = 0;   // of the folder's text in FPath
+        std::int32_t PathNode = -1; // in PathTable, made once the folder or one below it holds files
         TUniqueFd Fd;
         std::vector<std::string> Subfolders;
         std::size_t Next = 0;
@@ -58,6 +59,9 @@ private:
     void Visit(TUniqueFd fd, std::int32_t parentNode, std::string name, bool isRoot);
     void WalkStack();
     bool ListFiles(const QString& folder, int folderFd, std::int32_t node);
+    // The PathTable node of the folder being visited (text `folder`), made with those of the stack
+    // frames that have none yet.
+    std::int32_t VisitPathNode(const QString& folder);
     // The descriptor of stack frame i, reopened along the recorded chain when it was closed.
     int FrameFd(std::size_t i);
     void LimitOpenFolders();
@@ -81,6 +85,7 @@ private:
     QString FSizeAndAttrPattern; // looked up once per search, not once per logged file
     QString FPath;               // text of the folder being visited, trailing "/"
     std::vector<TFrame> FStack;
+    std::int32_t FVisitPathNode = -1;             // of the folder being visited, -1 until made
     TFolderListing FListing;                      // of the folder being visited; its buffers are reused
     std::size_t FMaxOpenFolders = MaxOpenFolders; // an eighth of the descriptor limit at most
     std::size_t FOpenFolders = 0;

@@ -63,9 +63,13 @@ void ScanState::ReserveForWalk() {
 }
 
 std::int32_t ScanState::AppendPath(const QString& folder, std::int32_t folderNode) {
+    return AppendPathNode(PathTable.AddNode(-1, folder), folderNode);
+}
+
+std::int32_t ScanState::AppendPathNode(std::int32_t pathNode, std::int32_t folderNode) {
     if (LastPathIndex() + 1 >= FPathCapacity)
         GrowByTenth(PathTable, FPathCapacity);
-    PathTable.push_back(folder);
+    PathTable.AddEntry(pathNode);
     PathFolders.push_back(folderNode);
     return LastPathIndex();
 }
@@ -74,7 +78,7 @@ std::int32_t ScanState::FindOrAppendPath(const QString& folder) {
     if (FPathLookup.size() != PathTable.size()) {
         FPathLookup.clear();
         for (std::int32_t i = 0; i <= LastPathIndex(); ++i)
-            FPathLookup.emplace(PathTable[i], i);
+            FPathLookup.emplace(PathTable[static_cast<std::size_t>(i)], i);
     }
     if (const auto it = FPathLookup.find(folder); it != FPathLookup.end())
         return it->second;

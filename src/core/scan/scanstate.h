@@ -3,6 +3,7 @@
 #include "scan/filerecords.h"
 #include "scan/filestage.h"
 #include "scan/folderidentity.h"
+#include "scan/pathtable.h"
 #include "scan/scanerrors.h"
 
 #include <atomic>
@@ -24,7 +25,7 @@ public:
     static constexpr int MaskSlots = 100;
     static constexpr std::uint64_t NoUpperLimit = std::numeric_limits<std::uint64_t>::max();
 
-    TStringArr PathTable;
+    TPathTable PathTable;
     TFileList FoundFiles;
     TFileList DupFiles;
     TSortList DupSortList;
@@ -59,7 +60,10 @@ public:
 
     void Reset();
     void ReserveForWalk();
+    // An entry of the folder's whole text.
     std::int32_t AppendPath(const QString& folder, std::int32_t folderNode = -1);
+    // An entry of a PathTable node (see TPathTable::AddNode).
+    std::int32_t AppendPathNode(std::int32_t pathNode, std::int32_t folderNode);
     // Folders are compared as the file system does, with regard to case.
     std::int32_t FindOrAppendPath(const QString& folder);
     TFileInfoType& AppendFile();
@@ -75,7 +79,9 @@ public:
     void BuildSortList();
     void ClearResults();
 
-    QString FullPath(const TFileInfoType& file) const { return PathTable[file.PathInd] + file.Name; }
+    QString FullPath(const TFileInfoType& file) const {
+        return PathTable[static_cast<std::size_t>(file.PathInd)] + file.Name;
+    }
     // The folder node of a PathTable entry, -1 when unknown.
     std::int32_t FolderOf(std::int32_t pathInd) const {
         return pathInd >= 0 && static_cast<std::size_t>(pathInd) < PathFolders.size()

@@ -32,9 +32,9 @@ inline TFileInfoType MakeFile(const Rec& r) {
     return f;
 }
 
-inline const TStringArr& FixturePaths() {
-    static const TStringArr paths = [] {
-        TStringArr p;
+inline const TPathTable& FixturePaths() {
+    static const TPathTable paths = [] {
+        TPathTable p;
         for (const char* folder : {"/b/", "/A/", "/a/", "/é/", "/e/", "/Z/"})
             p.push_back(QString::fromUtf8(folder));
         return p;

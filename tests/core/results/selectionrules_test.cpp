@@ -23,7 +23,9 @@ struct F {
 // A result built from rows in list order; folders are the PathTable entries given.
 void Fill(ScanState& s, const std::vector<QString>& folders, const std::vector<F>& files) {
     s.DupFiles.clear();
-    s.PathTable = folders;
+    s.PathTable.clear();
+    for (const QString& folder : folders)
+        s.PathTable.push_back(folder);
     for (const F& f : files) {
         TFileInfoType& file = s.DupFiles.emplace_back();
         file.DuplicateNum = f.group;
