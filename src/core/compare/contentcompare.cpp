@@ -246,8 +246,6 @@ std::unique_ptr<TPendingRun> TContentComparison::StartRun(const TSizeRun& run) {
     for (int i = run.First; i <= run.Last; ++i) {
         TFileInfoType& f = At(i);
         const TFileSlot& s = SlotOf(f);
-        if (s.HasRanges)
-            f.EXIFInfo = RangesOf(static_cast<std::size_t>(f.DuplicateNum));
         f.PreChecked = !run.Large();
         if (s.HasFirst())
             f.Crc32 = s.Crc32;
@@ -293,7 +291,8 @@ void TContentComparison::StartByteComparison(TPendingRun& p) {
     for (int i = p.Run.First; i <= p.Run.Last; ++i) {
         const TFileInfoType& f = At(i);
         if (f.PreChecked) {
-            p.Compare.push_back({i, 0, FState.FullPath(f), f.EXIFInfo.get()});
+            p.Compare.push_back(
+                {i, 0, FState.FullPath(f), RangesOf(static_cast<std::size_t>(f.DuplicateNum))});
             p.Where.push_back(KeyOf(f));
         }
     }
@@ -358,6 +357,14 @@ void TContentComparison::FinishRun(TPendingRun& p) {
 // are written in place over the front of the list, which may reach into the stretch.
 void TContentComparison::EmitStretch(int first, int last) {
     if (!FCrcMode) {
+        FEmitter.Emit(FFiles, first, last);
+        return;
+    }
+    const TStrongHash& head = SlotOf(At(first)).Strong;
+    bool oneGroup = true;
+    for (int i = first + 1; i <= last && oneGroup; ++i)
+        oneGroup = SlotOf(At(i)).Strong == head;
+    if (oneGroup) { // the usual case: nothing to split, and the emitter copies before it writes
         FEmitter.Emit(FFiles, first, last);
         return;
     }
