@@ -121,7 +121,7 @@ private:
     void ShowCurrent(const TFileInfoType& file);
     // Opens a file through its folder chain; what cannot be opened is added to the errors.
     bool OpenRecorded(TContentFile& f, const TFileKey& key);
-    static TFileKey KeyOf(const TFileInfoType& f) { return {f.PathInd, f.Name, f.Inode, f.Size}; }
+    static TFileKey KeyOf(const TFileInfoType& f) { return {f.PathInd, &f.Name, f.Inode, f.Size}; }
 
     const TEarlyReads* FEarly;
     ScanState& FState;
@@ -224,12 +224,12 @@ bool TContentComparison::OpenRecorded(TContentFile& f, const TFileKey& key) {
         f.ReportReadErrorsTo(&FState.Errors, &folder, key.Name);
         return true;
     case TFolderHandles::TResult::Changed:
-        FState.Errors.Add(TScanError::TKind::FileChanged, folder + key.Name, ChangedSinceSearch);
+        FState.Errors.Add(TScanError::TKind::FileChanged, folder + *key.Name, ChangedSinceSearch);
         return false;
     case TFolderHandles::TResult::Failed:
         break;
     }
-    FState.Errors.Add(TScanError::TKind::FileNotRead, folder + key.Name, ErrorText(error));
+    FState.Errors.Add(TScanError::TKind::FileNotRead, folder + *key.Name, ErrorText(error));
     return false;
 }
 

@@ -63,7 +63,7 @@ std::ptrdiff_t TContentFile::Read(void* buffer, std::size_t count) {
             if (errno == EAGAIN && ::fcntl(FFd.get(), F_SETFL, 0) == 0)
                 continue;
             if (FErrors != nullptr && FFolder != nullptr)
-                FErrors->Add(TScanError::TKind::FileNotRead, *FFolder + FName, ErrorText(errno));
+                FErrors->Add(TScanError::TKind::FileNotRead, *FFolder + *FName, ErrorText(errno));
             return -1;
         }
         if (n == 0)

@@ -26,8 +26,8 @@ public:
     int Error() const { return FError; }
     std::uint64_t Inode() const { return FInode; }
     std::int64_t Size() const { return FSize; }
-    // A read error of this file is added to errors under folder + name (folder must outlive it).
-    void ReportReadErrorsTo(TScanErrors* errors, const QString* folder, const QString& name) {
+    // A read error of this file is added to errors under folder + name (both must outlive it).
+    void ReportReadErrorsTo(TScanErrors* errors, const QString* folder, const QString* name) {
         FErrors = errors;
         FFolder = folder;
         FName = name;
@@ -49,7 +49,7 @@ private:
     int FError = 0;
     TScanErrors* FErrors = nullptr;
     const QString* FFolder = nullptr;
-    QString FName;
+    const QString* FName = nullptr;
 };
 
 // How a reader opens the file it is to read.
