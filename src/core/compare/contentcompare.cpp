@@ -86,8 +86,12 @@ public:
           FEmitter(state, options.SourceTarget, observer, true) {}
 
     void Run();
-    // The groups emitted so far become the result list (also after a stop).
-    void TakeResults() { FEmitter.TakeResults(); }
+    // The groups emitted so far become the result list (also after a stop). The reading threads
+    // end first: after a stop some may still be reading, with keys that point into the records.
+    void TakeResults() {
+        FPool.reset();
+        FEmitter.TakeResults();
+    }
 
 private:
     void Plan();
