@@ -16,6 +16,8 @@ files in the page cache):
   corpus   the 50,000-file tree of compare_corpus.py: crc32 and bytes vs jdupes
   deep     20,000 nested folders under `ulimit -n 256` and a 1 MB stack, a file at 3 levels and
            a file at every level: every file found, and the peak RSS (paths held once: linear)
+  goals    the million-file goals in one run: million, walkonly and perfile, then one line per
+           goal with its measured ratio or size
 Prints median wall time, peak RSS, groups, each Kestrix run's ratio to its peer, and the load
 average before and after each case (other work on the machine slows every tool alike only when
 it leaves cores free: read the ratios with the load).
@@ -25,6 +27,8 @@ Usage: bench/identity_bench.py [--cli build/release/src/cli/kestrix-cli] [--corp
                                [--corpus50k /var/tmp/kestrix-compare/large]
 All cases: --cases tiny,tail,walk,walkonly,million,flat,perfile,corpus,deep
 """
+
+GOALS = {"crc32 time": 0.5, "crc32 peak": 1.0, "walk": 1.3, "bytes per file": 250}
 
 import argparse
 import json
@@ -163,6 +167,21 @@ def per_file_bytes(cli, settings, root, files, name_chars):
     value = (rss - base) * 1024 * 1024 / files - 2 * name_chars
     print("%s: peak %.0f MB, empty-folder search %.0f MB: %.0f bytes per file beyond its name"
           % (root, rss, base, value), flush=True)
+    return value
+
+
+def print_goals(summary):
+    print("\n== million-file goals, load %.1f" % os.getloadavg()[0])
+    lines = [("1M crc32 time / jdupes", "crc32 time", "at most"),
+             ("1M crc32 peak memory / jdupes", "crc32 peak", "at most"),
+             ("walk alone / find -printf", "walk", "at most"),
+             ("bytes per file, 1,000 folders", "bytes nested", "below"),
+             ("bytes per file, one folder", "bytes flat", "below")]
+    for title, key, how in lines:
+        if key in summary:
+            goal = GOALS["bytes per file" if key.startswith("bytes") else key]
+            met = summary[key] < goal if how == "below" else summary[key] <= goal
+            print("%-32s %8.2f  (goal: %s %g) %s" % (title, summary[key], how, goal, "met" if met else "NOT MET"))
 
 
 def main():
@@ -177,6 +196,9 @@ def main():
     args = ap.parse_args()
     cli = os.path.abspath(args.cli)
     cases = args.cases.split(",")
+    if "goals" in cases:
+        cases += ["million", "walkonly", "perfile"]
+    summary = {}
     settings = os.path.join(tempfile.mkdtemp(), "Kestrix.ini")
     open(settings, "w").close()  # the defaults; the CLI wants the file to exist
     tiny = os.path.join(args.corpus, "tiny")
@@ -205,28 +227,32 @@ def main():
     if "flat" in cases or "perfile" in cases or "walkonly" in cases:
         build_flat(flat)
     if "million" in cases:
-        bench("1,000,000 seven-byte files in 1,000 folders", args.big_runs, million,
+        med, peak = bench("1,000,000 seven-byte files in 1,000 folders", args.big_runs, million,
               [("kestrix crc32", kestrix(cli, settings, "crc32", million)),
                ("jdupes", ["jdupes", "-r", "-q", million]),
                ("find", ["find", million, "-type", "f", "-printf", "%s %T@ %p\\n"])],
               [("kestrix crc32", "jdupes"), ("kestrix crc32", "find")])
+        summary["crc32 time"] = med["kestrix crc32"] / med["jdupes"]
+        summary["crc32 peak"] = peak["kestrix crc32"] / peak["jdupes"]
     if "flat" in cases:
         bench("1,000,000 seven-byte files in one folder", args.big_runs, flat,
               [("kestrix crc32", kestrix(cli, settings, "crc32", flat)),
                ("jdupes", ["jdupes", "-r", "-q", flat])], [("kestrix crc32", "jdupes")])
     if "walkonly" in cases:
         walker = os.path.join(os.path.dirname(cli), "..", "..", "bench", "kestrix_walk_bench")
-        bench("walk alone of 1,000,000 files in 1,000 folders", args.big_runs, million,
-              [("kestrix walk", [walker, million, "1"]),
-               ("find", ["find", million, "-type", "f", "-printf", "%s %T@ %p\\n"])], [("kestrix walk", "find")])
+        med, _ = bench("walk alone of 1,000,000 files in 1,000 folders", args.big_runs, million,
+                       [("kestrix walk", [walker, million, "1"]),
+                        ("find", ["find", million, "-type", "f", "-printf", "%s %T@ %p\\n"])],
+                       [("kestrix walk", "find")])
+        summary["walk"] = med["kestrix walk"] / med["find"]
         for root in (million, flat):
             warm(root)
             out = subprocess.run([walker, root, "1", "--memory"], stdout=subprocess.PIPE, check=True).stdout
             print("%s: %s" % (root, out.decode().splitlines()[0]), flush=True)
     if "perfile" in cases:
         print("\n== bytes per file, load %.1f" % os.getloadavg()[0])
-        per_file_bytes(cli, settings, million, 1000000, 4)
-        per_file_bytes(cli, settings, flat, 1000000, 7)
+        summary["bytes nested"] = per_file_bytes(cli, settings, million, 1000000, 4)
+        summary["bytes flat"] = per_file_bytes(cli, settings, flat, 1000000, 7)
     if "corpus" in cases:
         sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
         import compare_corpus  # noqa: E402
@@ -251,6 +277,8 @@ def main():
                   % ("at every level" if every_level else "at 3 levels", proc.returncode,
                      doc.get("totals", {}).get("filesScanned"), len(doc.get("groups", [])),
                      len(doc.get("errors", [])), rss), flush=True)
+    if summary:
+        print_goals(summary)
 
 
 if __name__ == "__main__":

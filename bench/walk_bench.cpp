@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <unistd.h>
+#include <unordered_set>
 
 using namespace kestrix;
 
@@ -38,12 +39,14 @@ void ResetPeak() {
     }
 }
 
-// Heap bytes the names take: their blocks as malloc hands them out, plus its chunk header.
+// Heap bytes the names take: their blocks (several names may share one) as malloc hands them
+// out, plus its chunk header.
 std::size_t NameBytes(const ScanState& state) {
     std::size_t bytes = 0;
+    std::unordered_set<const void*> blocks;
     for (const TFileInfoType& f : state.FoundFiles) {
         QString::DataPointer d = f.Name.data_ptr();
-        if (d.d_ptr() != nullptr)
+        if (d.d_ptr() != nullptr && blocks.insert(d.d_ptr()).second)
             bytes += malloc_usable_size(d.d_ptr()) + sizeof(std::size_t);
     }
     return bytes;

@@ -3,6 +3,8 @@
 #include "cli/quoting.h"
 #include "platform/filenames.h"
 
+#include <charconv>
+#include <iterator>
 #include <QLocale>
 
 namespace kestrix::cli {
@@ -11,22 +13,35 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Streams pieces of text into the checked output.
+// Streams pieces of text into the checked output. Literals and numbers go out without a copy of
+// their own: a result of a million files writes several pieces per file.
 class TWriter {
 public:
     explicit TWriter(TByteSink& out) : FOut(out) {}
 
-    TWriter& operator<<(const QByteArray& bytes) {
+    TWriter& operator<<(QByteArrayView bytes) {
         FOut.Write(bytes);
         return *this;
     }
-    TWriter& operator<<(const char* text) { return *this << QByteArray(text); }
+    TWriter& operator<<(const QByteArray& bytes) { return *this << QByteArrayView(bytes); }
+    TWriter& operator<<(const char* text) { return *this << QByteArrayView(text); }
     TWriter& operator<<(const QString& text) { return *this << text.toUtf8(); }
-    TWriter& operator<<(std::int64_t n) { return *this << QByteArray::number(static_cast<qlonglong>(n)); }
+    TWriter& operator<<(std::int64_t n) {
+        char digits[24];
+        const auto end = std::to_chars(std::begin(digits), std::end(digits), n).ptr;
+        return *this << QByteArrayView(digits, end - digits);
+    }
     TWriter& operator<<(bool b) { return *this << (b ? "true" : "false"); }
+    // text as a JSON string, quoted and escaped.
+    TWriter& Json(const QString& text) {
+        FScratch.clear();
+        AppendJsonString(FScratch, text);
+        return *this << QByteArrayView(FScratch);
+    }
 
 private:
     TByteSink& FOut;
+    QByteArray FScratch; // reused
 };
 
 bool ShowsCrc(const ScanState& state) {
@@ -138,10 +153,10 @@ void WriteJson(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
         } else {
             w << ", ";
         }
-        w << "{\"path\": " << JsonString(state.FullPath(file))
-          << ", \"selected\": " << (file.Selected ? "true" : "false")
-          << ", \"inode\": " << static_cast<std::int64_t>(file.Inode)
-          << ", \"links\": " << std::int64_t{file.Links};
+        w << "{\"path\": ";
+        w.Json(state.FullPath(file)) << ", \"selected\": " << (file.Selected ? "true" : "false")
+                                     << ", \"inode\": " << static_cast<std::int64_t>(file.Inode)
+                                     << ", \"links\": " << std::int64_t{file.Links};
         if (ShowsTags(state)) {
             w << ", \"tags\": ";
             WriteTagsJson(w, file.AudioInfo.get());
@@ -183,6 +198,11 @@ std::optional<TOutputFormat> ParseOutputFormat(const QString& text) {
 QByteArray JsonString(const QString& text) {
     QByteArray out;
     out.reserve(text.size() + 2);
+    AppendJsonString(out, text);
+    return out;
+}
+
+void AppendJsonString(QByteArray& out, QStringView text) {
     out += '"';
     const auto escape = [&out](char16_t u) {
         out += "\\u" + QByteArray::number(u, 16).rightJustified(4, '0');
@@ -222,7 +242,6 @@ QByteArray JsonString(const QString& text) {
         }
     }
     out += '"';
-    return out;
 }
 
 QByteArray CsvCell(const QByteArray& text) {

@@ -29,42 +29,51 @@ void TComparePool::Submit(TTask task) {
     {
         std::lock_guard lock(FMutex);
         FUrgent.push_back(std::move(task));
+        FUrgentCount.store(FUrgent.size(), std::memory_order_relaxed);
     }
     FWorkReady.notify_one();
 }
 
-bool TComparePool::TakeWork(std::unique_lock<std::mutex>&, TTask& task, std::size_t& item, bool& isPrefetch) {
+bool TComparePool::TakeWork(std::unique_lock<std::mutex>&, TTask& task, std::size_t& item, std::size_t& count,
+                            bool& isPrefetch) {
     if (!FUrgent.empty()) {
         task = std::move(FUrgent.front());
         FUrgent.pop_front();
+        FUrgentCount.store(FUrgent.size(), std::memory_order_relaxed);
         isPrefetch = false;
         return true;
     }
     if (FNextPrefetch < FPrefetchCount) {
-        item = FNextPrefetch++;
+        item = FNextPrefetch;
+        const std::size_t share = (FPrefetchCount - item) / (4 * std::max<std::size_t>(1, FThreads.size()));
+        count = FThreads.empty() ? 1 : std::clamp<std::size_t>(share, 1, PrefetchChunk);
+        FNextPrefetch += count;
         isPrefetch = true;
         return true;
     }
     return false;
 }
 
-void TComparePool::RunWork(TWorkerKit& kit, TTask& task, std::size_t item, bool isPrefetch) {
+void TComparePool::RunWork(TWorkerKit& kit, TTask& task, std::size_t item, std::size_t count,
+                           bool isPrefetch) {
     std::exception_ptr error;
-    if (!FStop.load(std::memory_order_relaxed)) {
-        try {
-            if (isPrefetch)
-                FPrefetch(item, kit);
-            else
-                task(kit);
-        } catch (...) {
-            error = std::current_exception();
+    try {
+        if (!isPrefetch && !FStop.load(std::memory_order_relaxed))
+            task(kit);
+        for (std::size_t k = 0; isPrefetch && k < count && !FStop.load(std::memory_order_relaxed); ++k) {
+            if (k > 0 && FUrgentCount.load(std::memory_order_relaxed) > 0)
+                RunUrgent(kit);
+            FPrefetch(item + k, kit);
         }
+    } catch (...) {
+        error = std::current_exception(); // the chunk's other items count as done: the wait ends
     }
     bool wake = false;
     {
         std::lock_guard lock(FMutex);
         if (isPrefetch) {
-            FPrefetchDone[item] = true;
+            for (std::size_t k = 0; k < count; ++k)
+                FPrefetchDone[item + k] = true;
             while (FDonePrefix < FPrefetchCount && FPrefetchDone[FDonePrefix])
                 ++FDonePrefix;
         }
@@ -76,18 +85,34 @@ void TComparePool::RunWork(TWorkerKit& kit, TTask& task, std::size_t item, bool 
         FWorkDone.notify_one();
 }
 
+void TComparePool::RunUrgent(TWorkerKit& kit) {
+    for (;;) {
+        TTask task;
+        {
+            std::lock_guard lock(FMutex);
+            if (FUrgent.empty())
+                return;
+            task = std::move(FUrgent.front());
+            FUrgent.pop_front();
+            FUrgentCount.store(FUrgent.size(), std::memory_order_relaxed);
+        }
+        RunWork(kit, task, 0, 0, false);
+    }
+}
+
 void TComparePool::WorkerLoop() {
     TWorkerKit kit;
     std::unique_lock lock(FMutex);
     for (;;) {
         TTask task;
         std::size_t item = 0;
+        std::size_t count = 0;
         bool isPrefetch = false;
-        FWorkReady.wait(lock, [&] { return FShutdown || TakeWork(lock, task, item, isPrefetch); });
+        FWorkReady.wait(lock, [&] { return FShutdown || TakeWork(lock, task, item, count, isPrefetch); });
         if (FShutdown)
             return;
         lock.unlock();
-        RunWork(kit, task, item, isPrefetch);
+        RunWork(kit, task, item, count, isPrefetch);
         lock.lock();
     }
 }
@@ -102,11 +127,12 @@ void TComparePool::WaitForProgress(std::size_t prefetchDone, const std::atomic<i
     if (FThreads.empty()) {
         TTask task;
         std::size_t item = 0;
+        std::size_t count = 0;
         bool isPrefetch = false;
-        if (!TakeWork(lock, task, item, isPrefetch))
+        if (!TakeWork(lock, task, item, count, isPrefetch))
             throw std::logic_error("waiting for content comparison work that was never given");
         lock.unlock();
-        RunWork(FOwnKit, task, item, isPrefetch);
+        RunWork(FOwnKit, task, item, count, isPrefetch);
         lock.lock();
     } else {
         FNeedPrefix = prefetchDone;

@@ -24,13 +24,17 @@ struct TWorkerKit {
 
 // The threads that read files for the content comparison. Two kinds of work: urgent tasks, run
 // first in the order given, and a numbered list of prefetch items, taken in order whenever no
-// urgent task waits. With no worker threads the waiting thread runs the work itself, one item
-// per wait, so that one thread reads files in exactly the order of the single-threaded algorithm.
-// The waiting thread is woken only for what it waits for, not for every file read.
+// urgent task waits. A worker takes up to PrefetchChunk items at a time (fewer towards the end,
+// so that all workers share the last items), so that the workers read apart from each other and
+// meet at the lock once per chunk; an urgent task given meanwhile is run between two items of
+// the chunk. With no worker threads the waiting thread runs the
+// work itself, one item per wait, so that one thread reads files in exactly the order of the single-threaded
+// algorithm. The waiting thread is woken only for what it waits for, not for every file read.
 class TComparePool {
 public:
     using TTask = std::function<void(TWorkerKit&)>;
     using TPrefetch = std::function<void(std::size_t item, TWorkerKit&)>;
+    static constexpr std::size_t PrefetchChunk = 1024;
 
     TComparePool(int workers, std::size_t prefetchCount, TPrefetch prefetch, const std::atomic<bool>& stop);
     ~TComparePool();
@@ -44,8 +48,12 @@ public:
 
 private:
     // Takes the next piece of work under the lock; false when there is none.
-    bool TakeWork(std::unique_lock<std::mutex>& lock, TTask& task, std::size_t& item, bool& isPrefetch);
-    void RunWork(TWorkerKit& kit, TTask& task, std::size_t item, bool isPrefetch);
+    // A prefetch piece is `count` items from `item` on.
+    bool TakeWork(std::unique_lock<std::mutex>& lock, TTask& task, std::size_t& item, std::size_t& count,
+                  bool& isPrefetch);
+    void RunWork(TWorkerKit& kit, TTask& task, std::size_t item, std::size_t count, bool isPrefetch);
+    // Runs the urgent tasks given meanwhile, between two prefetch items of a chunk.
+    void RunUrgent(TWorkerKit& kit);
     void WorkerLoop();
     // Whether the waiting thread has what it waits for; under the lock.
     bool WaitIsOver() const;
@@ -57,6 +65,7 @@ private:
     std::condition_variable FWorkReady;
     std::condition_variable FWorkDone;
     std::deque<TTask> FUrgent;
+    std::atomic<std::size_t> FUrgentCount{0}; // FUrgent.size(), read without the lock
     std::size_t FNextPrefetch = 0;
     std::vector<bool> FPrefetchDone;
     std::size_t FDonePrefix = 0; // prefetch items 0 … FDonePrefix - 1 have all finished

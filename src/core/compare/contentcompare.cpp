@@ -86,8 +86,12 @@ public:
           FEmitter(state, options.SourceTarget, observer, true) {}
 
     void Run();
-    // The groups emitted so far become the result list (also after a stop).
-    void TakeResults() { FEmitter.TakeResults(); }
+    // The groups emitted so far become the result list (also after a stop). The reading threads
+    // end first: after a stop some may still be reading, with keys that point into the records.
+    void TakeResults() {
+        FPool.reset();
+        FEmitter.TakeResults();
+    }
 
 private:
     void Plan();
@@ -121,7 +125,7 @@ private:
     void ShowCurrent(const TFileInfoType& file);
     // Opens a file through its folder chain; what cannot be opened is added to the errors.
     bool OpenRecorded(TContentFile& f, const TFileKey& key);
-    static TFileKey KeyOf(const TFileInfoType& f) { return {f.PathInd, f.Name, f.Inode, f.Size}; }
+    static TFileKey KeyOf(const TFileInfoType& f) { return {f.PathInd, &f.Name, f.Inode, f.Size}; }
 
     const TEarlyReads* FEarly;
     ScanState& FState;
@@ -219,7 +223,7 @@ bool TContentComparison::FirstReadsDone(const TSizeRun& run) {
 bool TContentComparison::OpenRecorded(TContentFile& f, const TFileKey& key) {
     int error = 0;
     const auto path = [&]() -> QString { // not a builder over a temporary
-        return FState.PathTable.at(static_cast<std::size_t>(key.PathInd)) + key.Name;
+        return FState.PathTable.at(static_cast<std::size_t>(key.PathInd)) + *key.Name;
     };
     switch (FFolders->Open(f, key, error)) {
     case TFolderHandles::TResult::Opened:
@@ -248,8 +252,6 @@ std::unique_ptr<TPendingRun> TContentComparison::StartRun(const TSizeRun& run) {
     for (int i = run.First; i <= run.Last; ++i) {
         TFileInfoType& f = At(i);
         const TFileSlot& s = SlotOf(f);
-        if (s.HasRanges)
-            f.EXIFInfo = RangesOf(static_cast<std::size_t>(f.DuplicateNum));
         f.PreChecked = !run.Large();
         if (s.HasFirst())
             f.Crc32 = s.Crc32;
@@ -295,7 +297,8 @@ void TContentComparison::StartByteComparison(TPendingRun& p) {
     for (int i = p.Run.First; i <= p.Run.Last; ++i) {
         const TFileInfoType& f = At(i);
         if (f.PreChecked) {
-            p.Compare.push_back({i, 0, FState.FullPath(f), f.EXIFInfo.get()});
+            p.Compare.push_back(
+                {i, 0, FState.FullPath(f), RangesOf(static_cast<std::size_t>(f.DuplicateNum))});
             p.Where.push_back(KeyOf(f));
         }
     }
@@ -360,6 +363,14 @@ void TContentComparison::FinishRun(TPendingRun& p) {
 // are written in place over the front of the list, which may reach into the stretch.
 void TContentComparison::EmitStretch(int first, int last) {
     if (!FCrcMode) {
+        FEmitter.Emit(FFiles, first, last);
+        return;
+    }
+    const TStrongHash& head = SlotOf(At(first)).Strong;
+    bool oneGroup = true;
+    for (int i = first + 1; i <= last && oneGroup; ++i)
+        oneGroup = SlotOf(At(i)).Strong == head;
+    if (oneGroup) { // the usual case: nothing to split, and the emitter copies before it writes
         FEmitter.Emit(FFiles, first, last);
         return;
     }

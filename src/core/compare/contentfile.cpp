@@ -63,9 +63,9 @@ std::ptrdiff_t TContentFile::Read(void* buffer, std::size_t count) {
             if (errno == EAGAIN && ::fcntl(FFd.get(), F_SETFL, 0) == 0)
                 continue;
             const int error = errno;
-            if (FErrors != nullptr && FFolders != nullptr)
+            if (FErrors != nullptr && FFolders != nullptr && FName != nullptr)
                 FErrors->Add(TScanError::TKind::FileNotRead,
-                             FFolders->at(static_cast<std::size_t>(FPathInd)) + FName, ErrorText(error));
+                             FFolders->at(static_cast<std::size_t>(FPathInd)) + *FName, ErrorText(error));
             return -1;
         }
         if (n == 0)

@@ -27,10 +27,10 @@ public:
     int Error() const { return FError; }
     std::uint64_t Inode() const { return FInode; }
     std::int64_t Size() const { return FSize; }
-    // A read error of this file is added to errors under its folder's text + name (the table must
-    // outlive it; the text is built only then).
+    // A read error of this file is added to errors under its folder's text + name (table and name
+    // must outlive it; the text is built only then).
     void ReportReadErrorsTo(TScanErrors* errors, const TPathTable* folders, std::int32_t pathInd,
-                            const QString& name) {
+                            const QString* name) {
         FErrors = errors;
         FFolders = folders;
         FPathInd = pathInd;
@@ -54,7 +54,7 @@ private:
     TScanErrors* FErrors = nullptr;
     const TPathTable* FFolders = nullptr;
     std::int32_t FPathInd = -1;
-    QString FName;
+    const QString* FName = nullptr;
 };
 
 // How a reader opens the file it is to read.

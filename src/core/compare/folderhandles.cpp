@@ -99,12 +99,12 @@ TFolderHandles::THandle TFolderHandles::Folder(std::int32_t node, int& error) {
 TFolderHandles::TResult TFolderHandles::Open(TContentFile& file, const TFileKey& key, int& error) {
     error = 0;
     const std::int32_t node = FState.FolderOf(key.PathInd);
-    const QByteArray name = EncodeFileName(key.Name);
+    const QByteArray name = EncodeFileName(*key.Name);
     for (int attempt = 0;; ++attempt) {
         bool opened = false;
         if (node < 0) {
             // A record without a recorded folder (a loaded list): its path, no link at its end.
-            opened = file.Open(FState.PathTable[static_cast<std::size_t>(key.PathInd)] + key.Name);
+            opened = file.Open(FState.PathTable[static_cast<std::size_t>(key.PathInd)] + *key.Name);
             error = opened ? 0 : file.Error();
         } else if (const THandle folder = Folder(node, error)) {
             opened = file.OpenAt(folder->get(), name);

@@ -14,7 +14,10 @@ namespace kestrix {
 // One file as the comparison opens it: its folder, its name and what the walk saw of it.
 struct TFileKey {
     std::int32_t PathInd = -1;
-    QString Name;
+    // The record's own name, not a copy: the reading threads share the blocks that names are
+    // kept in, and a copy per read would make them take turns at its reference count. The record
+    // stays in place while its file is read.
+    const QString* Name = nullptr;
     std::uint64_t Inode = 0; // 0: not recorded, not checked
     std::int64_t Size = 0;
 };

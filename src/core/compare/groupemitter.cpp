@@ -53,11 +53,10 @@ void TGroupEmitter::TakeResults() {
 }
 
 bool TGroupEmitter::Emit(const TFileList& list, int first, int last) {
-    std::vector<const TFileInfoType*> files;
-    files.reserve(static_cast<std::size_t>(last - first + 1));
+    FRange.clear();
     for (int i = first; i <= last; ++i)
-        files.push_back(&list[static_cast<std::size_t>(i)]);
-    return Emit(files);
+        FRange.push_back(&list[static_cast<std::size_t>(i)]);
+    return Emit(FRange);
 }
 
 void TGroupEmitter::Report() {

@@ -51,6 +51,7 @@ private:
     bool FInPlace = false;
     std::size_t FWritten = 0; // in place: records written so far
     std::vector<TFileInfoType> FHeld;
+    std::vector<const TFileInfoType*> FRange; // of Emit(list, first, last); reused
     int FProgress = 0;
     std::int64_t FFilesShown = 0;
 };

@@ -87,13 +87,12 @@ bool SortFileList(TFileList& list, int first, int last, bool descending, TCompar
     if (last <= first)
         return true;
     CheckRange(list.size(), first, last);
-    std::vector<const TFileInfoType*> records;
-    records.reserve(static_cast<std::size_t>(last - first) + 1);
-    for (int i = first; i <= last; ++i)
-        records.push_back(&list[static_cast<std::size_t>(i)]);
-    const TSortKeys keys(std::move(records), comparator, ctx);
     bool complete = true;
-    Order order = SortSlots(keys, comparator, descending, stopRequested, betweenPasses, complete);
+    Order order;
+    {
+        const TSortKeys keys(&list[static_cast<std::size_t>(first)], last - first + 1, comparator, ctx);
+        order = SortSlots(keys, comparator, descending, stopRequested, betweenPasses, complete);
+    }
     Permute(list, static_cast<std::size_t>(first), order);
     return complete;
 }

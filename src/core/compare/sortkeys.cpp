@@ -8,9 +8,9 @@ namespace {
 
 using comparelogic::TTagText;
 
-bool ReadsNames(TComparator c) {
+bool NeedsNameKeys(TComparator c) {
     return c == TComparator::OrderByNameAndFolder || c == TComparator::OrderBySizeAndName ||
-           c == TComparator::OrderByCandidate || c == TComparator::OrderByChecksum;
+           c == TComparator::OrderByCandidate;
 }
 
 struct TagColumn {
@@ -27,23 +27,34 @@ constexpr TagColumn TagColumns[] = {
 
 TSortKeys::TSortKeys(std::vector<const TFileInfoType*> records, TComparator comparator,
                      const TCompareContext& ctx)
-    : FRecords(std::move(records)), FComparator(comparator), FColumns(ctx.CompareColumns) {
-    const std::size_t n = FRecords.size();
-    if (ReadsNames(comparator)) {
+    : FRecords(std::move(records)), FComparator(comparator), FText(&ctx.Text), FColumns(ctx.CompareColumns) {
+    Build(ctx);
+}
+
+TSortKeys::TSortKeys(const TFileInfoType* first, std::int32_t count, TComparator comparator,
+                     const TCompareContext& ctx)
+    : FBase(first), FCount(count), FComparator(comparator), FText(&ctx.Text), FColumns(ctx.CompareColumns) {
+    Build(ctx);
+}
+
+void TSortKeys::Build(const TCompareContext& ctx) {
+    const auto n = static_cast<std::size_t>(size());
+    FDirectNames = FComparator == TComparator::OrderByChecksum;
+    if (NeedsNameKeys(FComparator)) {
         FNames = TCollationKeys(ctx.Text, n);
-        for (const TFileInfoType* file : FRecords)
-            FNames.Add(file->Name);
+        for (Item i = 0; i < size(); ++i)
+            FNames.Add(Rec(i).Name);
     }
-    if (comparator == TComparator::OrderByFolder)
+    if (FComparator == TComparator::OrderByFolder)
         BuildFolderKeys(ctx);
-    if (comparator == TComparator::OrderByMusicTags) {
+    if (FComparator == TComparator::OrderByMusicTags) {
         for (const TagColumn& tc : TagColumns) {
             if (!HasColumn(FColumns, tc.Column))
                 continue;
             TCollationKeys& keys = FTags[static_cast<std::size_t>(tc.Tag)];
             keys = TCollationKeys(ctx.Text, n);
-            for (const TFileInfoType* file : FRecords)
-                keys.Add(comparelogic::TagTextOf(file->AudioInfo.get(), tc.Tag));
+            for (Item i = 0; i < size(); ++i)
+                keys.Add(comparelogic::TagTextOf(Rec(i).AudioInfo.get(), tc.Tag));
         }
     }
 }
@@ -68,10 +79,11 @@ std::uint64_t TSortKeys::Hot(Item item) const {
     case TComparator::OrderBySize:
     case TComparator::OrderBySizeAndName:
         return comparelogic::SizeKey(f.Size);
+    // The folder is the next key of both, in the opposite direction; only files of one folder
+    // need names.
     case TComparator::OrderByCandidate:
-        return f.PreChecked ? 1 : 0;
+        return std::uint64_t{f.PreChecked ? 1u : 0u} << 32 | (0xFFFFFFFFu - SignedKey(f.PathInd));
     case TComparator::OrderByChecksum:
-        // The folder is the next key, in the opposite direction; only files of one folder need names.
         return std::uint64_t{f.Crc32} << 32 | (0xFFFFFFFFu - SignedKey(f.PathInd));
     case TComparator::OrderByMusicTags:
         return MusicHot(item);
@@ -112,7 +124,8 @@ void TSortKeys::BuildFolderKeys(const TCompareContext& ctx) {
     const TPathTable& paths = *ctx.PathTable;
     FFolderSlot.assign(paths.size(), -1);
     FFolders = TCollationKeys(ctx.Text, 0);
-    for (const TFileInfoType* file : FRecords) {
+    for (Item i = 0; i < size(); ++i) {
+        const TFileInfoType* file = &Rec(i);
         if (file->PathInd < 0 || static_cast<std::size_t>(file->PathInd) >= paths.size())
             throw std::out_of_range("path index outside the path table");
         std::int32_t& slot = FFolderSlot[Slot(file->PathInd)];

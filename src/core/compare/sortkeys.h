@@ -12,16 +12,28 @@ namespace kestrix {
 
 // The records of one sort, addressed by slot 0..n-1, with collation keys made once for exactly
 // the texts the chosen comparator reads: names per record, folders per path-table entry in use,
-// chosen tags per record. A comparison then never runs the collation itself.
+// chosen tags per record. A comparison then never runs the collation itself, except for names
+// in the checksum order: there the hot key (checksum, folder) decides nearly every comparison, so
+// the few files of one checksum in one folder compare their names directly rather than a million
+// keys being made for them.
 class TSortKeys {
 public:
     using Item = std::int32_t;
 
     TSortKeys(std::vector<const TFileInfoType*> records, TComparator comparator, const TCompareContext& ctx);
+    // The records first[0..count-1], addressed without a table of pointers.
+    TSortKeys(const TFileInfoType* first, std::int32_t count, TComparator comparator,
+              const TCompareContext& ctx);
 
-    std::int32_t size() const { return static_cast<std::int32_t>(FRecords.size()); }
-    const TFileInfoType& Rec(Item item) const { return *FRecords[static_cast<std::size_t>(item)]; }
-    int Name(Item a, Item b) const { return FNames.Compare(Slot(a), Slot(b)); }
+    std::int32_t size() const {
+        return FBase != nullptr ? FCount : static_cast<std::int32_t>(FRecords.size());
+    }
+    const TFileInfoType& Rec(Item item) const {
+        return FBase != nullptr ? FBase[item] : *FRecords[static_cast<std::size_t>(item)];
+    }
+    int Name(Item a, Item b) const {
+        return FDirectNames ? FText->Compare(Rec(a).Name, Rec(b).Name) : FNames.Compare(Slot(a), Slot(b));
+    }
     int Folder(Item a, Item b) const {
         const std::int32_t pa = Rec(a).PathInd, pb = Rec(b).PathInd;
         if (pa == pb)
@@ -40,11 +52,16 @@ public:
 
 private:
     static std::size_t Slot(std::int32_t i) { return static_cast<std::size_t>(i); }
+    void Build(const TCompareContext& ctx);
     void BuildFolderKeys(const TCompareContext& ctx);
     std::uint64_t MusicHot(Item item) const;
 
     std::vector<const TFileInfoType*> FRecords;
+    const TFileInfoType* FBase = nullptr;
+    std::int32_t FCount = 0;
     TComparator FComparator;
+    const TTextCollator* FText;
+    bool FDirectNames = false;
     TKSXColumnSet FColumns;
     TCollationKeys FNames;
     TCollationKeys FFolders;

@@ -51,21 +51,22 @@ inline constexpr std::uint32_t ReparsePoint = 0x400;
 inline constexpr std::uint32_t Compressed = 0x800;
 } // namespace FileAttr
 
+// 72 bytes: a million-file search holds one per file. The flags are bits beside the attributes,
+// and the rare extras (music tags) live on the heap; EXIF ranges stay with the comparison.
 struct TFileInfoType {
     std::int32_t Time = 0;
     std::uint32_t Links = 0; // names of the file's inode when the walk saw it
     std::int64_t Size = 0;
     std::uint64_t Inode = 0; // with the device of its folder, the file's identity; 0 = unknown
-    std::uint32_t Attr = 0;
     std::uint32_t Crc32 = 0;
-    QString Name;
     std::int32_t PathInd = 0;
     std::int32_t DuplicateNum = 0;
-    bool Selected = false;
-    bool Deleted = false;
-    bool PreChecked = false;
+    std::uint16_t Attr = 0; // FileAttr bits, all below 0x1000
+    bool Selected : 1 = false;
+    bool Deleted : 1 = false;
+    bool PreChecked : 1 = false;
+    QString Name;
     Boxed<TAudioInfo> AudioInfo;
-    Boxed<TEXIFLocation> EXIFInfo; // set only for a JPEG file with ranges to blank
 };
 using TFileList = std::vector<TFileInfoType>;
 

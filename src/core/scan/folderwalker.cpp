@@ -342,13 +342,13 @@ bool TFolderWalker::ListFiles(const QString& folder, int folderFd, std::int32_t 
             TFileInfoType& file = FState.StageFile();
             file.Time = UnixTimeToDosDateTime(entry.MTime);
             file.Size = entry.Size;
-            file.Attr = entry.Attr;
+            file.Attr = static_cast<std::uint16_t>(entry.Attr);
             file.PathInd = pathIndex;
             file.Inode = entry.Ino;
             file.Links = entry.Links;
             if (FTagReader && FOptions.CompareMode == TCompareMode::cmMusicTags)
                 FTagReader(folder + name, file.AudioInfo.edit());
-            file.Name = std::move(name);
+            file.Name = FNames.Make(name);
             if (FEarly != nullptr) {
                 const auto index = static_cast<std::size_t>(FState.LastFoundIndex());
                 file.DuplicateNum = static_cast<std::int32_t>(index);

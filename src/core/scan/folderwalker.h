@@ -3,6 +3,7 @@
 #include "platform/direntries.h"
 #include "platform/specialfolders.h"
 #include "scan/filefilter.h"
+#include "scan/namepool.h"
 #include "scan/scanlog.h"
 #include "scan/scanobserver.h"
 #include "scan/scanstate.h"
@@ -84,6 +85,7 @@ private:
     QStringList FExclusionList;
     QString FSizeAndAttrPattern; // looked up once per search, not once per logged file
     QString FPath;               // text of the folder being visited, trailing "/"
+    TNamePool FNames;            // of the records
     std::vector<TFrame> FStack;
     std::int32_t FVisitPathNode = -1;             // of the folder being visited, -1 until made
     TFolderListing FListing;                      // of the folder being visited; its buffers are reused

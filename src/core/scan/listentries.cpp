@@ -43,7 +43,7 @@ TFileInfoType* TListedFiles::Take(const QString& path) {
     TFileInfoType& file = FState.AppendFile();
     file.Time = UnixTimeToDosDateTime(entry.MTime);
     file.Size = entry.Size;
-    file.Attr = entry.Attr;
+    file.Attr = static_cast<std::uint16_t>(entry.Attr);
     file.Name = path.mid(slash + 1);
     file.PathInd = it->second;
     file.Inode = entry.Ino;
