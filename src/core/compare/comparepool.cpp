@@ -8,10 +8,10 @@ namespace kestrix {
 
 TComparePool::TComparePool(int workers, std::size_t prefetchCount, TPrefetch prefetch,
                            const std::atomic<bool>& stop)
-    : FPrefetchCount(prefetchCount), FPrefetch(std::move(prefetch)), FStop(stop),
-      FPrefetchDone(prefetchCount) {
-    FThreads.reserve(static_cast<std::size_t>(std::max(0, workers)));
-    for (int i = 0; i < workers; ++i)
+    : FPrefetchCount(prefetchCount), FWorkers(static_cast<std::size_t>(std::max(0, workers))),
+      FPrefetch(std::move(prefetch)), FStop(stop), FPrefetchDone(prefetchCount) {
+    FThreads.reserve(FWorkers);
+    for (std::size_t i = 0; i < FWorkers; ++i)
         FThreads.emplace_back([this] { WorkerLoop(); });
 }
 
@@ -45,8 +45,8 @@ bool TComparePool::TakeWork(std::unique_lock<std::mutex>&, TTask& task, std::siz
     }
     if (FNextPrefetch < FPrefetchCount) {
         item = FNextPrefetch;
-        const std::size_t share = (FPrefetchCount - item) / (4 * std::max<std::size_t>(1, FThreads.size()));
-        count = FThreads.empty() ? 1 : std::clamp<std::size_t>(share, 1, PrefetchChunk);
+        const std::size_t share = (FPrefetchCount - item) / (4 * std::max<std::size_t>(1, FWorkers));
+        count = FWorkers == 0 ? 1 : std::clamp<std::size_t>(share, 1, PrefetchChunk);
         FNextPrefetch += count;
         isPrefetch = true;
         return true;

@@ -59,6 +59,9 @@ private:
     bool WaitIsOver() const;
 
     const std::size_t FPrefetchCount;
+    // Read by the workers, so never FThreads.size(): the constructor is still filling FThreads
+    // while the first workers run.
+    const std::size_t FWorkers;
     const TPrefetch FPrefetch;
     const std::atomic<bool>& FStop;
     std::mutex FMutex;
