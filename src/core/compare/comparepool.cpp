@@ -34,12 +34,18 @@ void TComparePool::Submit(TTask task) {
     FWorkReady.notify_one();
 }
 
+bool TComparePool::TakeUrgent(TTask& task) {
+    if (FUrgent.empty())
+        return false;
+    task = std::move(FUrgent.front());
+    FUrgent.pop_front();
+    FUrgentCount.store(FUrgent.size(), std::memory_order_relaxed);
+    return true;
+}
+
 bool TComparePool::TakeWork(std::unique_lock<std::mutex>&, TTask& task, std::size_t& item, std::size_t& count,
                             bool& isPrefetch) {
-    if (!FUrgent.empty()) {
-        task = std::move(FUrgent.front());
-        FUrgent.pop_front();
-        FUrgentCount.store(FUrgent.size(), std::memory_order_relaxed);
+    if (TakeUrgent(task)) {
         isPrefetch = false;
         return true;
     }
@@ -58,12 +64,15 @@ void TComparePool::RunWork(TWorkerKit& kit, TTask& task, std::size_t item, std::
                            bool isPrefetch) {
     std::exception_ptr error;
     try {
-        if (!isPrefetch && !FStop.load(std::memory_order_relaxed))
-            task(kit);
-        for (std::size_t k = 0; isPrefetch && k < count && !FStop.load(std::memory_order_relaxed); ++k) {
-            if (k > 0 && FUrgentCount.load(std::memory_order_relaxed) > 0)
-                RunUrgent(kit);
-            FPrefetch(item + k, kit);
+        if (!isPrefetch) {
+            if (!FStop.load(std::memory_order_relaxed))
+                task(kit);
+        } else {
+            for (std::size_t k = 0; k < count && !FStop.load(std::memory_order_relaxed); ++k) {
+                if (k > 0 && FUrgentCount.load(std::memory_order_relaxed) > 0)
+                    RunUrgent(kit);
+                FPrefetch(item + k, kit);
+            }
         }
     } catch (...) {
         error = std::current_exception(); // the chunk's other items count as done: the wait ends
@@ -90,11 +99,8 @@ void TComparePool::RunUrgent(TWorkerKit& kit) {
         TTask task;
         {
             std::lock_guard lock(FMutex);
-            if (FUrgent.empty())
+            if (!TakeUrgent(task))
                 return;
-            task = std::move(FUrgent.front());
-            FUrgent.pop_front();
-            FUrgentCount.store(FUrgent.size(), std::memory_order_relaxed);
         }
         RunWork(kit, task, 0, 0, false);
     }

@@ -27,9 +27,9 @@ struct TWorkerKit {
 // urgent task waits. A worker takes up to PrefetchChunk items at a time (fewer towards the end,
 // so that all workers share the last items), so that the workers read apart from each other and
 // meet at the lock once per chunk; an urgent task given meanwhile is run between two items of
-// the chunk. With no worker threads the waiting thread runs the
-// work itself, one item per wait, so that one thread reads files in exactly the order of the single-threaded
-// algorithm. The waiting thread is woken only for what it waits for, not for every file read.
+// the chunk. With no worker threads the waiting thread runs the work itself, one item per wait,
+// so that one thread reads files in exactly the order of the single-threaded algorithm. The
+// waiting thread is woken only for what it waits for, not for every file read.
 class TComparePool {
 public:
     using TTask = std::function<void(TWorkerKit&)>;
@@ -47,6 +47,8 @@ public:
     void WaitForProgress(std::size_t prefetchDone, const std::atomic<int>* zero);
 
 private:
+    // Takes the first urgent task under the lock; false when there is none.
+    bool TakeUrgent(TTask& task);
     // Takes the next piece of work under the lock; false when there is none.
     // A prefetch piece is `count` items from `item` on.
     bool TakeWork(std::unique_lock<std::mutex>& lock, TTask& task, std::size_t& item, std::size_t& count,

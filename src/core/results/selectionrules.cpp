@@ -93,12 +93,7 @@ TFolderSet FolderOnly(const ScanState& state, std::int32_t pathInd) {
 }
 
 TFolderSet FolderTree(const ScanState& state, const QString& folder) {
-    const std::vector<char> below = state.PathTable.EntriesStartingWith(WithSlash(folder));
-    TFolderSet set(state.PathTable.size());
-    for (std::size_t i = 0; i < below.size(); ++i)
-        if (below[i] != 0)
-            set.Add(static_cast<std::int32_t>(i));
-    return set;
+    return TFolderSet(state.PathTable.EntriesStartingWith(WithSlash(folder)));
 }
 
 TFolderSet CustomPathFolders(const ScanState& state, const QString& path, bool includeSubfolders) {
@@ -124,11 +119,7 @@ TFolderSet FoldersOnSameMount(const ScanState& state, const QString& folder, con
         for (std::size_t i = 0; i < on.size(); ++i)
             on[i] = on[i] != 0 && inner[i] == 0 ? 1 : 0;
     }
-    TFolderSet set(state.PathTable.size());
-    for (std::size_t i = 0; i < on.size(); ++i)
-        if (on[i] != 0)
-            set.Add(static_cast<std::int32_t>(i));
-    return set;
+    return TFolderSet(std::move(on));
 }
 
 bool InvertSelection(ScanState& state) {

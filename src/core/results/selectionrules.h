@@ -33,6 +33,8 @@ class TFolderSet {
 public:
     TFolderSet() = default;
     explicit TFolderSet(std::size_t pathCount) : FMember(pathCount, 0) {}
+    // Per PathTable entry, nonzero for a member.
+    explicit TFolderSet(std::vector<char> members) : FMember(std::move(members)) {}
 
     void Add(std::int32_t pathInd) { FMember[static_cast<std::size_t>(pathInd)] = 1; }
     bool Contains(std::int32_t pathInd) const {
