@@ -7,6 +7,7 @@
 #include "cli/scanoptions.h"
 #include "cli/toolcommands.h"
 #include "cli/undocommand.h"
+#include "platform/descriptorlimit.h"
 #include "platform/filenames.h"
 
 #include <cerrno>
@@ -103,6 +104,7 @@ bool ReserveStandardDescriptors() {
 
 int main(int argc, char** argv) {
     const bool stdoutClosed = ReserveStandardDescriptors();
+    kestrix::RaiseDescriptorLimit();
     QCoreApplication app(argc, argv);
     // Arguments are bytes like file names: taken the way the walk takes names, so every file that
     // exists can be named, even when its name is no UTF-8.

@@ -5,11 +5,13 @@
 #include "gui/app/singleinstance.h"
 #include "gui/tools/crashtest.h"
 #include "gui/tools/exceptionhandler.h"
+#include "platform/descriptorlimit.h"
 #include "tools/crashfile.h"
 
 int main(int argc, char** argv) {
     using namespace kestrix;
     using namespace kestrix::gui;
+    RaiseDescriptorLimit();
     TKestrixApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrix"));

@@ -1,13 +1,13 @@
 #include "compare/bytecompare.h"
 
 #include "compare/contentfile.h"
+#include "platform/descriptorlimit.h"
 
 #include <algorithm>
 #include <cstring>
 #include <isa-l/crc64.h>
 #include <map>
 #include <optional>
-#include <sys/resource.h>
 #include <thread>
 #include <tuple>
 #include <unordered_map>
@@ -29,10 +29,7 @@ namespace {} // namespace
 // At most 200, and few enough that the comparisons of several threads together stay well inside
 // the descriptor limit.
 std::size_t ByteCompareKeepOpenLimit() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return 200;
-    return std::min<std::size_t>(200, static_cast<std::size_t>(limit.rlim_cur) / 16);
+    return std::min<std::size_t>(200, DescriptorLimit(SIZE_MAX) / 16);
 }
 
 namespace {

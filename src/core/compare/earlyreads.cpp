@@ -1,19 +1,16 @@
 #include "compare/earlyreads.h"
 
+#include "platform/descriptorlimit.h"
 #include "platform/filenames.h"
 
 #include <algorithm>
 #include <fcntl.h>
-#include <sys/resource.h>
 
 namespace kestrix {
 
 TEarlyReads::TEarlyReads(int threads, const std::atomic<bool>& stop) : FStop(stop) {
     // Every queued read may hold a folder descriptor: a small share of the limit at most.
-    rlimit limit{};
-    FMaxQueued = 64;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        FMaxQueued = std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 16, 1, 64);
+    FMaxQueued = std::clamp<std::size_t>(DescriptorLimit(SIZE_MAX) / 16, 1, 64);
     for (int i = 0; i < std::max(1, threads); ++i)
         FThreads.emplace_back([this] { WorkerLoop(); });
 }

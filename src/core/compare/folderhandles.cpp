@@ -1,12 +1,12 @@
 #include "compare/folderhandles.h"
 
+#include "platform/descriptorlimit.h"
 #include "platform/direntries.h"
 #include "platform/filenames.h"
 
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -16,6 +16,9 @@ namespace {
 
 // Other threads may give descriptors back meanwhile; a shortage that outlasts this is an error.
 constexpr int ShortageAttempts = 50;
+// Runs of one size come from folders all over the tree: a cache smaller than the folder count
+// turns most opens into a chain of reopened folders.
+constexpr std::size_t MaxCachedFolders = 8192;
 
 void WaitForDescriptors(int attempt) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt));
@@ -24,10 +27,7 @@ void WaitForDescriptors(int attempt) {
 } // namespace
 
 std::size_t TFolderHandles::DefaultMaxOpen() {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return 256;
-    return std::clamp<std::size_t>(static_cast<std::size_t>(limit.rlim_cur) / 4, 4, 256);
+    return std::clamp<std::size_t>(DescriptorLimit(SIZE_MAX) / 4, 4, MaxCachedFolders);
 }
 
 TFolderHandles::TFolderHandles(const ScanState& state, std::size_t maxOpen)

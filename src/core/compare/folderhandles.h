@@ -40,7 +40,7 @@ public:
     // error gets the system error when the result is Failed.
     TResult Open(TContentFile& file, const TFileKey& key, int& error);
 
-    // A quarter of the descriptor limit, at most 256.
+    // A quarter of the descriptor limit, at most 8,192.
     static std::size_t DefaultMaxOpen();
 
 private:

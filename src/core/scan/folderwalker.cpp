@@ -2,6 +2,7 @@
 
 #include "app/localtext.h"
 #include "compare/earlyreads.h"
+#include "platform/descriptorlimit.h"
 #include "platform/dostime.h"
 #include "platform/filenames.h"
 #include "scan/sizetext.h"
@@ -9,7 +10,6 @@
 #include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace kestrix {
@@ -26,9 +26,7 @@ TFolderWalker::TFolderWalker(ScanState& state, const TSearchOptions& options, co
       FTagReader(std::move(tagReader)),
       FFilter(options, state.MinFileSize, state.MaxFileSize, state.ExcludeMaskArr),
       FSizeAndAttrPattern(LocalText("SizeAndAttr")) {
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        FMaxOpenFolders = std::clamp<std::size_t>(limit.rlim_cur / 8, 2, MaxOpenFolders);
+    FMaxOpenFolders = std::clamp<std::size_t>(DescriptorLimit(SIZE_MAX) / 8, 2, MaxOpenFolders);
     for (const QString& mask : state.IncludeMaskArr)
         FIncludeMasks.emplace_back(mask);
 }
