@@ -1,3 +1,4 @@
+#include "platform/descriptorlimit.h"
 #include "platform/dostime.h"
 #include "platform/filenames.h"
 #include "platform/specialfolders.h"
@@ -6,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <time.h>
@@ -32,6 +34,23 @@ TEST(FileNames, BrokenUtf8RoundTripsExactly) {
                              "rger"),
               u"Ärger"_s);
     EXPECT_EQ(DecodeFileName("a\xFF"), u"a"_s + QChar(0xDCFF));
+}
+
+TEST(DescriptorLimit, RaisedToTheHardLimitAndNeverLowered) {
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    if (original.rlim_max == RLIM_INFINITY || original.rlim_max < 512)
+        GTEST_SKIP() << "needs a finite hard limit of at least 512";
+    rlimit lowered = original;
+    lowered.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    EXPECT_EQ(DescriptorLimit(0), 256u);
+    RaiseDescriptorLimit();
+    const std::size_t raised = DescriptorLimit(0);
+    EXPECT_EQ(raised, std::min<std::size_t>(original.rlim_max, 65536));
+    RaiseDescriptorLimit();
+    EXPECT_EQ(DescriptorLimit(0), raised);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
 }
 
 TEST(DosTime, LocalTimeInTwoSecondSteps) {
