@@ -69,6 +69,31 @@ TEST_P(FolderChainModes, AFolderSwappedForALinkAfterTheWalkIsNeverEntered) {
     }
 }
 
+// Small files of a repeated size are read while the walk goes on (several threads, CRC32 mode);
+// what was read counts only while the file's folder is still the one the walk saw.
+TEST(FolderChain, FilesReadDuringTheWalkCountOnlyWhileTheirFolderIsUnchanged) {
+    TempTree tree;
+    TempTree outside;
+    for (const QString& name : {u"p/d/f1.txt"_s, u"p/d/f2.txt"_s, u"p/d/f3.txt"_s, u"e/g.txt"_s})
+        tree.write(name, "AAAA");
+    outside.write(u"p/d/f1.txt"_s, "AAAA");
+    ContentObserver observer;
+    bool swapped = false;
+    observer.OnStatus = [&](const QString&) { // the walk is over
+        if (swapped)
+            return;
+        swapped = true;
+        ASSERT_EQ(::rename(QFile::encodeName(tree.path(u"p"_s)).constData(),
+                           QFile::encodeName(tree.path(u"p.old"_s)).constData()),
+                  0);
+        tree.symlink(outside.path(u"p"_s), u"p"_s);
+    };
+    ContentRun run;
+    Search(run, ContentOptions({tree.path()}, TCompareMode::cmCRC32, 2), tree.root(), &observer);
+    EXPECT_TRUE(run.Groups.empty());
+    EXPECT_EQ(run.Outcome.FilesChanged, 3) << "the files of the swapped folder are changed, never grouped";
+}
+
 // Hard links stay in their groups, but an inode counts once in the space figures.
 TEST_P(FolderChainModes, HardLinksCountOnceInTheTotals) {
     tree.writeSized(u"a"_s, 1000, 'a');
