@@ -11,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace kestrix {
 
@@ -29,6 +30,8 @@ TFolderWalker::TFolderWalker(ScanState& state, const TSearchOptions& options, co
     FMaxOpenFolders = std::clamp<std::size_t>(DescriptorLimit(SIZE_MAX) / 8, 2, MaxOpenFolders);
     for (const QString& mask : state.IncludeMaskArr)
         FIncludeMasks.emplace_back(mask);
+    if (std::thread::hardware_concurrency() > 1)
+        FStatPair = std::make_unique<TStatPair>();
 }
 
 // A root is passed over when an enclosing root will walk it anyway, or when it is repeated.
@@ -297,64 +300,84 @@ std::int32_t TFolderWalker::VisitPathNode(const QString& folder) {
 }
 
 // Returns false when a stop ended the visit. Each name is decoded and each entry stated only when
-// a mask takes it, and the name goes into the record: nothing per entry is held beside the records.
+// a mask takes it, and the name goes into the record: beside the records only a chunk of entries
+// is held, stated together (on two threads when there are many).
 bool TFolderWalker::ListFiles(const QString& folder, int folderFd, std::int32_t node) {
-    bool folderAppended = false;
-    std::int32_t pathIndex = -1;
-    const bool severalMasks = FIncludeMasks.size() > 1;
-    std::vector<bool> taken(severalMasks ? FListing.size() : 0, false);
-    for (std::size_t m = 0; m < FIncludeMasks.size(); ++m) {
-        for (std::size_t i = 0; i < FListing.size(); ++i) {
-            const unsigned char type = FListing.Type(i);
-            if (type == DT_DIR || type == DT_LNK)
-                continue;
-            QString name = DecodeFileName(FListing.Name(i));
-            if (!FIncludeMasks[m].Matches(name))
-                continue;
+    TListedFolder listed{folder, folderFd, node};
+    if (FIncludeMasks.size() > 1)
+        listed.Taken.assign(FListing.size(), false);
+    std::vector<TDirEntry*> toStat;
+    for (const TWildcard& mask : FIncludeMasks) {
+        for (std::size_t chunk = 0; chunk < FListing.size(); chunk += StatChunk) {
+            const std::size_t end = std::min(chunk + StatChunk, FListing.size());
+            FPending.clear();
+            for (std::size_t i = chunk; i < end; ++i) {
+                const unsigned char type = FListing.Type(i);
+                if (type == DT_DIR || type == DT_LNK)
+                    continue;
+                QString name = DecodeFileName(FListing.Name(i));
+                if (mask.Matches(name))
+                    FPending.push_back({i, std::move(name), FListing.Entry(i)});
+            }
             if (Stopped())
                 return false;
-            TDirEntry entry = FListing.Entry(i);
-            StatEntry(folderFd, entry);
-            if (entry.StatFailed || entry.IsDirectory() || entry.IsSymlink())
-                continue; // vanished, or replaced by a folder or link since the listing
-            if (const auto reason = FFilter.SkipReason(entry, name, folder)) {
-                if (Logs(TLogEvent::leFileSkipped))
-                    FLog->LogFileEvent(TLogEvent::leFileSkipped, folder, name, reason->Text);
-                continue;
-            }
-            if (Logs(TLogEvent::leFileFound))
-                FLog->LogFileEvent(
-                    TLogEvent::leFileFound, folder, name,
-                    FormatText(FSizeAndAttrPattern, {SizeToText(entry.Size),
-                                                     u"%1"_s.arg(entry.Attr, 8, 16, QChar(u'0')).toUpper()}));
-            if (severalMasks) {
-                if (taken[i])
-                    continue; // found again by a later mask
-                taken[i] = true;
-            }
-            if (!folderAppended) {
-                pathIndex = FState.AppendPathNode(VisitPathNode(folder), node);
-                folderAppended = true;
-                FObserver.ProcessMessages();
-            }
-            TFileInfoType& file = FState.StageFile();
-            file.Time = UnixTimeToDosDateTime(entry.MTime);
-            file.Size = entry.Size;
-            file.Attr = static_cast<std::uint16_t>(entry.Attr);
-            file.PathInd = pathIndex;
-            file.Inode = entry.Ino;
-            file.Links = entry.Links;
-            if (FTagReader && FOptions.CompareMode == TCompareMode::cmMusicTags)
-                FTagReader(folder + name, file.AudioInfo.edit());
-            file.Name = FNames.Make(name);
-            if (FEarly != nullptr) {
-                const auto index = static_cast<std::size_t>(FState.LastFoundIndex());
-                file.DuplicateNum = static_cast<std::int32_t>(index);
-                FEarly->Accept(folderFd, node, index, file);
+            toStat.clear();
+            for (TPendingEntry& p : FPending)
+                toStat.push_back(&p.Entry);
+            if (FStatPair)
+                FStatPair->StatAll(folderFd, toStat);
+            else
+                for (TDirEntry* e : toStat)
+                    StatEntry(folderFd, *e);
+            for (const TPendingEntry& p : FPending) {
+                if (Stopped())
+                    return false;
+                AcceptEntry(listed, p);
             }
         }
     }
     return true;
+}
+
+void TFolderWalker::AcceptEntry(TListedFolder& listed, const TPendingEntry& p) {
+    const TDirEntry& entry = p.Entry;
+    const QString& name = p.Name;
+    if (entry.StatFailed || entry.IsDirectory() || entry.IsSymlink())
+        return; // vanished, or replaced by a folder or link since the listing
+    if (const auto reason = FFilter.SkipReason(entry, name, listed.Folder)) {
+        if (Logs(TLogEvent::leFileSkipped))
+            FLog->LogFileEvent(TLogEvent::leFileSkipped, listed.Folder, name, reason->Text);
+        return;
+    }
+    if (Logs(TLogEvent::leFileFound))
+        FLog->LogFileEvent(
+            TLogEvent::leFileFound, listed.Folder, name,
+            FormatText(FSizeAndAttrPattern,
+                       {SizeToText(entry.Size), u"%1"_s.arg(entry.Attr, 8, 16, QChar(u'0')).toUpper()}));
+    if (!listed.Taken.empty()) {
+        if (listed.Taken[p.Index])
+            return; // found again by a later mask
+        listed.Taken[p.Index] = true;
+    }
+    if (listed.PathIndex < 0) {
+        listed.PathIndex = FState.AppendPathNode(VisitPathNode(listed.Folder), listed.Node);
+        FObserver.ProcessMessages();
+    }
+    TFileInfoType& file = FState.StageFile();
+    file.Time = UnixTimeToDosDateTime(entry.MTime);
+    file.Size = entry.Size;
+    file.Attr = static_cast<std::uint16_t>(entry.Attr);
+    file.PathInd = listed.PathIndex;
+    file.Inode = entry.Ino;
+    file.Links = entry.Links;
+    if (FTagReader && FOptions.CompareMode == TCompareMode::cmMusicTags)
+        FTagReader(listed.Folder + name, file.AudioInfo.edit());
+    file.Name = FNames.Make(name);
+    if (FEarly != nullptr) {
+        const auto index = static_cast<std::size_t>(FState.LastFoundIndex());
+        file.DuplicateNum = static_cast<std::int32_t>(index);
+        FEarly->Accept(listed.Fd, listed.Node, index, file);
+    }
 }
 
 } // namespace kestrix

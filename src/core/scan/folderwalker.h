@@ -8,8 +8,10 @@
 #include "scan/scanobserver.h"
 #include "scan/scanstate.h"
 #include "scan/searchoptions.h"
+#include "scan/statpair.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -54,12 +56,29 @@ private:
         std::size_t Next = 0;
     };
 
+    // An entry a mask took, with its decoded name, stated before it is filtered.
+    struct TPendingEntry {
+        std::size_t Index = 0; // in the listing
+        QString Name;
+        TDirEntry Entry;
+    };
+    // The folder whose files are being taken.
+    struct TListedFolder {
+        const QString& Folder;
+        int Fd = -1;
+        std::int32_t Node = -1;
+        std::int32_t PathIndex = -1;  // in PathTable, once the folder holds a file
+        std::vector<bool> Taken = {}; // by listing index, when several masks may take an entry
+    };
+    static constexpr std::size_t StatChunk = 1024; // listing entries stated together
+
     void WalkRoot(const QString& root);
     // Tests, records and lists the folder whose text is FPath; pushes a frame when its subfolders
     // are to be walked.
     void Visit(TUniqueFd fd, std::int32_t parentNode, std::string name, bool isRoot);
     void WalkStack();
     bool ListFiles(const QString& folder, int folderFd, std::int32_t node);
+    void AcceptEntry(TListedFolder& listed, const TPendingEntry& p);
     // The PathTable node of the folder being visited (text `folder`), made with those of the stack
     // frames that have none yet.
     std::int32_t VisitPathNode(const QString& folder);
@@ -89,6 +108,8 @@ private:
     std::vector<TFrame> FStack;
     std::int32_t FVisitPathNode = -1;             // of the folder being visited, -1 until made
     TFolderListing FListing;                      // of the folder being visited; its buffers are reused
+    std::vector<TPendingEntry> FPending;          // of the chunk being taken
+    std::unique_ptr<TStatPair> FStatPair;         // none on a single core
     std::size_t FMaxOpenFolders = MaxOpenFolders; // an eighth of the descriptor limit at most
     std::size_t FOpenFolders = 0;
     std::size_t FLowestOpen = 0; // frames below it hold no descriptor

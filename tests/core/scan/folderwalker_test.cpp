@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
+#include <sys/stat.h>
 
 namespace kestrix::test {
 namespace {
@@ -141,6 +143,36 @@ TEST_F(FolderWalkTest, MasksAreTakenInOrderAndAFileIsListedOnce) {
     Walk(run, o, NoSpecialFolders(), logs.path());
     EXPECT_EQ(run.Found, (QStringList{P(u"b.TXT"_s), P(u"c.txt"_s), P(u"a.jpg"_s)}));
     EXPECT_EQ(run.State.LastPathIndex(), 0);
+}
+
+// A folder of thousands of entries is stated in chunks, on two threads where there are two cores:
+// every file keeps its own facts, in listing order, mask by mask, and folders, links and special
+// files stay out.
+TEST_F(FolderWalkTest, ALargeFolderKeepsEachFilesFactsInListingOrder) {
+    QStringList endingIn5, others;
+    for (int i = 0; i < 2500; ++i) {
+        const QString name = u"f%1"_s.arg(i, 4, 10, QChar(u'0'));
+        if (i % 50 == 7)
+            tree.mkdir(name);
+        else if (i % 50 == 8)
+            tree.symlink(P(u"f0000"_s), name);
+        else if (i == 999)
+            tree.fifo(name);
+        else {
+            tree.writeSized(name, i % 97 + 1);
+            (i % 10 == 5 ? endingIn5 : others) << P(name);
+        }
+    }
+    TSearchOptions o = WalkOptions({tree.path()});
+    o.FileTypes = u"*5 | *.*"_s;
+    Walk(run, o, NoSpecialFolders(), logs.path());
+    EXPECT_EQ(run.Found, endingIn5 + others);
+    for (const TFileInfoType& f : run.State.FoundFiles) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(run.State.FullPath(f)).constData(), &st), 0);
+        EXPECT_EQ(f.Size, st.st_size);
+        EXPECT_EQ(f.Inode, st.st_ino);
+    }
 }
 
 TEST_F(FolderWalkTest, MasterSelectModeWalksTheSearchRangeInASecondPass) {
