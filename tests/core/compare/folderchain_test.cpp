@@ -16,6 +16,20 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
+// At the first status after the walk, before anything is read, tree's folder "p" becomes a link
+// to outside's.
+void SwapForLinkAfterTheWalk(ContentObserver& observer, const TempTree& tree, const TempTree& outside) {
+    observer.OnStatus = [&tree, &outside, swapped = false](const QString&) mutable {
+        if (swapped)
+            return;
+        swapped = true;
+        ASSERT_EQ(::rename(QFile::encodeName(tree.path(u"p"_s)).constData(),
+                           QFile::encodeName(tree.path(u"p.old"_s)).constData()),
+                  0);
+        tree.symlink(outside.path(u"p"_s), u"p"_s);
+    };
+}
+
 class FolderChainModes : public ::testing::TestWithParam<TCompareMode> {
 protected:
     TempTree tree;
@@ -44,16 +58,7 @@ TEST_P(FolderChainModes, AFolderSwappedForALinkAfterTheWalkIsNeverEntered) {
     outside.write(u"p/d/f.txt"_s, "BBBB");
     for (const int threads : {1, 2}) {
         ContentObserver observer;
-        bool swapped = false;
-        observer.OnStatus = [&](const QString&) { // the walk is over, nothing is read yet
-            if (swapped)
-                return;
-            swapped = true;
-            ASSERT_EQ(::rename(QFile::encodeName(tree.path(u"p"_s)).constData(),
-                               QFile::encodeName(tree.path(u"p.old"_s)).constData()),
-                      0);
-            tree.symlink(outside.path(u"p"_s), u"p"_s);
-        };
+        SwapForLinkAfterTheWalk(observer, tree, outside);
         ContentRun run;
         Search(run, ContentOptions({tree.path()}, GetParam(), threads), tree.root(), &observer);
         EXPECT_TRUE(run.Groups.empty()) << threads << " thread(s): the file outside was read";
@@ -69,25 +74,17 @@ TEST_P(FolderChainModes, AFolderSwappedForALinkAfterTheWalkIsNeverEntered) {
     }
 }
 
-// Small files of a repeated size are read while the walk goes on (several threads, CRC32 mode);
-// what was read counts only while the file's folder is still the one the walk saw.
-TEST(FolderChain, FilesReadDuringTheWalkCountOnlyWhileTheirFolderIsUnchanged) {
+// Several files of one swapped folder, equal to a file elsewhere, with several reading threads:
+// every one is reported as changed and none joins a group, whichever thread opens its folder first
+// (and whatever was read of it while the walk went on).
+TEST(FolderChain, EveryFileOfASwappedFolderIsChangedNeverGrouped) {
     TempTree tree;
     TempTree outside;
     for (const QString& name : {u"p/d/f1.txt"_s, u"p/d/f2.txt"_s, u"p/d/f3.txt"_s, u"e/g.txt"_s})
         tree.write(name, "AAAA");
     outside.write(u"p/d/f1.txt"_s, "AAAA");
     ContentObserver observer;
-    bool swapped = false;
-    observer.OnStatus = [&](const QString&) { // the walk is over
-        if (swapped)
-            return;
-        swapped = true;
-        ASSERT_EQ(::rename(QFile::encodeName(tree.path(u"p"_s)).constData(),
-                           QFile::encodeName(tree.path(u"p.old"_s)).constData()),
-                  0);
-        tree.symlink(outside.path(u"p"_s), u"p"_s);
-    };
+    SwapForLinkAfterTheWalk(observer, tree, outside);
     ContentRun run;
     Search(run, ContentOptions({tree.path()}, TCompareMode::cmCRC32, 2), tree.root(), &observer);
     EXPECT_TRUE(run.Groups.empty());
