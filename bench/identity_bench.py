@@ -143,13 +143,14 @@ def bench(title, runs, root, tools, ratios):
             outs[name] = out
     med = {}
     peak = {}
-    print("%-16s %8s %8s %8s %9s" % ("tool", "wall s", "cpu s", "RSS MB", "groups"))
+    print("%-16s %8s %8s %8s %9s  %s" % ("tool", "wall s", "cpu s", "RSS MB", "groups", "each run's wall s"))
     for name, _ in tools:
         walls = [r[0] for r in results[name]]
         med[name] = statistics.median(walls)
         peak[name] = max(r[2] for r in results[name])
-        print("%-16s %8.2f %8.2f %8.0f %9d" % (name, med[name], statistics.median(r[1] for r in results[name]),
-                                               peak[name], groups_of(name, outs[name])))
+        print("%-16s %8.2f %8.2f %8.0f %9d  %s" % (name, med[name], statistics.median(r[1] for r in results[name]),
+                                                   peak[name], groups_of(name, outs[name]),
+                                                   " ".join("%.2f" % w for w in walls)))
     for ours, peer in ratios:
         print("ratio %s / %s = %.2f (time), %.2f (peak memory)" % (ours, peer, med[ours] / med[peer],
                                                                    peak[ours] / peak[peer]))
