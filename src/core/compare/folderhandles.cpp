@@ -31,34 +31,39 @@ std::size_t TFolderHandles::DefaultMaxOpen() {
 }
 
 TFolderHandles::TFolderHandles(const ScanState& state, std::size_t maxOpen)
-    : FState(state), FMaxOpen(std::max<std::size_t>(maxOpen, 1)) {
+    : FState(state), FShards(std::clamp<std::size_t>(maxOpen, 1, MaxShards)),
+      FMaxPerShard(std::max<std::size_t>(maxOpen, 1) / FShards.size()) {
 }
 
 TFolderHandles::THandle TFolderHandles::Cached(std::int32_t node) {
-    std::lock_guard lock(FMutex);
-    const auto it = FCache.find(node);
-    if (it == FCache.end())
+    TShard& shard = ShardOf(node);
+    std::lock_guard lock(shard.Mutex);
+    const auto it = shard.Cache.find(node);
+    if (it == shard.Cache.end())
         return {};
-    FLru.splice(FLru.begin(), FLru, it->second.second);
+    shard.Lru.splice(shard.Lru.begin(), shard.Lru, it->second.second);
     return it->second.first;
 }
 
 void TFolderHandles::Cache(std::int32_t node, const THandle& handle) {
-    std::lock_guard lock(FMutex);
-    if (FCache.contains(node))
+    TShard& shard = ShardOf(node);
+    std::lock_guard lock(shard.Mutex);
+    if (shard.Cache.contains(node))
         return;
-    FLru.push_front(node);
-    FCache.emplace(node, std::pair{handle, FLru.begin()});
-    while (FCache.size() > FMaxOpen) {
-        FCache.erase(FLru.back()); // a thread still using it keeps it open until done
-        FLru.pop_back();
+    shard.Lru.push_front(node);
+    shard.Cache.emplace(node, std::pair{handle, shard.Lru.begin()});
+    while (shard.Cache.size() > FMaxPerShard) {
+        shard.Cache.erase(shard.Lru.back()); // a thread still using it keeps it open until done
+        shard.Lru.pop_back();
     }
 }
 
 void TFolderHandles::DropCached() {
-    std::lock_guard lock(FMutex);
-    FCache.clear();
-    FLru.clear();
+    for (TShard& shard : FShards) {
+        std::lock_guard lock(shard.Mutex);
+        shard.Cache.clear();
+        shard.Lru.clear();
+    }
 }
 
 // Opens the missing steps from the nearest cached ancestor (or the root) down to the node.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace kestrix {
 
@@ -29,6 +30,8 @@ struct TFileKey {
 //
 // Folder descriptors (O_PATH) are shared by the reading threads and held in a bounded cache,
 // least recently used first out; a shortage of descriptors empties the cache and tries again.
+// The cache is split by folder into shards with a lock and a share of the bound each, so that
+// threads opening files in different folders seldom wait for one another.
 class TFolderHandles {
 public:
     enum class TResult { Opened, Changed, Failed };
@@ -50,11 +53,17 @@ private:
     THandle Folder(std::int32_t node, int& error);
     void DropCached();
 
+    struct TShard {
+        std::mutex Mutex;
+        std::list<std::int32_t> Lru; // most recently used first
+        std::unordered_map<std::int32_t, std::pair<THandle, std::list<std::int32_t>::iterator>> Cache;
+    };
+    static constexpr std::size_t MaxShards = 16;
+    TShard& ShardOf(std::int32_t node) { return FShards[static_cast<std::size_t>(node) % FShards.size()]; }
+
     const ScanState& FState;
-    const std::size_t FMaxOpen;
-    std::mutex FMutex;
-    std::list<std::int32_t> FLru; // most recently used first
-    std::unordered_map<std::int32_t, std::pair<THandle, std::list<std::int32_t>::iterator>> FCache;
+    std::vector<TShard> FShards; // never resized: shards hold locks
+    const std::size_t FMaxPerShard;
 };
 
 } // namespace kestrix
