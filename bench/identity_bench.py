@@ -18,9 +18,9 @@ files in the page cache):
            a file at every level: every file found, and the peak RSS (paths held once: linear)
   goals    the million-file goals in one run: million, walkonly and perfile, then one line per
            goal with its measured ratio or size
-Prints median wall time, peak RSS, groups, each Kestrix run's ratio to its peer, and the load
-average before and after each case (other work on the machine slows every tool alike only when
-it leaves cores free: read the ratios with the load).
+Prints median wall time, every run's wall time, peak RSS, groups, each Kestrix run's ratio to its
+peer, and the load average before and after each case (other work on the machine slows every tool
+alike only when it leaves cores free: read the ratios with the load and the spread of the runs).
 
 Usage: bench/identity_bench.py [--cli build/release/src/cli/kestrix-cli] [--corpus /var/tmp/kestrix-identity]
                                [--runs 3] [--big-runs 2] [--cases tiny,tail,walk,deep] [--tail-files 8000]
