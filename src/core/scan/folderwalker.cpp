@@ -11,7 +11,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <thread>
 
 namespace kestrix {
 
@@ -30,8 +29,6 @@ TFolderWalker::TFolderWalker(ScanState& state, const TSearchOptions& options, co
     FMaxOpenFolders = std::clamp<std::size_t>(DescriptorLimit(SIZE_MAX) / 8, 2, MaxOpenFolders);
     for (const QString& mask : state.IncludeMaskArr)
         FIncludeMasks.emplace_back(mask);
-    if (std::thread::hardware_concurrency() > 1)
-        FStatPair = std::make_unique<TStatPair>();
 }
 
 // A root is passed over when an enclosing root will walk it anyway, or when it is repeated.
@@ -324,11 +321,7 @@ bool TFolderWalker::ListFiles(const QString& folder, int folderFd, std::int32_t 
             toStat.clear();
             for (TPendingEntry& p : FPending)
                 toStat.push_back(&p.Entry);
-            if (FStatPair)
-                FStatPair->StatAll(folderFd, toStat);
-            else
-                for (TDirEntry* e : toStat)
-                    StatEntry(folderFd, *e);
+            FStatPair.StatAll(folderFd, toStat);
             for (const TPendingEntry& p : FPending) {
                 if (Stopped())
                     return false;

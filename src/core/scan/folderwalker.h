@@ -11,7 +11,6 @@
 #include "scan/statpair.h"
 
 #include <functional>
-#include <memory>
 #include <optional>
 #include <unordered_map>
 
@@ -106,10 +105,10 @@ private:
     QString FPath;               // text of the folder being visited, trailing "/"
     TNamePool FNames;            // of the records
     std::vector<TFrame> FStack;
-    std::int32_t FVisitPathNode = -1;             // of the folder being visited, -1 until made
-    TFolderListing FListing;                      // of the folder being visited; its buffers are reused
-    std::vector<TPendingEntry> FPending;          // of the chunk being taken
-    std::unique_ptr<TStatPair> FStatPair;         // none on a single core
+    std::int32_t FVisitPathNode = -1;    // of the folder being visited, -1 until made
+    TFolderListing FListing;             // of the folder being visited; its buffers are reused
+    std::vector<TPendingEntry> FPending; // of the chunk being taken
+    TStatPair FStatPair;
     std::size_t FMaxOpenFolders = MaxOpenFolders; // an eighth of the descriptor limit at most
     std::size_t FOpenFolders = 0;
     std::size_t FLowestOpen = 0; // frames below it hold no descriptor

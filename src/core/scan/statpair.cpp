@@ -2,10 +2,14 @@
 
 namespace kestrix {
 
-TStatPair::TStatPair() : FHelper([this] { HelperLoop(); }) {
+TStatPair::TStatPair() {
+    if (std::thread::hardware_concurrency() > 1)
+        FHelper = std::thread([this] { HelperLoop(); });
 }
 
 TStatPair::~TStatPair() {
+    if (!FHelper.joinable())
+        return;
     {
         std::lock_guard lock(FMutex);
         FQuit = true;
@@ -15,7 +19,7 @@ TStatPair::~TStatPair() {
 }
 
 void TStatPair::StatAll(int folderFd, std::span<TDirEntry*> entries) {
-    if (entries.size() < ShareFrom) {
+    if (entries.size() < ShareFrom || !FHelper.joinable()) {
         for (TDirEntry* e : entries)
             StatEntry(folderFd, *e);
         return;

@@ -14,7 +14,8 @@ namespace kestrix {
 // system for each entry's facts, one entry at a time, while a second core waits. The caller's
 // thread states the first half, a helper thread the second; the call returns when both are done,
 // so the walk goes on in its own order with every entry already stated. A short list is stated on
-// the caller's thread alone: handing it over would cost more than it saves.
+// the caller's thread alone: handing it over would cost more than it saves. On a single core there
+// is no helper, and every list is stated on the caller's thread.
 class TStatPair {
 public:
     static constexpr std::size_t ShareFrom = 64; // entries, below which no work is handed over
@@ -36,7 +37,7 @@ private:
     int FFolderFd = -1;
     std::span<TDirEntry*> FShare; // the helper's part; empty when it has none
     bool FQuit = false;
-    std::thread FHelper; // last: started once the rest is in place
+    std::thread FHelper; // last: started once the rest is in place; none on a single core
 };
 
 } // namespace kestrix
