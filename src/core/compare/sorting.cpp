@@ -4,8 +4,11 @@
 #include "compare/sortkeys.h"
 #include "compare/twopasssort.h"
 
+#include <algorithm>
 #include <numeric>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 // Both sorts run the two passes on a permutation of slots (small entries carrying the first key)
@@ -29,6 +32,61 @@ void CheckRange(std::size_t size, int first, int last) {
         throw std::out_of_range("sort range outside the list");
 }
 
+// From this many entries the hot keys are sorted in two halves at once.
+constexpr std::size_t TwoThreadsFrom = std::size_t{1} << 16;
+
+// Orders that call two entries equal only when their names collate equal in one folder: then a
+// sort whose result is unique is rare to miss.
+bool TiesAreRare(TComparator comparator) {
+    return comparator == TComparator::OrderByChecksum || comparator == TComparator::OrderByCandidate;
+}
+
+// Split at the median first, so that the two halves sort at once and need no merge.
+template <class Less> void SortByHot(std::vector<TSortEntry>& entries, Less less) {
+    const auto middle = entries.begin() + static_cast<std::ptrdiff_t>(entries.size() / 2);
+    if (entries.size() >= TwoThreadsFrom && std::thread::hardware_concurrency() > 1) {
+        std::nth_element(entries.begin(), middle, entries.end(), less);
+        try {
+            std::jthread half([&] { std::sort(entries.begin(), middle, less); });
+            std::sort(middle, entries.end(), less);
+            return;
+        } catch (const std::system_error&) { // no second thread: one does it all
+        }
+    }
+    std::sort(entries.begin(), entries.end(), less);
+}
+
+// When no two entries compare equal, the sorted order is unique and so the two passes' order:
+// then it is found by the hot keys alone and a full comparison only within each stretch of one
+// hot key. Entries that compare equal keep the two passes' order among them; then this gives up,
+// with the entries back in slot order.
+template <class ByEntry>
+bool SortUnique(std::vector<TSortEntry>& entries, bool descending, const ByEntry& byEntry) {
+    SortByHot(entries, [descending](const TSortEntry& x, const TSortEntry& y) {
+        return descending ? y.Hot < x.Hot : x.Hot < y.Hot;
+    });
+    const auto less = [&byEntry](const TSortEntry& x, const TSortEntry& y) {
+        return byEntry(x, y) < 0;
+    };
+    const auto tie = [&byEntry](const TSortEntry& x, const TSortEntry& y) {
+        return byEntry(x, y) == 0;
+    };
+    for (auto first = entries.begin(); first != entries.end();) {
+        const auto last =
+            std::find_if(first + 1, entries.end(), [&](const TSortEntry& e) { return e.Hot != first->Hot; });
+        if (last - first > 1) {
+            std::sort(first, last, less);
+            if (std::adjacent_find(first, last, tie) != last) {
+                std::sort(entries.begin(), entries.end(),
+                          [](const TSortEntry& x, const TSortEntry& y) { return x.Slot < y.Slot; });
+                return false;
+            }
+        }
+        first = last;
+    }
+    return true;
+}
+
 // Runs the passes over slots 0..n-1 and returns the slots in their new order; complete is false
 // when the sort stopped between the passes.
 Order SortSlots(const TSortKeys& keys, TComparator comparator, bool descending,
@@ -43,6 +101,11 @@ Order SortSlots(const TSortKeys& keys, TComparator comparator, bool descending,
                 return comparelogic::Directed(x.Hot < y.Hot ? -1 : 1, descending);
             return cmp(x.Slot, y.Slot);
         };
+        if (TiesAreRare(comparator) && SortUnique(entries, descending, byEntry)) {
+            if (betweenPasses)
+                betweenPasses();
+            return true;
+        }
         twopass::QuickPass(entries, 0, last, byEntry);
         if (betweenPasses)
             betweenPasses();

@@ -1,8 +1,10 @@
 #include "compare/sorting.h"
+#include "compare/twopasssort.h"
 #include "core/compare/sortfixtures.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <numeric>
 #include <stdexcept>
 
 namespace kestrix {
@@ -11,6 +13,7 @@ namespace {
 using test::MakeFile;
 using test::Rec;
 using C = TComparator;
+using namespace Qt::StringLiterals;
 
 constexpr C AllComparators[] = {C::OrderByTime,     C::OrderByFolder,      C::OrderByNameAndFolder,
                                 C::OrderBySize,     C::OrderBySizeAndName, C::OrderByCandidate,
@@ -108,6 +111,60 @@ TEST_P(SortAllComparators, IndexListIsOrderedAndOnlyIndexEntriesMove) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, SortAllComparators, testing::Values(0, 1, 2, 15, 16, 17, 33, 1000));
+
+// The two passes over the records themselves, comparing them directly.
+TFileList TwoPassOrder(const TFileList& files, C c, bool desc, const TCompareContext& ctx) {
+    std::vector<int> order(files.size());
+    std::iota(order.begin(), order.end(), 0);
+    const auto cmp = [&](int a, int b) {
+        return CompareFiles(c, files[std::size_t(a)], files[std::size_t(b)], desc, ctx);
+    };
+    twopass::QuickPass(order, 0, std::ptrdiff_t(order.size()) - 1, cmp);
+    twopass::InsertionPass(order, 0, std::ptrdiff_t(order.size()) - 1, cmp);
+    TFileList sorted;
+    for (const int i : order)
+        sorted.push_back(files[std::size_t(i)]);
+    return sorted;
+}
+
+// Unique names over few checksums and folders: long stretches of one checksum in one folder, and
+// enough files for the sort to take two threads; `variant` adds one name in a second case.
+TFileList ManyFiles(std::size_t count, bool variant) {
+    std::mt19937 rng(7);
+    TFileList files(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        TFileInfoType& f = files[i];
+        f.Name =
+            u"f"_s + QString::number(rng() % 1000000).rightJustified(6, u'0') + u'.' + QString::number(i);
+        f.Crc32 = rng() % 7 * 0x30000000u;
+        f.PathInd = std::int32_t(rng() % 6);
+        f.PreChecked = rng() % 2 == 0;
+        f.DuplicateNum = std::int32_t(i);
+    }
+    if (variant) {
+        files[count - 1] = files[count / 2];
+        files[count - 1].Name = files[count / 2].Name.toUpper();
+        files[count - 1].DuplicateNum = std::int32_t(count - 1);
+    }
+    return files;
+}
+
+// The checksum and candidate orders take a faster way when no two files compare equal; the result
+// must still be exactly the two passes' order, also where two files do compare equal.
+TEST(SortFileList, ChecksumAndCandidateOrdersAreThoseOfTheTwoPasses) {
+    const TCompareContext ctx(&test::FixturePaths());
+    const std::vector<TFileList> inputs{test::RandomFiles(1000, 17), ManyFiles(1000, false),
+                                        ManyFiles(70000, false), ManyFiles(70000, true)};
+    for (std::size_t k = 0; k < inputs.size(); ++k)
+        for (const C c : {C::OrderByChecksum, C::OrderByCandidate})
+            for (const bool desc : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "input " << k << " comparator " << int(c) << " desc " << desc);
+                TFileList files = inputs[k];
+                EXPECT_TRUE(SortFileList(files, 0, int(files.size()) - 1, desc, c, ctx));
+                ASSERT_EQ(Ids(files), Ids(TwoPassOrder(inputs[k], c, desc, ctx)));
+            }
+}
 
 TEST(SortFileList, SizeAndNameDescendingKeepsNamesAndFoldersAscending) {
     TFileList files{MakeFile({.Size = 300, .Name = "b", .Path = 2}),
