@@ -6,6 +6,7 @@
 #include <charconv>
 #include <iterator>
 #include <QLocale>
+#include <vector>
 
 namespace kestrix::cli {
 
@@ -32,16 +33,9 @@ public:
         return *this << QByteArrayView(digits, end - digits);
     }
     TWriter& operator<<(bool b) { return *this << (b ? "true" : "false"); }
-    // text as a JSON string, quoted and escaped.
-    TWriter& Json(const QString& text) {
-        FScratch.clear();
-        AppendJsonString(FScratch, text);
-        return *this << QByteArrayView(FScratch);
-    }
 
 private:
     TByteSink& FOut;
-    QByteArray FScratch; // reused
 };
 
 bool ShowsCrc(const ScanState& state) {
@@ -49,12 +43,50 @@ bool ShowsCrc(const ScanState& state) {
 }
 
 QByteArray CrcText(std::uint32_t crc) {
-    return QByteArray::number(crc, 16).toUpper().rightJustified(8, '0');
+    static constexpr char hex[] = "0123456789ABCDEF";
+    char text[8];
+    for (int i = 7; i >= 0; --i, crc >>= 4)
+        text[i] = hex[crc & 0xF];
+    return QByteArray(text, sizeof text);
 }
 
 QByteArray PathBytes(const ScanState& state, const TFileInfoType& file) {
     return EncodeFileName(state.FullPath(file));
 }
+
+// Paths as JSON strings. A result lists each folder's files scattered over its groups, so the
+// folder's part is escaped once and kept, unless it is long (a deep tree would keep too much).
+class TJsonPaths {
+public:
+    explicit TJsonPaths(const ScanState& state) : FState(state), FKeys(Slots, -1), FFolders(Slots) {}
+
+    QByteArrayView operator()(const TFileInfoType& file) {
+        FText.resize(0);
+        FText += '"';
+        const std::size_t slot = static_cast<std::size_t>(file.PathInd) % Slots;
+        if (FKeys[slot] == file.PathInd) {
+            FText += FFolders[slot];
+        } else {
+            const QString folder = FState.PathTable[static_cast<std::size_t>(file.PathInd)];
+            AppendJsonText(FText, folder);
+            if (folder.size() <= MaxKeptLength) {
+                FFolders[slot] = FText.sliced(1);
+                FKeys[slot] = file.PathInd;
+            }
+        }
+        AppendJsonText(FText, file.Name);
+        FText += '"';
+        return FText;
+    }
+
+private:
+    static constexpr std::size_t Slots = 4096;
+    static constexpr qsizetype MaxKeptLength = 1024;
+    const ScanState& FState;
+    std::vector<std::int32_t> FKeys;
+    std::vector<QByteArray> FFolders;
+    QByteArray FText; // reused
+};
 
 bool ShowsTags(const ScanState& state) {
     return state.CompareMode == TCompareMode::cmMusicTags;
@@ -142,21 +174,24 @@ void WriteCsv(TWriter& w, const ScanState& state) {
 
 void WriteJson(TWriter& w, const ScanState& state, const TSearchOutcome& outcome) {
     w << "{\"groups\": [";
+    TJsonPaths paths(state);
     bool firstGroup = true;
     ForEachRow(state, [&](const TFileInfoType& file, bool startsGroup) {
         if (startsGroup) {
             w << (firstGroup ? "\n" : "]},\n") << "  {\"group\": " << std::int64_t{file.DuplicateNum}
-              << ", \"size\": " << std::int64_t{file.Size}
-              << ", \"crc32\": " << (ShowsCrc(state) ? '"' + CrcText(file.Crc32) + '"' : QByteArray("null"))
-              << ", \"files\": [";
+              << ", \"size\": " << std::int64_t{file.Size} << ", \"crc32\": ";
+            if (ShowsCrc(state))
+                w << "\"" << CrcText(file.Crc32) << "\"";
+            else
+                w << "null";
+            w << ", \"files\": [";
             firstGroup = false;
         } else {
             w << ", ";
         }
-        w << "{\"path\": ";
-        w.Json(state.FullPath(file)) << ", \"selected\": " << (file.Selected ? "true" : "false")
-                                     << ", \"inode\": " << static_cast<std::int64_t>(file.Inode)
-                                     << ", \"links\": " << std::int64_t{file.Links};
+        w << "{\"path\": " << paths(file) << ", \"selected\": " << (file.Selected ? "true" : "false")
+          << ", \"inode\": " << static_cast<std::int64_t>(file.Inode)
+          << ", \"links\": " << std::int64_t{file.Links};
         if (ShowsTags(state)) {
             w << ", \"tags\": ";
             WriteTagsJson(w, file.AudioInfo.get());
@@ -202,45 +237,67 @@ QByteArray JsonString(const QString& text) {
     return out;
 }
 
-void AppendJsonString(QByteArray& out, QStringView text) {
-    out += '"';
-    const auto escape = [&out](char16_t u) {
-        out += "\\u" + QByteArray::number(u, 16).rightJustified(4, '0');
-    };
-    const auto utf8 = [&out](char32_t c) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    };
+namespace {
+
+char* EscapeUnit(char* p, char16_t u) {
+    static constexpr char hex[] = "0123456789abcdef";
+    *p++ = '\\';
+    *p++ = 'u';
+    for (int shift = 12; shift >= 0; shift -= 4)
+        *p++ = hex[u >> shift & 0xF];
+    return p;
+}
+
+char* Utf8(char* p, char32_t c) {
+    if (c < 0x80) {
+        *p++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+        *p++ = static_cast<char>(0xC0 | c >> 6);
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        *p++ = static_cast<char>(0xE0 | c >> 12);
+        *p++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        *p++ = static_cast<char>(0xF0 | c >> 18);
+        *p++ = static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        *p++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return p;
+}
+
+} // namespace
+
+// Written into room for the worst case (a six-byte escape per unit), then cut to what was
+// written: appending byte by byte was most of the time a large result took.
+void AppendJsonText(QByteArray& out, QStringView text) {
+    const qsizetype start = out.size();
+    out.resize(start + 6 * text.size());
+    char* p = out.data() + start;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
         if (QChar::isHighSurrogate(u) && i + 1 < text.size() &&
             QChar::isLowSurrogate(text[i + 1].unicode())) {
-            utf8(QChar::surrogateToUcs4(u, text[i + 1].unicode()));
+            p = Utf8(p, QChar::surrogateToUcs4(u, text[i + 1].unicode()));
             ++i;
         } else if (QChar::isSurrogate(u)) {
-            escape(u); // a byte of the name that was not UTF-8, or a stray half of a pair
+            p = EscapeUnit(p, u); // a byte of the name that was not UTF-8, or a stray half of a pair
         } else if (u == u'"' || u == u'\\') {
-            out += '\\';
-            out += static_cast<char>(u);
+            *p++ = '\\';
+            *p++ = static_cast<char>(u);
         } else if (u < 0x20 || u == 0x7F) {
-            escape(u);
+            p = EscapeUnit(p, u);
         } else {
-            utf8(u);
+            p = Utf8(p, u);
         }
     }
+    out.truncate(p - out.constData());
+}
+
+void AppendJsonString(QByteArray& out, QStringView text) {
+    out += '"';
+    AppendJsonText(out, text);
     out += '"';
 }
 

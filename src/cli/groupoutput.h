@@ -31,6 +31,8 @@ void WriteGroups(TByteSink& out, const ScanState& state, const TSearchOutcome& o
 QByteArray JsonString(const QString& text);
 // The same, appended to out.
 void AppendJsonString(QByteArray& out, QStringView text);
+// What goes between the quotes, appended to out.
+void AppendJsonText(QByteArray& out, QStringView text);
 // A CSV cell: quoted when it holds a separator, quote or line break; a leading = + - @ is
 // defused with an apostrophe so that a spreadsheet does not run it.
 QByteArray CsvCell(const QByteArray& text);

@@ -52,7 +52,7 @@ void TOutput::Flush() {
         else
             done += n;
     }
-    FBuffer.clear();
+    FBuffer.resize(0); // keeps its room for the next pieces
 }
 
 std::optional<QString> TOutput::Close() {
