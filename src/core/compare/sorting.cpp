@@ -41,6 +41,11 @@ bool TiesAreRare(TComparator comparator) {
     return comparator == TComparator::OrderByChecksum || comparator == TComparator::OrderByCandidate;
 }
 
+// Orders whose hot key is their only key: equal hot keys compare equal without reading a record.
+bool HotDecides(TComparator comparator) {
+    return comparator == TComparator::OrderBySize || comparator == TComparator::OrderByTime;
+}
+
 // Split at the median first, so that the two halves sort at once and need no merge.
 template <class Less> void SortByHot(std::vector<TSortEntry>& entries, Less less) {
     const auto middle = entries.begin() + static_cast<std::ptrdiff_t>(entries.size() / 2);
@@ -96,10 +101,11 @@ Order SortSlots(const TSortKeys& keys, TComparator comparator, bool descending,
         entries[static_cast<std::size_t>(slot)] = {keys.Hot(slot), slot};
     const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(entries.size()) - 1;
     complete = comparelogic::WithComparator(comparator, keys, descending, [&](auto cmp) {
-        const auto byEntry = [&cmp, descending](const TSortEntry& x, const TSortEntry& y) {
+        const bool hotDecides = HotDecides(comparator);
+        const auto byEntry = [&cmp, descending, hotDecides](const TSortEntry& x, const TSortEntry& y) {
             if (x.Hot != y.Hot)
                 return comparelogic::Directed(x.Hot < y.Hot ? -1 : 1, descending);
-            return cmp(x.Slot, y.Slot);
+            return hotDecides ? 0 : cmp(x.Slot, y.Slot);
         };
         if (TiesAreRare(comparator) && SortUnique(entries, descending, byEntry)) {
             if (betweenPasses)
