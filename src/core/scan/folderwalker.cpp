@@ -298,7 +298,7 @@ std::int32_t TFolderWalker::VisitPathNode(const QString& folder) {
 
 // Returns false when a stop ended the visit. Each name is decoded and each entry stated only when
 // a mask takes it, and the name goes into the record: beside the records only a chunk of entries
-// is held, stated together (on two threads when there are many).
+// is held, stated ahead of their taking (on two threads when there are many).
 bool TFolderWalker::ListFiles(const QString& folder, int folderFd, std::int32_t node) {
     TListedFolder listed{folder, folderFd, node};
     if (FIncludeMasks.size() > 1)
@@ -321,11 +321,12 @@ bool TFolderWalker::ListFiles(const QString& folder, int folderFd, std::int32_t 
             toStat.clear();
             for (TPendingEntry& p : FPending)
                 toStat.push_back(&p.Entry);
-            FStatPair.StatAll(folderFd, toStat);
-            for (const TPendingEntry& p : FPending) {
+            const TStatScope stating(FStatPair, folderFd, toStat);
+            for (std::size_t k = 0; k < FPending.size(); ++k) {
                 if (Stopped())
                     return false;
-                AcceptEntry(listed, p);
+                FStatPair.Await(k);
+                AcceptEntry(listed, FPending[k]);
             }
         }
     }

@@ -69,7 +69,7 @@ private:
         std::int32_t PathIndex = -1;  // in PathTable, once the folder holds a file
         std::vector<bool> Taken = {}; // by listing index, when several masks may take an entry
     };
-    static constexpr std::size_t StatChunk = 1024; // listing entries stated together
+    static constexpr std::size_t StatChunk = TStatPair::MaxEntries; // listing entries stated together
 
     void WalkRoot(const QString& root);
     // Tests, records and lists the folder whose text is FPath; pushes a frame when its subfolders
