@@ -118,6 +118,7 @@ private:
     std::size_t SlotsUpTo(const TSizeRun& run) const;
     bool FirstReadsDone(const TSizeRun& run);
     std::unique_ptr<TPendingRun> StartRun(const TSizeRun& run);
+    void MarkEqualTails(int first, int last);
     void StartRestReads(TPendingRun& p);
     void StartByteComparison(TPendingRun& p);
     void FinishRun(TPendingRun& p);
@@ -262,14 +263,35 @@ std::unique_ptr<TPendingRun> TContentComparison::StartRun(const TSizeRun& run) {
         const auto matches = [&](int a, int b) {
             return SlotOf(At(a)).HasFirst() && SlotOf(At(b)).HasFirst() && At(a).Crc32 == At(b).Crc32;
         };
-        for (int i = run.First; i <= run.Last; ++i)
-            At(i).PreChecked = (i > run.First && matches(i - 1, i)) || (i < run.Last && matches(i, i + 1));
+        for (int a = run.First; a <= run.Last;) {
+            int b = a;
+            while (b < run.Last && matches(a, b + 1))
+                ++b;
+            MarkEqualTails(a, b);
+            a = b + 1;
+        }
     }
     if (FCrcMode)
         StartRestReads(*p);
     else
         StartByteComparison(*p);
     return p;
+}
+
+// Of files first..last, of one first block, those whose tail another one has too are candidates.
+void TContentComparison::MarkEqualTails(int first, int last) {
+    if (last - first == 1) {
+        const bool same = SlotOf(At(first)).Tail == SlotOf(At(last)).Tail;
+        At(first).PreChecked = At(last).PreChecked = same;
+        return;
+    }
+    std::vector<std::pair<std::uint32_t, int>> tails;
+    for (int i = first; i <= last; ++i)
+        tails.emplace_back(SlotOf(At(i)).Tail, i);
+    std::sort(tails.begin(), tails.end());
+    for (std::size_t k = 0; k < tails.size(); ++k)
+        At(tails[k].second).PreChecked = (k > 0 && tails[k - 1].first == tails[k].first) ||
+                                         (k + 1 < tails.size() && tails[k + 1].first == tails[k].first);
 }
 
 void TContentComparison::StartRestReads(TPendingRun& p) {

@@ -55,7 +55,7 @@ std::ptrdiff_t TContentFile::Read(void* buffer, std::size_t count) {
     else if (static_cast<std::uint64_t>(FSize - FPosition) < count)
         count = static_cast<std::size_t>(FSize - FPosition);
     while (done < count) {
-        const ssize_t n = ::read(FFd.get(), p + done, count - done);
+        const ssize_t n = ::pread(FFd.get(), p + done, count - done, FPosition + static_cast<off_t>(done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -76,8 +76,9 @@ std::ptrdiff_t TContentFile::Read(void* buffer, std::size_t count) {
     return static_cast<std::ptrdiff_t>(done);
 }
 
+// Reads give their position themselves, so moving costs no system call.
 bool TContentFile::Seek(std::int64_t position) {
-    if (!FFd.valid() || ::lseek(FFd.get(), position, SEEK_SET) != position)
+    if (!FFd.valid() || position < 0)
         return false;
     FPosition = position;
     return true;

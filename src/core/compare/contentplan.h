@@ -26,13 +26,14 @@ struct TSizeRun {
 // What the reading threads learn about one file of a run. Slots are numbered in run order; while
 // the comparison runs, a record's DuplicateNum holds its slot, since the sorts of a run move the
 // records. One digest serves both reads of a large file: the first block's until the rest of the
-// file is read, then the whole file's. A million slots take 24 bytes each: the rare EXIF ranges
+// file is read, then the whole file's. A million slots take 32 bytes each: the rare EXIF ranges
 // are kept beside them, and a slot's record is found through its run.
 struct TFileSlot {
     enum class THave : std::uint8_t { Nothing, FirstBlock, WholeFile };
 
     TStrongHash Strong;
     std::uint32_t Crc32 = 0;
+    std::uint32_t Tail = 0; // of the first block's read
     bool Large = false;
     bool NeedsExif = false;
     bool NeedsWhole = false; // checksum of the whole file in the first read (small files, CRC32 mode)
@@ -42,15 +43,18 @@ struct TFileSlot {
 
     bool HasFirst() const { return Have == THave::FirstBlock; }
     bool HasWhole() const { return Have == THave::WholeFile; }
-    TFileDigest Digest() const { return {Crc32, Strong}; }
+    TFileDigest Digest() const { return {Crc32, Strong, Tail}; }
     void Set(const std::optional<TFileDigest>& d, THave what) {
         Have = d ? what : THave::Nothing;
         if (d) {
             Crc32 = d->Crc32;
             Strong = d->Strong;
+            Tail = d->Tail;
         }
     }
 };
+
+static_assert(sizeof(TFileSlot) <= 32);
 
 // The runs of a sorted FoundFiles, each with its slots.
 std::vector<TSizeRun> FindSizeRuns(const TFileList& files, bool sameNames, const TCompareContext& ctx);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <utility>
 
 namespace kestrix {
 
@@ -29,12 +30,14 @@ void TEarlyReads::Accept(int folderFd, std::int32_t node, std::size_t index, con
     if (!FTaking || file.Size <= Crc32BlockSize)
         return;
     if (FSubmitted >= MaxFiles || FSizes.size() >= MaxSizes) {
+        Flush();
         StopTaking();
         return;
     }
     if (FSizes.insert(file.Size).second)
         return; // the first file of its size: the comparison reads it if another follows
     if (node != FFolderNode || !FFolder) {
+        Flush();
         FFolderNode = node;
         FFolder.reset();
         const int copy = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
@@ -42,55 +45,66 @@ void TEarlyReads::Accept(int folderFd, std::int32_t node, std::size_t index, con
             return; // no descriptor to spare: the comparison reads the file
         FFolder = std::make_shared<TUniqueFd>(copy);
     }
-    TJob job{FFolder, EncodeFileName(file.Name), file.Inode, file.Size, index};
+    FGathered.push_back({EncodeFileName(file.Name), file.Inode, file.Size, index});
+    ++FSubmitted;
+    if (FGathered.size() >= BatchSize)
+        Flush();
+}
+
+void TEarlyReads::Flush() {
+    if (FGathered.empty())
+        return;
+    TBatch batch{FFolder, std::exchange(FGathered, {})};
     {
         std::unique_lock lock(FMutex);
         FRoom.wait(lock, [this] { return FQueue.size() < FMaxQueued || FStop.load(); });
         if (FStop.load())
             return;
-        FQueue.push_back(std::move(job));
+        FQueue.push_back(std::move(batch));
     }
-    ++FSubmitted;
     FWork.notify_one();
 }
 
-void TEarlyReads::Read(TChecksummer& sum, const TJob& job) {
-    const TOpenFile open = [&job](TContentFile& f) {
-        return f.OpenAt(job.Folder->get(), job.Name) && f.Inode() == job.Inode && f.Size() == job.Size;
+void TEarlyReads::Read(TChecksummer& sum, int folderFd, const TJob& job, std::vector<TResult>& results) {
+    const TOpenFile open = [&job, folderFd](TContentFile& f) {
+        return f.OpenAt(folderFd, job.Name) && f.Inode() == job.Inode && f.Size() == job.Size;
     };
     const std::optional<TFileDigest> digest = sum.FirstBlock(open, {});
-    if (!digest || FStop.load())
-        return;
-    std::lock_guard lock(FMutex);
-    FResults.push_back({job.Index, *digest});
+    if (digest && !FStop.load())
+        results.push_back({job.Index, *digest});
 }
 
 void TEarlyReads::WorkerLoop() {
     TChecksummer sum;
+    std::vector<TResult> results;
     std::unique_lock lock(FMutex);
     for (;;) {
         FWork.wait(lock, [this] { return FDone || !FQueue.empty(); });
         if (FQueue.empty())
             return; // done, and nothing left
-        TJob job = std::move(FQueue.front());
+        TBatch batch = std::move(FQueue.front());
         FQueue.pop_front();
         lock.unlock();
         FRoom.notify_one();
-        if (!FStop.load())
-            Read(sum, job);
-        job.Folder.reset();
+        results.clear();
+        for (const TJob& job : batch.Jobs)
+            if (!FStop.load())
+                Read(sum, batch.Folder->get(), job, results);
+        batch = {};
         lock.lock();
+        FResults.insert(FResults.end(), results.begin(), results.end());
     }
 }
 
 void TEarlyReads::Finish() {
+    if (FThreads.empty())
+        return;
+    Flush();
+    StopTaking();
     {
         std::lock_guard lock(FMutex);
-        if (FDone)
-            return;
         FDone = true;
     }
-    StopTaking();
     FWork.notify_all();
     for (std::thread& t : FThreads)
         t.join();

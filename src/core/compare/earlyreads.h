@@ -28,8 +28,10 @@ namespace kestrix {
 // of its content, so a file changed after the walk still drops out of its group. Smaller files
 // are left alone: for them the checked open is the whole cost of a read.
 //
-// The reads wait in a short queue; a full queue makes the walk wait, so walking and reading go on
-// side by side. Memory stays bounded: after MaxFiles results or MaxSizes sizes it reads no more.
+// The reads wait in a short queue, in batches of one folder's files, so that the walk hands them
+// over and wakes a reader once per batch; a full queue makes the walk wait, so walking and reading
+// go on side by side. Memory stays bounded: after MaxFiles results or MaxSizes sizes it reads no
+// more.
 class TEarlyReads {
 public:
     static constexpr std::size_t MaxFiles = 1 << 18;
@@ -54,16 +56,23 @@ public:
     const TResult* Find(std::size_t index) const;
 
 private:
+    static constexpr std::size_t BatchSize = 32;
+
     struct TJob {
-        std::shared_ptr<TUniqueFd> Folder;
         QByteArray Name;
         std::uint64_t Inode = 0;
         std::int64_t Size = 0;
         std::size_t Index = 0;
     };
+    struct TBatch {
+        std::shared_ptr<TUniqueFd> Folder;
+        std::vector<TJob> Jobs;
+    };
 
     void WorkerLoop();
-    void Read(TChecksummer& sum, const TJob& job);
+    void Read(TChecksummer& sum, int folderFd, const TJob& job, std::vector<TResult>& results);
+    // Hands the files gathered so far over to the readers.
+    void Flush();
     void StopTaking();
 
     const std::atomic<bool>& FStop;
@@ -72,12 +81,13 @@ private:
     std::unordered_set<std::int64_t> FSizes;
     std::int32_t FFolderNode = -1;
     std::shared_ptr<TUniqueFd> FFolder; // a copy of the walk's descriptor of that folder
+    std::vector<TJob> FGathered;        // of that folder, not handed over yet
     std::size_t FSubmitted = 0;
 
     std::mutex FMutex;
     std::condition_variable FWork;
     std::condition_variable FRoom;
-    std::deque<TJob> FQueue;
+    std::deque<TBatch> FQueue;
     bool FDone = false;
     std::vector<TResult> FResults;
     std::vector<std::thread> FThreads;

@@ -57,7 +57,20 @@ std::optional<TFileDigest> TChecksummer::FirstBlock(const TOpenFile& open, const
     BlankRanges(data, Crc32BlockSize, 0, ranges);
     std::uint32_t crc = Crc32Preset;
     UpdateCrc32Fast(data, Crc32BlockSize, crc);
-    return TFileDigest{~crc, ToStrong(XXH3_128bits(data, Crc32BlockSize))};
+    TFileDigest digest{~crc, ToStrong(XXH3_128bits(data, Crc32BlockSize))};
+    if (file.Size() >= TailCheckFrom && !ReadTail(file, ranges, digest.Tail))
+        return std::nullopt;
+    return digest;
+}
+
+bool TChecksummer::ReadTail(TContentFile& file, const TEXIFLocation& ranges, std::uint32_t& tail) {
+    const std::int64_t start = file.Size() - static_cast<std::int64_t>(TailSize);
+    char* data = FBuffer->Data.get();
+    if (!file.Seek(start) || file.Read(data, TailSize) != static_cast<std::ptrdiff_t>(TailSize))
+        return false;
+    BlankRanges(data, TailSize, start, ranges);
+    tail = static_cast<std::uint32_t>(XXH3_64bits(data, TailSize));
+    return true;
 }
 
 std::optional<TFileDigest> TChecksummer::WholeFile(const TOpenFile& open, const TEXIFLocation& ranges,

@@ -15,6 +15,10 @@ namespace kestrix {
 // Reads of the checksum routines cover this many bytes so that a block count fits UpdateCrc32;
 // it is also the size of the first block that narrows a size group.
 inline constexpr std::int64_t Crc32BlockSize = 65521;
+// A file this large also gives a digest of its last bytes with its first block: files equal at the
+// start but not at the end are then told apart without reading them whole.
+inline constexpr std::int64_t TailCheckFrom = 2 * Crc32BlockSize;
+inline constexpr std::size_t TailSize = 4096;
 
 // CRC-32 of the first block (up to 65,521 bytes) with the ranges blanked; nothing when the file
 // cannot be read. When stop became set meanwhile the value has no meaning.
@@ -35,6 +39,7 @@ struct TStrongHash {
 struct TFileDigest {
     std::uint32_t Crc32 = 0;
     TStrongHash Strong;
+    std::uint32_t Tail = 0; // of the last TailSize bytes of a first block's file from TailCheckFrom on
 };
 
 // The reading side of the content comparison, one per thread: a read buffer larger than a block
@@ -48,8 +53,8 @@ public:
     TChecksummer(const TChecksummer&) = delete;
     TChecksummer& operator=(const TChecksummer&) = delete;
 
-    // The first block of a file larger than a block. A file that now holds less than a block has
-    // changed since the walk and counts as unreadable.
+    // The first block of a file larger than a block, and its tail from TailCheckFrom on. A file
+    // that now holds less than that has changed since the walk and counts as unreadable.
     std::optional<TFileDigest> FirstBlock(const TOpenFile& open, const TEXIFLocation& ranges);
     // The whole file from its start. Nothing when the file cannot be read or stop became set.
     std::optional<TFileDigest> WholeFile(const TOpenFile& open, const TEXIFLocation& ranges,
@@ -67,6 +72,8 @@ public:
     }
 
 private:
+    // The digest of the file's last TailSize bytes; false when they cannot be read.
+    bool ReadTail(TContentFile& file, const TEXIFLocation& ranges, std::uint32_t& tail);
     // Reads on to the end of the file into the CRC register and the strong-hash state; false on a
     // read error or a stop request.
     bool ReadToEnd(TContentFile& file, const TEXIFLocation& ranges, std::uint32_t& crc,

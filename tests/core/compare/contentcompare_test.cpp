@@ -2,6 +2,7 @@
 #include "contentfixture.h"
 #include "support/permissionbits.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <QFile>
 #include <random>
@@ -112,6 +113,26 @@ TEST_P(ContentModes, GroupsOrderNumbersAndTotals) {
     EXPECT_EQ(run.Outcome.Statistics.FilesScanned, 17);
     EXPECT_EQ(run.Outcome.DuplicateText, u"6 + 7"_s);
     EXPECT_FALSE(run.Outcome.Interrupted);
+}
+
+// Files of one size and one first block, told apart by their last bytes or only further in:
+// copies group whatever files of other tails lie between them, and an equal tail alone groups
+// nothing.
+TEST_P(ContentModes, FilesOfOneFirstBlockGroupByTheirWholeContent) {
+    const QByteArray one = RandomBytes(200000, 8);
+    const QByteArray two = WithByte(one, 199999, static_cast<char>(~one[199999]));
+    for (const QString& name : {u"a"_s, u"c"_s})
+        tree.write(name, one);
+    for (const QString& name : {u"b"_s, u"e"_s})
+        tree.write(name, two);
+    tree.write(u"d"_s, WithByte(one, 100000, static_cast<char>(~one[100000]))); // the tail of a and c
+    tree.write(u"f"_s, WithByte(one, 199998, static_cast<char>(~one[199998])));
+    ContentRun run;
+    Search(run, Options());
+    std::vector<QStringList> files = FilesOf(run.Groups);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<QStringList>{{u"a"_s, u"c"_s}, {u"b"_s, u"e"_s}}));
+    EXPECT_EQ(run.Outcome.FilesNotRead, 0);
 }
 
 TEST_P(ContentModes, NothingEqualLeavesNoGroups) {
