@@ -280,9 +280,8 @@ std::unique_ptr<TPendingRun> TContentComparison::StartRun(const TSizeRun& run) {
 
 // Of files first..last, of one first block, those whose tail another one has too are candidates.
 void TContentComparison::MarkEqualTails(int first, int last) {
-    if (last - first == 1) {
-        const bool same = SlotOf(At(first)).Tail == SlotOf(At(last)).Tail;
-        At(first).PreChecked = At(last).PreChecked = same;
+    if (first == last) { // the usual case: no other file has its first block
+        At(first).PreChecked = false;
         return;
     }
     std::vector<std::pair<std::uint32_t, int>> tails;

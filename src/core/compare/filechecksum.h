@@ -39,7 +39,7 @@ struct TStrongHash {
 struct TFileDigest {
     std::uint32_t Crc32 = 0;
     TStrongHash Strong;
-    std::uint32_t Tail = 0; // of the last TailSize bytes of a first block's file from TailCheckFrom on
+    std::uint32_t Tail = 0; // FirstBlock's digest of the last TailSize bytes; 0 below TailCheckFrom
 };
 
 // The reading side of the content comparison, one per thread: a read buffer larger than a block
