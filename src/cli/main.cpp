@@ -105,6 +105,7 @@ bool ReserveStandardDescriptors() {
 int main(int argc, char** argv) {
     const bool stdoutClosed = ReserveStandardDescriptors();
     kestrix::RaiseDescriptorLimit();
+    kestrix::ReserveDescriptorTable();
     QCoreApplication app(argc, argv);
     // Arguments are bytes like file names: taken the way the walk takes names, so every file that
     // exists can be named, even when its name is no UTF-8.

@@ -12,6 +12,7 @@ int main(int argc, char** argv) {
     using namespace kestrix;
     using namespace kestrix::gui;
     RaiseDescriptorLimit();
+    ReserveDescriptorTable();
     TKestrixApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrix"));

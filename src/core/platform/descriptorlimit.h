@@ -12,4 +12,10 @@ std::size_t DescriptorLimit(std::size_t unlimited);
 // more folders than that keeps reopening folder chains. Never lowers a limit.
 void RaiseDescriptorLimit();
 
+// Grows the process's descriptor table at once to what a search keeps open (within the soft
+// limit). Call it while only one thread runs: the kernel grows a table that threads share only
+// after every processor has passed a quiescent state, milliseconds in which each opening thread
+// waits, and a search over a thousand folders would grow it five times.
+void ReserveDescriptorTable();
+
 } // namespace kestrix

@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -51,6 +53,27 @@ TEST(DescriptorLimit, RaisedToTheHardLimitAndNeverLowered) {
     RaiseDescriptorLimit();
     EXPECT_EQ(DescriptorLimit(0), raised);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
+}
+
+// The size of the descriptor table (FDSize in /proc/self/status) and the number of open descriptors.
+std::pair<long, long> DescriptorTable() {
+    QFile status(u"/proc/self/status"_s);
+    long size = -1;
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("FDSize:"))
+                size = line.mid(7).trimmed().toLong();
+    return {size, static_cast<long>(
+                      QDir(u"/proc/self/fd"_s).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size())};
+}
+
+TEST(DescriptorLimit, TableGrownOnceAndNoDescriptorLeftOpen) {
+    const auto [sizeBefore, openBefore] = DescriptorTable();
+    ASSERT_GT(sizeBefore, 0);
+    ReserveDescriptorTable();
+    const auto [sizeAfter, openAfter] = DescriptorTable();
+    EXPECT_GE(sizeAfter, std::min<long>(static_cast<long>(DescriptorLimit(16000)), 16000));
+    EXPECT_EQ(openAfter, openBefore);
 }
 
 TEST(DosTime, LocalTimeInTwoSecondSteps) {
