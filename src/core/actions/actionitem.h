@@ -21,6 +21,9 @@ enum class TOperation { opNoMoreItems, opMoveItem, opCopyItem, opDeleteItem, opR
 struct TKeptCopy {
     QString Path;
     platform::TFileStamp Stamp;
+    // The folder (device, inode) the walk saw holding it; 0 when unknown (see TActionItem).
+    std::uint64_t FolderDev = 0;
+    std::uint64_t FolderIno = 0;
 };
 
 struct TActionItem {

@@ -43,6 +43,18 @@ QByteArray JournalLine(const TJournalEntry& e) {
         o[u"trashinfo"] = Encode(e.TrashInfo);
     if (!e.Temp.isEmpty())
         o[u"temp"] = Encode(e.Temp);
+    if (!e.Hidden.isEmpty())
+        o[u"hidden"] = Encode(e.Hidden);
+    if (e.Ino != 0) {
+        o[u"dev"] = QString::number(e.Dev);
+        o[u"ino"] = QString::number(e.Ino);
+    }
+    if (e.CreatedIno != 0) {
+        o[u"cdev"] = QString::number(e.CreatedDev);
+        o[u"cino"] = QString::number(e.CreatedIno);
+    }
+    if (e.Count != 0)
+        o[u"count"] = static_cast<double>(e.Count);
     o[u"size"] = static_cast<double>(e.Size);
     o[u"time"] = e.Time;
     if (!e.Reason.isEmpty())
@@ -64,6 +76,13 @@ bool ParseJournalLine(const QByteArray& line, TJournalEntry& e) {
     e.Dest = Decode(o[u"dest"]);
     e.TrashInfo = Decode(o[u"trashinfo"]);
     e.Temp = Decode(o[u"temp"]);
+    e.Hidden = Decode(o[u"hidden"]);
+    // 64-bit identities as decimal texts: a JSON number would lose their low bits.
+    e.Dev = o[u"dev"].toString().toULongLong();
+    e.Ino = o[u"ino"].toString().toULongLong();
+    e.CreatedDev = o[u"cdev"].toString().toULongLong();
+    e.CreatedIno = o[u"cino"].toString().toULongLong();
+    e.Count = static_cast<std::int64_t>(o[u"count"].toDouble());
     e.Size = static_cast<std::int64_t>(o[u"size"].toDouble());
     e.Time = o[u"time"].toString();
     e.Reason = o[u"reason"].toString();
@@ -96,6 +115,12 @@ bool TActionJournal::Append(TJournalEntry entry) {
         return false;
     }
     return true;
+}
+
+bool TActionJournal::Begin(TJournalEntry entry) {
+    entry.Event = QStringLiteral("begin");
+    entry.Item = 0;
+    return Append(std::move(entry)) && Flush();
 }
 
 bool TActionJournal::Flush() {

@@ -23,6 +23,16 @@ platform::TFileStamp ExpectedStamp(const ScanState& state, const TFileInfoType& 
 
 namespace {
 
+TFileId FolderIdOf(const ScanState& state, std::int32_t pathInd) {
+    const std::int32_t node = state.FolderOf(pathInd);
+    return node >= 0 ? state.Folders[static_cast<std::size_t>(node)].Id : TFileId{};
+}
+
+TKeptCopy KeptCopy(const ScanState& state, const TFileInfoType& file, const QString& folder) {
+    const TFileId folderId = FolderIdOf(state, file.PathInd);
+    return {folder + file.Name, ExpectedStamp(state, file), folderId.Dev, folderId.Ino};
+}
+
 // The plan for the unresolved files that `acts` names.
 template <class Acts>
 TActionPlan Plan(const ScanState& state, TCompareMode mode, TActionKind kind, const QString& argument,
@@ -40,8 +50,7 @@ TActionPlan Plan(const ScanState& state, TCompareMode mode, TActionKind kind, co
         if (acts(i))
             ++selected[file.DuplicateNum];
         else
-            kept[file.DuplicateNum].push_back(
-                {folders[file.PathInd] + file.Name, ExpectedStamp(state, file)});
+            kept[file.DuplicateNum].push_back(KeptCopy(state, file, folders[file.PathInd]));
     }
     for (const auto& [group, count] : selected)
         plan.GroupsLosingEveryCopy += count == unresolved[group];
@@ -57,11 +66,9 @@ TActionPlan Plan(const ScanState& state, TCompareMode mode, TActionKind kind, co
         item.NeedsKeptCopy = content;
         if (content)
             item.KeptCopies = kept[file.DuplicateNum];
-        if (const std::int32_t node = state.FolderOf(file.PathInd); node >= 0) {
-            const TFileId folderId = state.Folders[static_cast<std::size_t>(node)].Id;
-            item.FolderDev = folderId.Dev;
-            item.FolderIno = folderId.Ino;
-        }
+        const TFileId folderId = FolderIdOf(state, file.PathInd);
+        item.FolderDev = folderId.Dev;
+        item.FolderIno = folderId.Ino;
         switch (kind) {
         case TActionKind::Trash:
         case TActionKind::Delete:

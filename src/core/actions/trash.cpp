@@ -157,7 +157,9 @@ QByteArray DecodeTrashPath(const QByteArray& encoded) {
 }
 
 TTrashResult MoveToTrash(int dir, const QByteArray& folder, const QByteArray& name, const struct stat& st,
-                         const TTrashEnv& env, const std::function<void(const TTrashed&)>& beforeRename) {
+                         const TTrashEnv& env, const std::function<void(const TTrashed&)>& beforeRename,
+                         const QByteArray& entry) {
+    const QByteArray& current = entry.isEmpty() ? name : entry;
     TTrashDir trash = FindTrash(folder, st.st_dev, env);
     if (!trash.Dir.valid())
         return Failure(EXDEV, QStringLiteral("its file system has no usable trash (%1)")
@@ -204,7 +206,7 @@ TTrashResult MoveToTrash(int dir, const QByteArray& folder, const QByteArray& na
         TTrashed place{trash.Path + "/info/" + infoName, trash.Path + "/files/" + trashName};
         if (beforeRename)
             beforeRename(place);
-        const int error = platform::RenameNoReplace(dir, name, files.get(), trashName);
+        const int error = platform::RenameNoReplace(dir, current, files.get(), trashName);
         if (error == EEXIST) {
             ::unlinkat(info.get(), infoName.constData(), 0);
             continue;

@@ -34,11 +34,14 @@ struct TTrashResult {
 QByteArray EncodeTrashPath(const QByteArray& path);
 QByteArray DecodeTrashPath(const QByteArray& encoded);
 
-// Trashes `name` in the open folder `dir`, whose absolute path is `folder`; `st` is the file as
-// just checked. `beforeRename` runs once the .trashinfo exists and before the file moves (the
-// journal records the place there).
+// Trashes the file `name` of the open folder `dir`, whose absolute path is `folder`; `st` is the
+// file as just checked. The file may sit under another name in `dir` right now (`entry`, a private
+// name it was given before the last step; empty: `name`); the trash records `name`.
+// `beforeRename` runs once the .trashinfo exists and before the file moves (the journal records
+// the place there).
 TTrashResult MoveToTrash(int dir, const QByteArray& folder, const QByteArray& name, const struct stat& st,
-                         const TTrashEnv& env, const std::function<void(const TTrashed&)>& beforeRename);
+                         const TTrashEnv& env, const std::function<void(const TTrashed&)>& beforeRename,
+                         const QByteArray& entry = {});
 
 // Reads the Path key of a .trashinfo file (absolute, resolved against the trash's top folder).
 QByteArray TrashInfoOriginalPath(const QByteArray& infoPath);
