@@ -59,6 +59,7 @@ void FillFromStatx(TDirEntry& entry, const struct statx& st) {
     entry.Attr = AttributesOf(entry.RawName, st);
     entry.Size = entry.Type == DT_REG ? static_cast<std::int64_t>(st.stx_size) : 0;
     entry.MTime = st.stx_mtime.tv_sec;
+    entry.MTimeNs = static_cast<std::int64_t>(st.stx_mtime.tv_sec) * 1'000'000'000 + st.stx_mtime.tv_nsec;
     entry.Ino = st.stx_ino;
     entry.Links = st.stx_nlink;
 }

@@ -20,7 +20,8 @@ struct TDirEntry {
     bool StatFailed = false;
     std::uint32_t Attr = 0;
     std::int64_t Size = 0;
-    std::int64_t MTime = 0; // seconds since the epoch
+    std::int64_t MTime = 0;   // seconds since the epoch
+    std::int64_t MTimeNs = 0; // the same in nanoseconds
     std::uint64_t Ino = 0;
     std::uint32_t Links = 0;
 

@@ -20,7 +20,7 @@ struct TFileStamp {
     std::uint64_t Ino = 0;
     std::int64_t Size = 0;
     std::int64_t MTimeNs = 0; // modification time in nanoseconds since the epoch
-    // A search result keeps the time as a DOS date/time (2 s) only; then that is compared.
+    // A record that holds no more than a DOS date/time (2 s): then only that is compared.
     bool DosTimeOnly = false;
     std::int32_t DosTime = 0;
 };

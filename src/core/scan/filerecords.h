@@ -51,13 +51,18 @@ inline constexpr std::uint32_t ReparsePoint = 0x400;
 inline constexpr std::uint32_t Compressed = 0x800;
 } // namespace FileAttr
 
-// 72 bytes: a million-file search holds one per file. The flags are bits beside the attributes,
+// 80 bytes: a million-file search holds one per file. The flags are bits beside the attributes,
 // and the rare extras (music tags) live on the heap; EXIF ranges stay with the comparison.
 struct TFileInfoType {
-    std::int32_t Time = 0;
+    // No modification time beyond the DOS one (a record that was not stated).
+    static constexpr std::int64_t NoMTime = INT64_MIN;
+
+    std::int32_t Time = 0;   // DOS date/time, 2 s: what the spec stores, orders and shows
     std::uint32_t Links = 0; // names of the file's inode when the walk saw it
     std::int64_t Size = 0;
     std::uint64_t Inode = 0; // with the device of its folder, the file's identity; 0 = unknown
+    // Nanoseconds since the epoch as the walk stated it: what "unchanged since the search" means.
+    std::int64_t MTimeNs = NoMTime;
     std::uint32_t Crc32 = 0;
     std::int32_t PathInd = 0;
     std::int32_t DuplicateNum = 0;

@@ -359,6 +359,7 @@ void TFolderWalker::AcceptEntry(TListedFolder& listed, const TPendingEntry& p) {
     }
     TFileInfoType& file = FState.StageFile();
     file.Time = UnixTimeToDosDateTime(entry.MTime);
+    file.MTimeNs = entry.MTimeNs;
     file.Size = entry.Size;
     file.Attr = static_cast<std::uint16_t>(entry.Attr);
     file.PathInd = listed.PathIndex;

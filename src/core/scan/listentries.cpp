@@ -42,6 +42,7 @@ TFileInfoType* TListedFiles::Take(const QString& path) {
         return nullptr;
     TFileInfoType& file = FState.AppendFile();
     file.Time = UnixTimeToDosDateTime(entry.MTime);
+    file.MTimeNs = entry.MTimeNs;
     file.Size = entry.Size;
     file.Attr = static_cast<std::uint16_t>(entry.Attr);
     file.Name = path.mid(slash + 1);
