@@ -2,7 +2,8 @@
 
 // Turns the selection of a search result into queue items: each selected, unresolved file with
 // what the search saw of it and, in content modes, the unselected copies of its group that must
-// still be there unchanged when it is acted on.
+// still be there unchanged when it is acted on. Members that are one file (device, inode) are
+// never each other's copy.
 
 #include "actions/actionitem.h"
 #include "scan/scanstate.h"
@@ -20,8 +21,12 @@ struct TPlannedItem {
 
 struct TActionPlan {
     std::vector<TPlannedItem> Items;
-    std::int64_t Bytes = 0;
+    std::int64_t Bytes = 0;        // each file (device, inode) once, however many of its names act
     int GroupsLosingEveryCopy = 0; // groups whose every unresolved copy is selected
+    // Selected names left out of a delete, trash or move (indexes into DupFiles): an unselected
+    // member of their group is the same file (another link, or the same file through a bind
+    // mount), so acting would remove no copy, only a way to reach the data that is kept.
+    std::vector<std::size_t> SameFileKept;
 };
 
 bool IsContentMode(TCompareMode mode);
@@ -37,7 +42,8 @@ TActionPlan PlanSingleFile(const ScanState& state, TCompareMode mode, TActionKin
 // for a kept copy.
 void AcceptLosingEveryCopy(TActionPlan& plan);
 
-// The expected state of a result's file (size, DOS time, identity when the walk recorded it).
+// The expected state of a result's file: size, identity and the modification time in
+// nanoseconds as the walk recorded them; the DOS time only for a record that has nothing better.
 platform::TFileStamp ExpectedStamp(const ScanState& state, const TFileInfoType& file);
 
 } // namespace kestrix::actions

@@ -17,7 +17,31 @@ bool TGroupEmitter::SpansBothLists(std::span<const TFileInfoType* const> files) 
     return (*lo)->PathInd < FState.FirstTargetPathIndex && (*hi)->PathInd >= FState.FirstTargetPathIndex;
 }
 
-bool TGroupEmitter::Emit(std::span<const TFileInfoType* const> files) {
+// A file of one name met twice is one path reaching it through a bind mount (of the file or of a
+// folder): the same file, taken once. Names of a file with several links stay members.
+void TGroupEmitter::TakeOnce(std::span<const TFileInfoType* const> files) {
+    FOnce.clear();
+    constexpr std::size_t ScanLimit = 32; // a wider group looks earlier members up in a set
+    std::unordered_set<TFileId, TFileIdHash> seen;
+    for (const TFileInfoType* f : files) {
+        const bool single = f->Links == 1 && f->Inode != 0;
+        if (single) {
+            const TFileId id = FState.FileIdOf(*f);
+            const bool again =
+                files.size() <= ScanLimit
+                    ? std::any_of(FOnce.begin(), FOnce.end(),
+                                  [&](const TFileInfoType* g) { return FState.FileIdOf(*g) == id; })
+                    : !seen.insert(id).second;
+            if (again)
+                continue;
+        }
+        FOnce.push_back(f);
+    }
+}
+
+bool TGroupEmitter::Emit(std::span<const TFileInfoType* const> all) {
+    TakeOnce(all);
+    const std::span<const TFileInfoType* const> files(FOnce);
     if (files.size() < 2 || (FMasterSelect && !SpansBothLists(files)))
         return false;
     ++FGroups;

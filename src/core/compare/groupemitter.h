@@ -21,7 +21,8 @@ public:
     TGroupEmitter(ScanState& state, bool masterSelect, TScanObserver& observer, bool inPlace = false);
 
     // The files, in this order, as the next group; in master select mode only a group with files
-    // from both folder lists is emitted. Returns whether it was emitted.
+    // from both folder lists is emitted. A file reached by two paths is one member. Returns
+    // whether it was emitted.
     bool Emit(std::span<const TFileInfoType* const> files);
     // The same for the contiguous entries list[first..last].
     bool Emit(const TFileList& list, int first, int last);
@@ -40,6 +41,7 @@ public:
 
 private:
     bool SpansBothLists(std::span<const TFileInfoType* const> files) const;
+    void TakeOnce(std::span<const TFileInfoType* const> files);
     void Report();
     int PercentAt(std::int64_t indexReached) const;
 
@@ -52,6 +54,7 @@ private:
     std::size_t FWritten = 0; // in place: records written so far
     std::vector<TFileInfoType> FHeld;
     std::vector<const TFileInfoType*> FRange; // of Emit(list, first, last); reused
+    std::vector<const TFileInfoType*> FOnce;  // the members of the group being emitted; reused
     int FProgress = 0;
     std::int64_t FFilesShown = 0;
 };

@@ -4,16 +4,19 @@
 #include "scan/statisticstexts.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace kestrix {
 
 TSelectionTotals CountSelected(const ScanState& state) {
     TSelectionTotals totals;
+    std::unordered_set<TFileId, TFileIdHash> counted; // names of one file free its space once
     for (const TFileInfoType& file : state.DupFiles) {
         if (!file.Selected)
             continue;
         ++totals.Count;
-        totals.Size += file.Size;
+        if (file.Links <= 1 || file.Inode == 0 || counted.insert(state.FileIdOf(file)).second)
+            totals.Size += file.Size;
     }
     return totals;
 }

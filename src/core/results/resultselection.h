@@ -7,10 +7,10 @@
 
 namespace kestrix {
 
-// The files checked in the result list and their total size.
+// The files checked in the result list and the space they take.
 struct TSelectionTotals {
-    std::int64_t Count = 0;
-    std::int64_t Size = 0;
+    std::int64_t Count = 0; // checked names
+    std::int64_t Size = 0;  // each file (device, inode) once, however many of its names are checked
 };
 
 // Counts over all of DupFiles, resolved files included.
