@@ -8,12 +8,37 @@
 #include "cli/scanoptions.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
 namespace kestrix::cli {
 
 using actions::TActionKind;
+
+namespace {
+
+// The target folder by its real path (a link to it or above it resolved once, here), with the
+// part that does not exist yet appended: the queue follows no link.
+QString RealTarget(const QString& typed) {
+    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(typed));
+    QString existing = absolute;
+    QStringList missing;
+    QString real = QFileInfo(existing).canonicalFilePath();
+    while (real.isEmpty() && existing != u"/") {
+        const QFileInfo info(existing);
+        missing.prepend(info.fileName());
+        existing = info.path();
+        real = QFileInfo(existing).canonicalFilePath();
+    }
+    if (real.isEmpty())
+        return absolute;
+    for (const QString& name : missing)
+        real += (real.endsWith(u'/') ? QString() : u"/"_s) + name;
+    return real;
+}
+
+} // namespace
 
 std::optional<TCliAction> ParseCliAction(const QString& text, QString& error) {
     const qsizetype colon = text.indexOf(u':');
@@ -31,7 +56,7 @@ std::optional<TCliAction> ParseCliAction(const QString& text, QString& error) {
             error = u"--action %1: missing target folder (%1:DIR)."_s.arg(name);
             return std::nullopt;
         }
-        action.Argument = QDir::cleanPath(QDir::current().absoluteFilePath(argument));
+        action.Argument = RealTarget(argument);
     } else if (name == u"rename-prefix" || name == u"rename-suffix") {
         action.Kind = name == u"rename-prefix" ? TActionKind::RenamePrefix : TActionKind::RenameSuffix;
         switch (actions::CheckAffix(argument)) {
@@ -108,6 +133,9 @@ int RunCliAction(const ScanState& state, TCompareMode mode, const TCliAction& ac
                  TOutput& out) {
     const actions::TActionPlan plan = actions::PlanAction(state, mode, action.Kind, action.Argument);
     const QString verb = Verb(action.Kind);
+    for (const std::size_t i : plan.SameFileKept)
+        out.Line(u"left alone  %1 (the same file as a kept member of its group)"_s.arg(
+            QuoteName(state.FullPath(state.DupFiles[i]))));
     if (!apply) {
         for (const actions::TPlannedItem& p : plan.Items)
             out.Line(u"%1  %2%3"_s.arg(verb, QuoteName(p.Item.Source), Target(p.Item)));

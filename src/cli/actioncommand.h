@@ -10,7 +10,7 @@ namespace kestrix::cli {
 
 struct TCliAction {
     actions::TActionKind Kind = actions::TActionKind::Trash;
-    QString Argument; // the target folder of a move, the affix of a rename
+    QString Argument; // the target folder of a move (its real path), the affix of a rename
 };
 
 // trash | delete | move:DIR | move-tree:DIR | rename-prefix:TEXT | rename-suffix:TEXT
