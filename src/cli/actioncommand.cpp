@@ -6,39 +6,15 @@
 #include "cli/console.h"
 #include "cli/quoting.h"
 #include "cli/scanoptions.h"
+#include "platform/realpaths.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 
 namespace kestrix::cli {
 
 using actions::TActionKind;
-
-namespace {
-
-// The target folder by its real path (a link to it or above it resolved once, here), with the
-// part that does not exist yet appended: the queue follows no link.
-QString RealTarget(const QString& typed) {
-    const QString absolute = QDir::cleanPath(QDir::current().absoluteFilePath(typed));
-    QString existing = absolute;
-    QStringList missing;
-    QString real = QFileInfo(existing).canonicalFilePath();
-    while (real.isEmpty() && existing != u"/") {
-        const QFileInfo info(existing);
-        missing.prepend(info.fileName());
-        existing = info.path();
-        real = QFileInfo(existing).canonicalFilePath();
-    }
-    if (real.isEmpty())
-        return absolute;
-    for (const QString& name : missing)
-        real += (real.endsWith(u'/') ? QString() : u"/"_s) + name;
-    return real;
-}
-
-} // namespace
 
 std::optional<TCliAction> ParseCliAction(const QString& text, QString& error) {
     const qsizetype colon = text.indexOf(u':');
@@ -56,7 +32,8 @@ std::optional<TCliAction> ParseCliAction(const QString& text, QString& error) {
             error = u"--action %1: missing target folder (%1:DIR)."_s.arg(name);
             return std::nullopt;
         }
-        action.Argument = RealTarget(argument);
+        // The queue follows no link: the target by its real path, resolved once here.
+        action.Argument = platform::RealPathOf(QDir::cleanPath(QDir::current().absoluteFilePath(argument)));
     } else if (name == u"rename-prefix" || name == u"rename-suffix") {
         action.Kind = name == u"rename-prefix" ? TActionKind::RenamePrefix : TActionKind::RenameSuffix;
         switch (actions::CheckAffix(argument)) {

@@ -8,6 +8,7 @@
 #include "cli/console.h"
 #include "cli/quoting.h"
 #include "platform/filenames.h"
+#include "platform/realpaths.h"
 #include "results/exportlist.h"
 
 #include <array>
@@ -98,37 +99,6 @@ std::optional<TCompareMode> ParseMode(const QString& text) {
     if (text == u"music")
         return TCompareMode::cmMusicTags;
     return std::nullopt;
-}
-
-QString AbsoluteFolder(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
-// A folder to search with the folders above it as the file system has them (/home a link to
-// /var/home): what the search finds is then acted on by its real path. The folder's own name is
-// left to the walk, which never follows a link there.
-QString RealRoot(const QString& path) {
-    const QString absolute = AbsoluteFolder(path);
-    const QFileInfo info(absolute);
-    if (info.isRoot())
-        return absolute;
-    const QString parent = QFileInfo(info.path()).canonicalFilePath();
-    if (parent.isEmpty())
-        return absolute; // the walk says why it cannot be searched
-    return (parent.endsWith(u'/') ? parent : parent + u'/') + info.fileName();
-}
-
-// Each root by its real path; a second path to a folder already named stays as typed, so that
-// the walk names it as the same folder.
-QStringList RealRoots(const QStringList& typed, QStringList& taken) {
-    QStringList roots;
-    for (const QString& t : typed) {
-        const QString real = RealRoot(t);
-        const bool again = taken.contains(real) && AbsoluteFolder(t) != real;
-        roots << (again ? AbsoluteFolder(t) : real);
-        taken << real;
-    }
-    return roots;
 }
 
 std::optional<QString> CheckFolder(const QString& path) {
@@ -516,11 +486,9 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
     for (const QString& folder : o.SourceTarget ? roots + excluded : roots)
         if (const auto problem = CheckFolder(folder))
             return bad(*problem);
-    QStringList taken;
-    o.Directories = RealRoots(roots, taken);
-    if (!o.SourceTarget)
-        taken.clear(); // excluded folders are not searched: one may name a root's folder
-    o.ExcludeDirectories = RealRoots(excluded, taken);
+    platform::ResolveSearchRoots(roots, excluded, o.SourceTarget);
+    o.Directories = roots;
+    o.ExcludeDirectories = excluded;
     return cmd;
 }
 

@@ -11,6 +11,7 @@
 #include "gui/scan/searchrun.h"
 #include "gui/scan/summaryform.h"
 #include "gui/scan/waitanimation.h"
+#include "platform/realpaths.h"
 #include "results/resultselection.h"
 #include "scan/sizetext.h"
 #include "scan/statisticstexts.h"
@@ -94,6 +95,7 @@ void TMainForm::SearchStart() {
     }
 
     PrepareToStart();
+    platform::ResolveSearchRoots(options.Directories, options.ExcludeDirectories, options.SourceTarget);
     options.Directories = WithTrailingSlashes(options.Directories);
     options.ExcludeDirectories = WithTrailingSlashes(options.ExcludeDirectories);
     BeginSearch(FState);
