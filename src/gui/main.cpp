@@ -31,10 +31,11 @@ int main(int argc, char** argv) {
     const TDataFolders folders = DetermineDataFolders();
     app.Handler().SetToolSettings(
         LoadToolSettings(DataFileReadPath(folders, QString::fromUtf16(SettingsFileName))));
-    // A fatal error of the last run left its report here; it is shown once, before the window.
+    // A fatal error of the last run left its report here; it is shown before the window, with the
+    // handlers already in place so that a crash while it is shown leaves a report too.
     const QString crashFile = CrashFilePath(folders.UserDataFolder);
-    app.Handler().ShowPendingCrashReport(crashFile);
     InstallCrashHandlers(crashFile);
+    app.Handler().ShowPendingCrashReport(crashFile);
 
     // Bound before the window shows; the engine is released after it has gone.
     const TSonveraBinding tagLibrary(QCoreApplication::applicationDirPath());

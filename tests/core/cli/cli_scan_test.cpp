@@ -1,10 +1,12 @@
 #include "support/tempdir.h"
 
+#include <future>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrix::test {
@@ -143,6 +145,29 @@ TEST_F(CliScanTest, LogDirGetsTheDaysLogWithTheSkippedFiles) {
         QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
     EXPECT_TRUE(text.contains(u"File Skipped  \t"_s + tree.path(u"empty.txt"_s) + u"\t[Zero-Size File]"_s));
     EXPECT_TRUE(text.contains(u"Scan Finished "_s));
+}
+
+// --output onto a FIFO feeds its reader and leaves the FIFO; onto a folder it is refused with exit 3.
+TEST_F(CliScanTest, OutputGoesIntoAPipeAndNeverReplacesAFolder) {
+    tree.write(u"a.txt"_s, "same");
+    tree.write(u"b.txt"_s, "same");
+    const QString fifo = home.fifo(u"pipe"_s);
+    auto reader = std::async(std::launch::async, [&fifo] {
+        QFile f(fifo);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no open>");
+    });
+    const CliResult piped = Run(
+        {u"scan"_s, u"--no-skip-temp-files"_s, u"--format"_s, u"csv"_s, u"--output"_s, fifo, tree.path()});
+    EXPECT_EQ(piped.ExitCode, 0) << piped.Err.toStdString();
+    EXPECT_TRUE(reader.get().contains("b.txt"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    const QString folder = home.mkdir(u"out"_s);
+    const CliResult refused = Run({u"scan"_s, u"--no-skip-temp-files"_s, u"--output"_s, folder, tree.path()});
+    EXPECT_EQ(refused.ExitCode, 3);
+    EXPECT_TRUE(refused.Err.contains(folder + u" is a folder"_s)) << refused.Err.toStdString();
 }
 
 } // namespace
