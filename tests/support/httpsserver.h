@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/tempdir.h"
+#include "tools/updateinfo.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -43,5 +44,11 @@ private:
     QByteArray FPublic;
     QByteArray FSecret;
 };
+
+// An offer of `package` at `url` whose manifest (name, version, size, SHA-256) `key` signed.
+TUpdateInfo SignedOffer(const TestSigningKey& key, const QString& version, const QString& url,
+                        const QByteArray& package);
+// The update information file that makes the offer.
+QByteArray UpdateInfoText(const TUpdateInfo& info);
 
 } // namespace kestrix::test

@@ -47,10 +47,15 @@ protected:
                             .toUtf8());
     }
 
+    static TUpdateInfo Offer(const QString& version, const QString& url, const QByteArray& package,
+                             const TestSigningKey& key) {
+        return test::SignedOffer(key, version, url, package);
+    }
+
     // Downloads `info`'s installer as the update window does; returns the error (empty = kept).
     static QString DownloadInstaller(const TUpdateInfo& info, TInstallerFile& file,
                                      qint64 maxSize = MaxInstallerSize, std::atomic<bool>* stop = nullptr) {
-        QString error = CheckOfferedInstaller(info);
+        QString error = CheckOfferedInstaller(info, Settings(), u"0.1.0.1"_s);
         if (error.isEmpty())
             error = file.Create(InstallerFileName(info.DownloadUrl));
         if (!error.isEmpty())
@@ -139,7 +144,7 @@ TEST_F(UpdateServerTest, FailuresNameTheirCause) {
 TEST_F(UpdateServerTest, KeepsOnlyASignedCompleteInstaller) {
     const QByteArray package = QByteArray("!<arch>\ndebian-binary   ") + QByteArray(200000, 'p');
     Server->PutFile(u"files/kestrix_9.0.deb"_s, package);
-    TUpdateInfo info{u"9.0.0.0"_s, Server->Url(u"/files/kestrix_9.0.deb"_s), Key->SignBase64(package)};
+    const TUpdateInfo info = Offer(u"9.0.0.0"_s, Server->Url(u"/files/kestrix_9.0.deb"_s), package, *Key);
 
     {
         TInstallerFile file;
@@ -155,6 +160,36 @@ TEST_F(UpdateServerTest, KeepsOnlyASignedCompleteInstaller) {
         EXPECT_FALSE(QFileInfo::exists(path));
     }
 
+    // An old package, signed when it was released as 0.0.1, offered again as 9.0.0.0: the
+    // signature covers the version, so the relabelled offer does not verify.
+    const QByteArray oldPackage = QByteArray("!<arch>\ndebian-binary   ") + QByteArray(150000, 'o');
+    Server->PutFile(u"files/kestrix_0.0.1.deb"_s, oldPackage);
+    const TUpdateInfo oldOffer =
+        Offer(u"0.0.1"_s, Server->Url(u"/files/kestrix_0.0.1.deb"_s), oldPackage, *Key);
+    TUpdateInfo relabelled = oldOffer;
+    relabelled.Version = u"9.0.0.0"_s;
+    // The same package under the new package's name, and bytes other than those signed.
+    TUpdateInfo renamed = oldOffer;
+    renamed.Version = u"9.0.0.0"_s;
+    Server->PutFile(u"files/kestrix_9.0.1.deb"_s, oldPackage);
+    renamed.DownloadUrl = Server->Url(u"/files/kestrix_9.0.1.deb"_s);
+    QByteArray tampered = package;
+    tampered[1000] = 'X';
+    Server->PutFile(u"files/kestrix_9.0.2.deb"_s, tampered);
+    TUpdateInfo swapped = Offer(u"9.0.0.0"_s, Server->Url(u"/files/kestrix_9.0.2.deb"_s), package, *Key);
+    Server->PutFile(u"files/kestrix_9.0.3.deb"_s, package + "x");
+    TUpdateInfo longer = Offer(u"9.0.0.0"_s, Server->Url(u"/files/kestrix_9.0.3.deb"_s), package, *Key);
+    TUpdateInfo otherSize = info;
+    otherSize.Size += 1;
+    TUpdateInfo noDigest = info;
+    noDigest.Sha256.clear();
+    TUpdateInfo noSignature = info;
+    noSignature.Signature.clear();
+    TUpdateInfo shortSignature = info;
+    shortSignature.Signature = u"c2lnbmVk"_s;
+    TUpdateInfo plainHttp = info;
+    plainHttp.DownloadUrl.replace(u"https://"_s, u"http://"_s);
+
     struct Case {
         const char* Name;
         TUpdateInfo Info;
@@ -163,31 +198,23 @@ TEST_F(UpdateServerTest, KeepsOnlyASignedCompleteInstaller) {
     };
     const TestSigningKey otherKey;
     const Case cases[] = {
-        {"wrong signature",
-         {info.Version, info.DownloadUrl, otherKey.SignBase64(package)},
-         MaxInstallerSize,
-         u"signature of the downloaded installer is not valid"},
-        {"signature of other bytes",
-         {info.Version, info.DownloadUrl, Key->SignBase64(package + "x")},
-         MaxInstallerSize,
-         u"signature of the downloaded installer is not valid"},
-        {"no signature",
-         {info.Version, info.DownloadUrl, QString()},
-         MaxInstallerSize,
-         u"has no valid signature"},
-        {"signature of the wrong size",
-         {info.Version, info.DownloadUrl, u"c2lnbmVk"_s},
-         MaxInstallerSize,
-         u"has no valid signature"},
-        {"truncated",
-         {info.Version, Server->Url(u"/truncated/files/kestrix_9.0.deb"_s), info.Signature},
-         MaxInstallerSize,
-         u"Connection closed."},
+        {"other key", Offer(info.Version, info.DownloadUrl, package, otherKey), MaxInstallerSize,
+         u"signature of the offered installer"},
+        {"old package relabelled", relabelled, MaxInstallerSize, u"signature of the offered installer"},
+        {"old package renamed", renamed, MaxInstallerSize, u"signature of the offered installer"},
+        {"old package as itself", oldOffer, MaxInstallerSize, u"is not newer than this program's 0.1.0.1"},
+        {"other bytes of the signed size", swapped, MaxInstallerSize, u"SHA-256 of the downloaded installer"},
+        {"more bytes than signed", longer, MaxInstallerSize, u"bytes, not the 200024 that were offered"},
+        {"size changed after signing", otherSize, MaxInstallerSize, u"signature of the offered installer"},
+        {"no digest", noDigest, MaxInstallerSize, u"names no SHA-256"},
+        {"no signature", noSignature, MaxInstallerSize, u"has no valid signature"},
+        {"signature of the wrong size", shortSignature, MaxInstallerSize, u"carries no valid signature"},
+        {"plain http", plainHttp, MaxInstallerSize, u"is not a secure (https) address"},
+        {"truncated", Offer(info.Version, Server->Url(u"/truncated/files/kestrix_9.0.deb"_s), package, *Key),
+         MaxInstallerSize, u"Connection closed."},
         {"oversized", info, 100000, u"larger than 100000 bytes"},
-        {"not a package",
-         {info.Version, Server->Url(u"/files/install.sh"_s), info.Signature},
-         MaxInstallerSize,
-         u"is not a .deb package"},
+        {"not a package", Offer(info.Version, Server->Url(u"/files/install.sh"_s), package, *Key),
+         MaxInstallerSize, u"is not a .deb package"},
     };
     for (const Case& c : cases) {
         TInstallerFile file;
@@ -200,7 +227,7 @@ TEST_F(UpdateServerTest, KeepsOnlyASignedCompleteInstaller) {
 TEST_F(UpdateServerTest, ACancelledDownloadLeavesNothing) {
     const QByteArray package(400000, 'q');
     Server->PutFile(u"files/slow.deb"_s, package);
-    const TUpdateInfo info{u"9.0.0.0"_s, Server->Url(u"/slow/files/slow.deb"_s), Key->SignBase64(package)};
+    const TUpdateInfo info = Offer(u"9.0.0.0"_s, Server->Url(u"/slow/files/slow.deb"_s), package, *Key);
     TInstallerFile file;
     std::atomic<bool> stop{false};
     QElapsedTimer timer;
@@ -214,7 +241,8 @@ TEST_F(UpdateServerTest, CliChecksAndSaysWhatItFound) {
     test::TempTree tree;
     const auto run = [&](const QString& host) {
         tree.write(u"Kestrix.ini"_s, (u"[AutoUpdate]\r\nUpdateHost="_s + host + u"\r\nUpdateCertificates="_s +
-                                      Server->CertificatePath() + u"\r\n"_s)
+                                      Server->CertificatePath() + u"\r\nUpdatePublicKey="_s +
+                                      Key->PublicKeyBase64() + u"\r\n"_s)
                                          .toUtf8());
         QProcess p;
         p.start(QString::fromUtf8(KESTRIX_CLI_PATH),
@@ -223,10 +251,31 @@ TEST_F(UpdateServerTest, CliChecksAndSaysWhatItFound) {
         return std::tuple{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
                           QString::fromUtf8(p.readAllStandardError())};
     };
-    PutInfo(u"99.1.0.0"_s, u"/files/kestrix.deb"_s, u"x"_s);
+    const auto putOffer = [](const TUpdateInfo& info) {
+        Server->PutFile(u"files/autoupdate.txt"_s, test::UpdateInfoText(info));
+    };
+    const QByteArray package(1000, 'k');
+    const TUpdateInfo offer = Offer(u"99.1.0.0"_s, Server->Url(u"/files/kestrix.deb"_s), package, *Key);
+    putOffer(offer);
     auto [code, out, err] = run(Server->Host());
     EXPECT_EQ(code, 0) << err.toStdString();
     EXPECT_TRUE(out.startsWith(u"99.1.0.0\n"_s)) << out.toStdString();
+
+    // Offers that could never be installed are named as such, with the reason.
+    TUpdateInfo unsigned_ = offer;
+    unsigned_.Signature = u"x"_s;
+    TUpdateInfo insecure =
+        Offer(u"99.1.0.0"_s, u"http://"_s + Server->Host() + u"/files/kestrix.deb"_s, package, *Key);
+    for (const auto& [info, reason] : {std::pair{unsigned_, u"carries no valid signature"_s},
+                                       std::pair{insecure, u"is not a secure (https) address"_s}}) {
+        putOffer(info);
+        std::tie(code, out, err) = run(Server->Host());
+        EXPECT_EQ(code, 3);
+        EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+        EXPECT_TRUE(err.contains(u"version 99.1.0.0 is offered, but cannot be installed"_s))
+            << err.toStdString();
+        EXPECT_TRUE(err.contains(reason)) << err.toStdString();
+    }
 
     PutInfo(u"0.0.0.1"_s, u"/files/kestrix.deb"_s, u"x"_s);
     std::tie(code, out, err) = run(Server->Host());
