@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <utility>
 
 namespace kestrix::test {
 
@@ -19,6 +21,12 @@ public:
     int Port() const { return FPort; }
     QString User() const { return QStringLiteral("tester"); }
     QString Password() const { return QStringLiteral("s3cret-test"); }
+    // Further users whose passwords no quoted string can carry: (user, password bytes).
+    static QList<std::pair<QString, QByteArray>> AwkwardLogins() {
+        return {{QStringLiteral("crlf"), QByteArray("line\rbreak\nand more")},
+                {QStringLiteral("latin"), QByteArray("p\xE4ss \xFF\xFEword")},
+                {QStringLiteral("cr"), QByteArray("only\rcr")}};
+    }
     QString Fingerprint() const { return FFingerprint; }
     // The user's Maildir (INBOX) and a file written into it (owned by the server's mail user).
     QString Maildir() const;
