@@ -18,6 +18,7 @@ TDownloadOptions UpdateDownloadOptions(const TToolSettings& settings, qint64 max
     TDownloadOptions options;
     options.MaxSize = maxSize;
     options.ExtraCertificatesFile = settings.UpdateCertificates;
+    options.DeadlineMs = settings.RequestDeadlineSeconds * 1000;
     return options;
 }
 

@@ -1,4 +1,5 @@
 #include "support/httpsserver.h"
+#include "tools/errorlogpost.h"
 #include "tools/installerfile.h"
 #include "tools/updatecheck.h"
 
@@ -221,6 +222,47 @@ TEST_F(UpdateServerTest, KeepsOnlyASignedCompleteInstaller) {
         const QString error = DownloadInstaller(c.Info, file, c.MaxSize);
         EXPECT_TRUE(error.contains(QString::fromUtf16(c.Expected))) << c.Name << ": " << error.toStdString();
         EXPECT_TRUE(file.Path().isEmpty()) << c.Name << ": the file was kept";
+    }
+}
+
+// A server that sends a byte every 0.2 s never lets the transfer timeout fire: the deadline of
+// the whole request ends it, for a download and for the error log, and says so; a pause longer
+// than the transfer timeout is named as one, not as "Operation canceled".
+TEST_F(UpdateServerTest, ASlowDripEndsAtTheDeadline) {
+    Server->PutFile(u"files/drip.txt"_s, QByteArray(150, 'd'));
+    const auto noop = [](const char*, qint64, qint64) {
+        return true;
+    };
+    TDownloadOptions options = UpdateDownloadOptions(Settings(), 0);
+    EXPECT_EQ(options.DeadlineMs, 60000);
+    options.DeadlineMs = 1500;
+    QElapsedTimer timer;
+    timer.start();
+    QString error = RunDownload(Server->Url(u"/drip/files/drip.txt"_s), noop, options);
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_TRUE(error.contains(u"did not end within 1.5 seconds"_s)) << error.toStdString();
+
+    options.DeadlineMs = 60000;
+    options.TimeoutMs = 100;
+    error = RunDownload(Server->Url(u"/drip/files/drip.txt"_s), noop, options);
+    EXPECT_TRUE(error.contains(u"sent nothing for 0.1 seconds"_s)) << error.toStdString();
+
+    TToolSettings errorLog = Settings();
+    errorLog.ErrorLogHost = Server->Host();
+    errorLog.ErrorLogPath = u"/drip"_s;
+    errorLog.RequestDeadlineSeconds = 1;
+    timer.restart();
+    const TPostResult posted = PostErrorLog(errorLog, {u"report"_s});
+    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_TRUE(posted.Error.contains(u"did not answer within 1 seconds"_s)) << posted.Error.toStdString();
+
+    // The setting, and what it falls back to.
+    TIniFile ini;
+    ini.WriteString(u"AutoUpdate"_s, u"RequestDeadline"_s, u"5"_s);
+    EXPECT_EQ(ReadToolSettings(ini).RequestDeadlineSeconds, 5);
+    for (const QString& unusable : {u"0"_s, u"-3"_s, u"soon"_s}) {
+        ini.WriteString(u"AutoUpdate"_s, u"RequestDeadline"_s, unusable);
+        EXPECT_EQ(ReadToolSettings(ini).RequestDeadlineSeconds, 60) << unusable.toStdString();
     }
 }
 
