@@ -190,6 +190,21 @@ void ToolsTests::exceptionWindowSavesViewsAndSendsOnlyWithAServer() {
     QFile posted(FServer->Root() + u"/posted.txt"_s);
     QVERIFY(posted.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(posted.readAll()), log.join(u"\r\n"_s));
+
+    // An answer with markup and a link is shown as the text it is: no link to open.
+    withServer.ErrorLogPath = u"/link"_s;
+    gui::TExceptionForm linked(log, u"x"_s, withServer);
+    Qt::TextFormat format = Qt::RichText;
+    answer.clear();
+    connect(&closer, &QTimer::timeout, this, [&format] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            format = box->textFormat();
+    });
+    closer.start(50);
+    QCOMPARE(linked.SendErrorLog(), QString());
+    closer.stop();
+    QCOMPARE(answer, u"Thanks. <a href=\"https://example.invalid/\">Open this</a> <b>bold</b>"_s);
+    QCOMPARE(format, Qt::PlainText);
 }
 
 void ToolsTests::updateWindowSaysWhenNoServerIsConfigured() {
