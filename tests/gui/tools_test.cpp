@@ -196,13 +196,17 @@ void ToolsTests::exceptionWindowSavesViewsAndSendsOnlyWithAServer() {
     gui::TExceptionForm linked(log, u"x"_s, withServer);
     Qt::TextFormat format = Qt::RichText;
     answer.clear();
-    connect(&closer, &QTimer::timeout, this, [&format] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+    QTimer linkCloser;
+    connect(&linkCloser, &QTimer::timeout, this, [&answer, &format] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            answer = box->text();
             format = box->textFormat();
+            box->close();
+        }
     });
-    closer.start(50);
+    linkCloser.start(50);
     QCOMPARE(linked.SendErrorLog(), QString());
-    closer.stop();
+    linkCloser.stop();
     QCOMPARE(answer, u"Thanks. <a href=\"https://example.invalid/\">Open this</a> <b>bold</b>"_s);
     QCOMPARE(format, Qt::PlainText);
 }
