@@ -7,6 +7,7 @@
 #include "gui/tools/exceptionhandler.h"
 #include "platform/descriptorlimit.h"
 #include "tools/crashfile.h"
+#include "tools/tempcleanup.h"
 
 int main(int argc, char** argv) {
     using namespace kestrix;
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
     // handlers already in place so that a crash while it is shown leaves a report too.
     const QString crashFile = CrashFilePath(folders.UserDataFolder);
     InstallCrashHandlers(crashFile);
+    // This user's only instance runs: an installer or error log an earlier run left is no one's.
+    RemoveStaleTemporaryFolders(QDir::tempPath());
     app.Handler().ShowPendingCrashReport(crashFile);
 
     // Bound before the window shows; the engine is released after it has gone.
