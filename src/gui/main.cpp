@@ -9,6 +9,8 @@
 #include "tools/crashfile.h"
 #include "tools/tempcleanup.h"
 
+#include <QDir>
+
 int main(int argc, char** argv) {
     using namespace kestrix;
     using namespace kestrix::gui;
