@@ -245,8 +245,7 @@ TEST(SettingsFile, RoundTripKeepsUnknownSectionsAndKeys) {
 // usable one is taken as it is.
 TEST(SettingsFile, SizesThatAreNoUsableNumberKeepTheDefaultAndAreNamed) {
     const QString digits309 = u"9"_s.repeated(309);
-    const QString digits400 = u"9"_s.repeated(400);
-    for (const QString& value : {u"inf"_s, u"-inf"_s, u"nan"_s, u"1e400"_s, digits400, u"-5"_s, u"lots"_s}) {
+    for (const QString& value : {u"inf"_s, u"-inf"_s, u"nan"_s, u"1e400"_s, digits309, u"-5"_s, u"lots"_s}) {
         for (const QString& key : {u"MinSize"_s, u"MaxSize"_s}) {
             TKestrixSettings s;
             QStringList notes;
