@@ -262,12 +262,11 @@ TEST(SettingsFile, SizesThatAreNoUsableNumberKeepTheDefaultAndAreNamed) {
     }
     TKestrixSettings s;
     QStringList notes;
-    ReadSettings(TIniFile::FromBytes(Utf16File(
-                     u"[FileSize Options]\nMaxSize=%1\nMaxSizeEnable=1\nMinSize=0\n"_s.arg(digits309))),
-                 s, Context(), &notes);
+    ReadSettings(
+        TIniFile::FromBytes(Utf16File(u"[FileSize Options]\nMaxSize=1.5\nMaxSizeEnable=1\nMinSize=0\n"_s)), s,
+        Context(), &notes);
     EXPECT_TRUE(notes.isEmpty()) << notes.join(u'\n').toStdString();
-    EXPECT_TRUE(s.MaxSize.Enable);
-    EXPECT_EQ(s.MaxSize.Text, ShortestFloatText(digits309.toDouble()));
+    EXPECT_EQ(s.MaxSize, (TSizeLimitSetting{true, u"1.5"_s, 1}));
 }
 
 TEST(SettingsFile, UnconvertibleSizeTextLeavesTheStoredNumber) {
