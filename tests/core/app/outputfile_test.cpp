@@ -2,6 +2,7 @@
 #include "platform/filenames.h"
 #include "support/tempdir.h"
 
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <future>
@@ -51,6 +52,15 @@ QStringList Entries(const TempTree& tree) {
     return names;
 }
 
+// A reader still waiting (the writer never opened the FIFO) gets its end of file.
+void ReleaseReader(const QString& fifo, std::future<QByteArray>& reader) {
+    if (reader.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
+        return;
+    const int fd = ::open(EncodeFileName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+        ::close(fd);
+}
+
 TEST(OutputFile, ARegularFileIsReplacedAndANewOneCreated) {
     TempTree tree;
     const QString old = tree.write(u"old.txt"_s, "old content that is longer");
@@ -95,7 +105,9 @@ TEST(OutputFile, AFifoIsWrittenToItsReader) {
         QFile f(fifo);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no open>");
     });
-    ASSERT_TRUE(Write(fifo, content));
+    const bool written = Write(fifo, content);
+    ReleaseReader(fifo, reader);
+    EXPECT_TRUE(written);
     EXPECT_EQ(reader.get(), content);
     EXPECT_TRUE(S_ISFIFO(LStat(fifo).st_mode));
     EXPECT_EQ(Entries(tree), QStringList{u"pipe"_s});
