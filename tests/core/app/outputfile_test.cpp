@@ -2,7 +2,6 @@
 #include "platform/filenames.h"
 #include "support/tempdir.h"
 
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <future>
@@ -52,15 +51,6 @@ QStringList Entries(const TempTree& tree) {
     return names;
 }
 
-// A reader still waiting (the writer never opened the FIFO) gets its end of file.
-void ReleaseReader(const QString& fifo, std::future<QByteArray>& reader) {
-    if (reader.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
-        return;
-    const int fd = ::open(EncodeFileName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0)
-        ::close(fd);
-}
-
 TEST(OutputFile, ARegularFileIsReplacedAndANewOneCreated) {
     TempTree tree;
     const QString old = tree.write(u"old.txt"_s, "old content that is longer");
@@ -101,13 +91,8 @@ TEST(OutputFile, AFifoIsWrittenToItsReader) {
     TempTree tree;
     const QString fifo = tree.fifo(u"pipe"_s);
     const QByteArray content(300000, 'p'); // more than a pipe holds
-    auto reader = std::async(std::launch::async, [&fifo] {
-        QFile f(fifo);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no open>");
-    });
-    const bool written = Write(fifo, content);
-    ReleaseReader(fifo, reader);
-    EXPECT_TRUE(written);
+    auto reader = std::async(std::launch::async, [&fifo] { return ReadFifo(fifo, 5000); });
+    EXPECT_TRUE(Write(fifo, content));
     EXPECT_EQ(reader.get(), content);
     EXPECT_TRUE(S_ISFIFO(LStat(fifo).st_mode));
     EXPECT_EQ(Entries(tree), QStringList{u"pipe"_s});

@@ -1,7 +1,5 @@
 #include "support/tempdir.h"
 
-#include <chrono>
-#include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <QDir>
@@ -154,18 +152,9 @@ TEST_F(CliScanTest, OutputGoesIntoAPipeAndNeverReplacesAFolder) {
     tree.write(u"a.txt"_s, "same");
     tree.write(u"b.txt"_s, "same");
     const QString fifo = home.fifo(u"pipe"_s);
-    auto reader = std::async(std::launch::async, [&fifo] {
-        QFile f(fifo);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no open>");
-    });
+    auto reader = std::async(std::launch::async, [&fifo] { return ReadFifo(fifo, 5000); });
     const CliResult piped = Run(
         {u"scan"_s, u"--no-skip-temp-files"_s, u"--format"_s, u"csv"_s, u"--output"_s, fifo, tree.path()});
-    if (reader.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
-        // The program never opened the FIFO: its reader gets an end of file.
-        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0)
-            ::close(fd);
-    }
     EXPECT_EQ(piped.ExitCode, 0) << piped.Err.toStdString();
     EXPECT_TRUE(reader.get().contains("b.txt"));
     struct stat st {};
