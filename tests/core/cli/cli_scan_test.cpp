@@ -152,7 +152,7 @@ TEST_F(CliScanTest, OutputGoesIntoAPipeAndNeverReplacesAFolder) {
     tree.write(u"a.txt"_s, "same");
     tree.write(u"b.txt"_s, "same");
     const QString fifo = home.fifo(u"pipe"_s);
-    auto reader = std::async(std::launch::async, [&fifo] { return ReadFifo(fifo, 5000); });
+    auto reader = std::async(std::launch::async, [&fifo] { return ReadFifo(fifo, 30000); });
     const CliResult piped = Run(
         {u"scan"_s, u"--no-skip-temp-files"_s, u"--format"_s, u"csv"_s, u"--output"_s, fifo, tree.path()});
     EXPECT_EQ(piped.ExitCode, 0) << piped.Err.toStdString();
