@@ -64,8 +64,8 @@ int main(int argc, char** argv) {
     const double seconds = timer.nsecsElapsed() / 1e9;
     const long peak = StatusKb("VmHWM:");
     QFile::remove(listPath);
-    std::printf("%lld MiB line: %.3f s, peak +%ld KiB%s, %lld line(s) too long, %zu file(s) taken\n",
+    std::printf("%lld MiB line: %.3f s, peak +%ld KiB%s, %lld line(s) too long, %d file(s) taken\n",
                 static_cast<long long>(mib), seconds, peak - before, peakReset ? "" : " (peak not reset)",
-                static_cast<long long>(skips.TooLong), state.FoundFiles.size());
+                static_cast<long long>(skips.TooLong), static_cast<int>(state.LastFoundIndex() + 1));
     return 0;
 }
