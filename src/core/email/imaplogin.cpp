@@ -30,7 +30,7 @@ TCapabilities ServerCapabilities(mailimap* session) {
     const std::unique_ptr<mailimap_capability_data, void (*)(mailimap_capability_data*)> caps(
         raw, mailimap_capability_data_free);
     for (clistiter* it = clist_begin(caps->cap_list); it; it = clist_next(it)) {
-        const auto* cap = static_cast<const mailimap_capability*>(clist_content(it));
+        const auto* cap = static_cast<const struct mailimap_capability*>(clist_content(it));
         if (cap->cap_type == MAILIMAP_CAPABILITY_AUTH_TYPE && cap->cap_data.cap_auth_type &&
             qstricmp(cap->cap_data.cap_auth_type, "PLAIN") == 0)
             found.AuthPlain = true;
@@ -62,7 +62,7 @@ void LogIn(mailimap* session, const TImapAccount& account) {
             "offers no AUTHENTICATE PLAIN with an initial response (SASL-IR) to carry it."_s.arg(
                 account.User, account.Host));
     // RFC 4616: authorization identity (empty), NUL, user, NUL, password; base64 keeps it one line.
-    const QByteArray response = (QByteArray() + '\0' + user + '\0' + password).toBase64();
+    const QByteArray response = QByteArray(QByteArray() + '\0' + user + '\0' + password).toBase64();
     const QByteArray command = "AUTHENTICATE PLAIN " + response;
     if (mailimap_custom_command(session, command.constData()) != MAILIMAP_NO_ERROR)
         throw TMailStoreError(refused);

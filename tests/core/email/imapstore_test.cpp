@@ -103,9 +103,10 @@ TEST_F(ImapStoreTest, PasswordsOfAnyBytesLogInAsGiven) {
             ADD_FAILURE() << user.toStdString() << ": " << e.Message().toStdString();
         }
         account.Password = QString::fromUtf8(password).toUtf8();
-        if (account.Password != password)
+        if (account.Password != password) {
             EXPECT_THROW(OpenImapStore({account})->Folders()->GetLast()->Folders(), TMailStoreError)
                 << user.toStdString();
+        }
     }
 }
 

@@ -41,7 +41,8 @@ TEST(TempCleanup, RemovesOnlyStaleFoldersOfOurOwn) {
     EXPECT_EQ(RemoveStaleTemporaryFolders(tree.path()), 2);
     EXPECT_FALSE(QFileInfo::exists(tree.path(u"kestrix-update-aaaaaa"_s)));
     EXPECT_FALSE(QFileInfo::exists(tree.path(u"kestrix-report-bbbbbb"_s)));
-    for (const QString& kept : {fresh, shared, other, nested + u"/inner"_s, target + u"/kestrix_9.0.deb"_s})
+    for (const QString& kept :
+         QStringList{fresh, shared, other, nested + u"/inner"_s, target + u"/kestrix_9.0.deb"_s})
         EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
     EXPECT_TRUE(QFileInfo(tree.path(u"kestrix-report-gggggg"_s)).isSymLink());
 }
