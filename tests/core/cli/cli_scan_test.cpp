@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <sys/stat.h>
@@ -147,8 +148,8 @@ TEST_F(CliScanTest, LogDirGetsTheDaysLogWithTheSkippedFiles) {
     EXPECT_TRUE(text.contains(u"Scan Finished "_s));
 }
 
-// --output onto a FIFO feeds its reader and leaves the FIFO; onto a folder it is refused with exit 3.
-TEST_F(CliScanTest, OutputGoesIntoAPipeAndNeverReplacesAFolder) {
+// --output onto a FIFO feeds its reader and leaves the FIFO; onto a dangling link it is refused.
+TEST_F(CliScanTest, OutputGoesIntoAPipeAndNeverReplacesALink) {
     tree.write(u"a.txt"_s, "same");
     tree.write(u"b.txt"_s, "same");
     const QString fifo = home.fifo(u"pipe"_s);
@@ -161,10 +162,14 @@ TEST_F(CliScanTest, OutputGoesIntoAPipeAndNeverReplacesAFolder) {
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 
-    const QString folder = home.mkdir(u"out"_s);
-    const CliResult refused = Run({u"scan"_s, u"--no-skip-temp-files"_s, u"--output"_s, folder, tree.path()});
-    EXPECT_EQ(refused.ExitCode, 3);
-    EXPECT_TRUE(refused.Err.contains(folder + u" is a folder"_s)) << refused.Err.toStdString();
+    // A link to nothing is neither replaced nor followed to create its target.
+    const QString link = home.symlink(home.path(u"nowhere.csv"_s), u"out.csv"_s);
+    const CliResult refused = Run({u"scan"_s, u"--no-skip-temp-files"_s, u"--output"_s, link, tree.path()});
+    EXPECT_EQ(refused.ExitCode, 1); // a --output that cannot be written, as a missing folder
+    EXPECT_TRUE(refused.Err.contains(u"Cannot write the results: cannot write "_s + link))
+        << refused.Err.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(home.path(u"nowhere.csv"_s)));
 }
 
 } // namespace
