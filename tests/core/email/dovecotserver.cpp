@@ -108,7 +108,7 @@ bool TDovecotServer::Start() {
     const QString text =
         u"base_dir = %1/run\nstate_dir = %1/state\nlog_path = %1/dovecot.log\n"
         "protocols = imap\nlisten = 127.0.0.1\nssl = required\nssl_cert = <%1/cert.pem\n"
-        "ssl_key = <%1/key.pem\nauth_mechanisms = plain login\n"
+        "ssl_key = <%1/key.pem\nauth_mechanisms = plain login\nauth_verbose = yes\n"
         "mail_location = maildir:~/Maildir\n%3"
         "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u %1/passwd\n}\n"
         "userdb {\n  driver = static\n  args = home=%1/home/%u\n}\n"
@@ -172,6 +172,13 @@ void TDovecotServer::Stop() {
             ::kill(-master, SIGKILL);
         }
     }
+}
+
+int TDovecotServer::LoginsWithControlCharacters() const {
+    QFile log(FDir.path() + u"/dovecot.log"_s);
+    if (!log.open(QIODevice::ReadOnly))
+        return -1;
+    return int(log.readAll().count("Attempted login with password having illegal chars"));
 }
 
 } // namespace kestrix::test

@@ -21,7 +21,9 @@ public:
     int Port() const { return FPort; }
     QString User() const { return QStringLiteral("tester"); }
     QString Password() const { return QStringLiteral("s3cret-test"); }
-    // Further users whose passwords no quoted string can carry: (user, password bytes).
+    // Further users whose passwords no quoted string can carry: (user, password bytes). Dovecot
+    // itself refuses a password with a CR or LF after it has received it ("password having illegal
+    // chars" in its log); one that is not UTF-8 logs in.
     static QList<std::pair<QString, QByteArray>> AwkwardLogins() {
         return {{QStringLiteral("crlf"), QByteArray("line\rbreak\nand more")},
                 {QStringLiteral("latin"), QByteArray("p\xE4ss \xFF\xFEword")},
@@ -32,6 +34,9 @@ public:
     QString Maildir() const;
     void WriteMessage(const QString& folderAndSub, const QString& name, const QByteArray& content);
     void Stop();
+    // How often the log says that a login brought a password with a CR or LF: proof that the
+    // password reached the server whole, inside a well-formed command.
+    int LoginsWithControlCharacters() const;
 
 private:
     bool Start();

@@ -90,20 +90,28 @@ TEST_F(ImapStoreTest, UntrustedCertificateAndWrongPasswordAreRefused) {
     EXPECT_THROW(OpenImapStore({wrong})->Folders()->GetLast()->Folders(), TMailStoreError);
 }
 
-// A password with a CR or LF, or with bytes that are not UTF-8, reaches the server as its bytes:
-// the login succeeds with them and fails with anything else (such as their UTF-8 reading).
-TEST_F(ImapStoreTest, PasswordsOfAnyBytesLogInAsGiven) {
+// A password with a CR or LF, or with bytes that are not UTF-8, reaches the server as its bytes in
+// a well-formed command: one that is not UTF-8 logs in (and fails read as UTF-8); one with a CR or
+// LF arrives whole, as Dovecot's log shows, and is refused by Dovecot's own rule, as a refused
+// login and not as a broken connection.
+TEST_F(ImapStoreTest, PasswordsOfAnyBytesReachTheServerAsGiven) {
+    int withControl = 0;
     for (const auto& [user, password] : test::TDovecotServer::AwkwardLogins()) {
         TImapAccount account = Account(Server.Fingerprint());
         account.User = user;
         account.Password = password;
+        const bool control = password.contains('\r') || password.contains('\n');
         try {
-            EXPECT_TRUE(OpenImapStore({account})->Folders()->GetLast()->Folders()) << user.toStdString();
+            OpenImapStore({account})->Folders()->GetLast()->Folders();
+            EXPECT_FALSE(control) << user.toStdString();
         } catch (const TMailStoreError& e) {
-            ADD_FAILURE() << user.toStdString() << ": " << e.Message().toStdString();
+            EXPECT_TRUE(control) << user.toStdString() << ": " << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(u"refused the login of "_s + user)) << e.Message().toStdString();
         }
+        withControl += control;
+        EXPECT_EQ(Server.LoginsWithControlCharacters(), withControl) << user.toStdString();
         account.Password = QString::fromUtf8(password).toUtf8();
-        if (account.Password != password) {
+        if (!control && account.Password != password) {
             EXPECT_THROW(OpenImapStore({account})->Folders()->GetLast()->Folders(), TMailStoreError)
                 << user.toStdString();
         }
@@ -132,8 +140,14 @@ TEST_F(ImapStoreTest, CliPasswordFileKeepsItsBytesAndAnEmptyOneIsNamed) {
     for (const auto& [user, password] : test::TDovecotServer::AwkwardLogins()) {
         if (password.contains('\n'))
             continue; // a file's first line cannot hold one
+        const int before = Server.LoginsWithControlCharacters();
         const auto [code, err] = run(user, password + "\r\n");
-        EXPECT_EQ(code, 0) << user.toStdString() << ": " << err.toStdString();
+        if (password.contains('\r')) {
+            EXPECT_EQ(code, 1) << user.toStdString() << ": " << err.toStdString();
+            EXPECT_EQ(Server.LoginsWithControlCharacters(), before + 1) << user.toStdString();
+        } else {
+            EXPECT_EQ(code, 0) << user.toStdString() << ": " << err.toStdString();
+        }
     }
     const auto [code, err] = run(Server.User(), "\n");
     EXPECT_EQ(code, 1);
