@@ -36,8 +36,9 @@ struct TMailCommand {
     bool Apply = false;
 };
 
-// The first line of a regular file of at most 4 KiB, without its line end.
-std::optional<QString> ReadPasswordFile(const QString& path) {
+// The first line of a regular file of at most 4 KiB, without its line end; its bytes as they are
+// (a password need not be UTF-8).
+std::optional<QByteArray> ReadPasswordFile(const QString& path) {
     const int fd =
         ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
@@ -57,7 +58,7 @@ std::optional<QString> ReadPasswordFile(const QString& path) {
     QByteArray line = end < 0 ? bytes : bytes.left(end);
     if (line.endsWith('\r'))
         line.chop(1);
-    return QString::fromUtf8(line);
+    return line;
 }
 
 // user@host[:port]
@@ -151,6 +152,11 @@ std::optional<TMailCommand> Parse(QStringList args, int& exitCode) {
                 exitCode = cmd.Accounts.empty() ? ExitUsage : ExitBadInput;
                 return std::nullopt;
             }
+            if (password->isEmpty()) {
+                PrintError(u"The password file \"%1\" is empty: its first line is the password."_s.arg(*v));
+                exitCode = ExitBadInput;
+                return std::nullopt;
+            }
             cmd.Accounts.back().Password = *password;
         } else if (a == u"--accept-fingerprint") {
             if (cmd.Accounts.empty()) {
@@ -225,7 +231,7 @@ std::optional<TMailCommand> Parse(QStringList args, int& exitCode) {
             exitCode = ExitBadInput;
             return std::nullopt;
         }
-        account.Password = *answer.Password;
+        account.Password = answer.Password->toUtf8();
     }
     if (optionsByte && !fields.isEmpty()) {
         PrintError(u"Give either --options or --fields, not both."_s);

@@ -8,6 +8,7 @@
 #include "compare/sonverabinding.h"
 #include "results/exportlist.h"
 #include "results/resultselection.h"
+#include "scan/listfile.h"
 #include "scan/searchdriver.h"
 #include "scan/sizetext.h"
 
@@ -144,6 +145,10 @@ int Scan(const TScanCommand& cmd, TOutput& out, const TSonveraBinding& tags) {
     if (outcome.InvalidListLines > 0)
         PrintError(u"Note: %1 line(s) of the list file hold a NUL byte and were passed over."_s.arg(
             outcome.InvalidListLines));
+    if (outcome.OverlongListLines > 0)
+        PrintError(u"Note: %1 line(s) of the list file are longer than %2 bytes and were passed over."_s
+                       .arg(outcome.OverlongListLines)
+                       .arg(MaxListLine));
     TSearchOutcome shown = outcome;
     ApplySelectRules(state, cmd, shown);
     if (!Output(state, shown, cmd, out))

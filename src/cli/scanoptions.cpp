@@ -204,7 +204,10 @@ std::optional<TKestrixSettings> LoadCliSettings(const TSettingsChoice& choice, i
     }
     TSettingsReadContext context; // a tag engine is assumed here: the mode is decided with the flags
     context.UserDataFolder = DetermineDataFolders().UserDataFolder;
-    settings = LoadSettingsFile(choice.Path, context, &error);
+    QStringList notes;
+    settings = LoadSettingsFile(choice.Path, context, &error, &notes);
+    for (const QString& note : notes)
+        PrintError(u"Note: "_s + note);
     if (!error.isEmpty()) {
         if (choice.Explicit) {
             PrintError(error);

@@ -24,8 +24,9 @@ namespace {
 QString ToolsHelpText() {
     return u"Usage: kestrix-cli update --check [--settings FILE]\n"
            "Asks the update server of the settings (AutoUpdate/UpdateHost) for the newest version.\n"
-           "Prints the offered version and exits 0 when it is newer than this program, prints\n"
-           "\"up to date\" and exits 1 when it is not, exits 3 when the check failed.\n\n"
+           "Prints the offered version and exits 0 when it is newer than this program and could be\n"
+           "installed (a signed offer of a .deb package at an https address), prints \"up to date\"\n"
+           "and exits 1 when it is not newer, exits 3 when the check failed or the offer is unusable.\n\n"
            "Usage: kestrix-cli report --test\n"
            "Prints the exception report of a test exception (what a support request would hold).\n"_s;
 }
@@ -55,6 +56,12 @@ int RunUpdateCommand(QStringList arguments, TOutput& out) {
     if (!result.NewVersion) {
         out.Line(u"up to date"_s);
         return 1;
+    }
+    const QString unusable = CheckOfferedInstaller(result.Info, settings, AppVerInfo().FileVersion());
+    if (!unusable.isEmpty()) {
+        PrintError(u"Automatic Update failed: version %1 is offered, but cannot be installed: %2"_s.arg(
+            result.Info.Version, unusable));
+        return ExitCheckFailed;
     }
     out.Line(result.Info.Version);
     out.Line(result.Info.DownloadUrl);

@@ -7,6 +7,9 @@
 #include "gui/tools/exceptionhandler.h"
 #include "platform/descriptorlimit.h"
 #include "tools/crashfile.h"
+#include "tools/tempcleanup.h"
+
+#include <QDir>
 
 int main(int argc, char** argv) {
     using namespace kestrix;
@@ -31,10 +34,13 @@ int main(int argc, char** argv) {
     const TDataFolders folders = DetermineDataFolders();
     app.Handler().SetToolSettings(
         LoadToolSettings(DataFileReadPath(folders, QString::fromUtf16(SettingsFileName))));
-    // A fatal error of the last run left its report here; it is shown once, before the window.
+    // A fatal error of the last run left its report here; it is shown before the window, with the
+    // handlers already in place so that a crash while it is shown leaves a report too.
     const QString crashFile = CrashFilePath(folders.UserDataFolder);
-    app.Handler().ShowPendingCrashReport(crashFile);
     InstallCrashHandlers(crashFile);
+    // This user's only instance runs: an installer or error log an earlier run left is no one's.
+    RemoveStaleTemporaryFolders(QDir::tempPath());
+    app.Handler().ShowPendingCrashReport(crashFile);
 
     // Bound before the window shows; the engine is released after it has gone.
     const TSonveraBinding tagLibrary(QCoreApplication::applicationDirPath());

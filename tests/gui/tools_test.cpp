@@ -190,6 +190,25 @@ void ToolsTests::exceptionWindowSavesViewsAndSendsOnlyWithAServer() {
     QFile posted(FServer->Root() + u"/posted.txt"_s);
     QVERIFY(posted.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(posted.readAll()), log.join(u"\r\n"_s));
+
+    // An answer with markup and a link is shown as the text it is: no link to open.
+    withServer.ErrorLogPath = u"/link"_s;
+    gui::TExceptionForm linked(log, u"x"_s, withServer);
+    Qt::TextFormat format = Qt::RichText;
+    answer.clear();
+    QTimer linkCloser;
+    connect(&linkCloser, &QTimer::timeout, this, [&answer, &format] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            answer = box->text();
+            format = box->textFormat();
+            box->close();
+        }
+    });
+    linkCloser.start(50);
+    QCOMPARE(linked.SendErrorLog(), QString());
+    linkCloser.stop();
+    QCOMPARE(answer, u"Thanks. <a href=\"https://example.invalid/\">Open this</a> <b>bold</b>"_s);
+    QCOMPARE(format, Qt::PlainText);
 }
 
 void ToolsTests::updateWindowSaysWhenNoServerIsConfigured() {
@@ -213,11 +232,9 @@ void ToolsTests::updateWindowStartsOnlyASignedInstaller() {
     const QByteArray package = QByteArray("!<arch>\n") + QByteArray(150000, 'k');
     FServer->PutFile(u"files/kestrix_99.0.deb"_s, package);
     const TestSigningKey other;
-    const QString signature = signedRight ? FKey->SignBase64(package) : other.SignBase64(package);
     FServer->PutFile(u"files/autoupdate.txt"_s,
-                     (u"Version: 99.0.0.0\nDownloadUrl: "_s + FServer->Url(u"/files/kestrix_99.0.deb"_s) +
-                      u"\nSignature: "_s + signature + u"\n"_s)
-                         .toUtf8());
+                     UpdateInfoText(SignedOffer(signedRight ? *FKey : other, u"99.0.0.0"_s,
+                                                FServer->Url(u"/files/kestrix_99.0.deb"_s), package)));
     gui::TfrmAutoUpdate form(Settings());
     std::vector<LaunchRecord> calls;
     form.SetLauncher(Recorder(calls));
@@ -227,13 +244,7 @@ void ToolsTests::updateWindowStartsOnlyASignedInstaller() {
     form.show();
     form.CheckForUpdate();
     QTRY_VERIFY(!form.IsBusy());
-    QVERIFY2(
-        form.lblStatus->text().contains(u"Press Download button to start downloading version 99.0.0.0"_s),
-        qPrintable(form.lblStatus->text()));
-    QVERIFY(form.btnDownload->isVisible());
-    QTest::mouseClick(form.btnDownload, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!form.IsBusy(), 20000);
-    if (!signedRight) {
+    if (!signedRight) { // refused at the check: no Download is offered
         QVERIFY2(form.lblStatus->text().startsWith(u"Automatic Update failed:<br/>"_s),
                  qPrintable(form.lblStatus->text()));
         QVERIFY(form.lblStatus->text().contains(u"not valid"_s));
@@ -242,6 +253,12 @@ void ToolsTests::updateWindowStartsOnlyASignedInstaller() {
         QVERIFY(calls.empty());
         return;
     }
+    QVERIFY2(
+        form.lblStatus->text().contains(u"Press Download button to start downloading version 99.0.0.0"_s),
+        qPrintable(form.lblStatus->text()));
+    QVERIFY(form.btnDownload->isVisible());
+    QTest::mouseClick(form.btnDownload, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.IsBusy(), 20000);
     QCOMPARE(form.btnDownload->text(), u"Install"_s);
     const QString installer = form.UpdateFileName();
     QVERIFY(installer.endsWith(u"/kestrix_99.0.deb"_s));
@@ -262,7 +279,7 @@ void ToolsTests::updateWindowCancelRemovesThePartialInstaller() {
     std::vector<LaunchRecord> calls;
     form.SetLauncher(Recorder(calls));
     form.show();
-    form.ShowOffered({u"99.0.0.0"_s, FServer->Url(u"/slow/files/slow.deb"_s), FKey->SignBase64(package)});
+    form.ShowOffered(SignedOffer(*FKey, u"99.0.0.0"_s, FServer->Url(u"/slow/files/slow.deb"_s), package));
     form.DownloadUpdate();
     QVERIFY(form.IsBusy());
     const QString partial = form.UpdateFileName();
@@ -281,7 +298,7 @@ void ToolsTests::updateWindowCancelRemovesThePartialInstaller() {
     {
         gui::TfrmAutoUpdate closing(Settings());
         closing.ShowOffered(
-            {u"99.0.0.0"_s, FServer->Url(u"/slow/files/slow.deb"_s), FKey->SignBase64(package)});
+            SignedOffer(*FKey, u"99.0.0.0"_s, FServer->Url(u"/slow/files/slow.deb"_s), package));
         closing.DownloadUpdate();
         orphan = closing.UpdateFileName();
         QTRY_VERIFY(QFileInfo(orphan).size() > 0);
@@ -322,6 +339,7 @@ void ToolsTests::startUpCheckOpensTheWindowOnlyForANewerVersion() {
     const TToolSettings settings = Settings();
     ini.WriteString(u"AutoUpdate"_s, u"UpdateHost"_s, settings.UpdateHost);
     ini.WriteString(u"AutoUpdate"_s, u"UpdateCertificates"_s, settings.UpdateCertificates);
+    ini.WriteString(u"AutoUpdate"_s, u"UpdatePublicKey"_s, settings.UpdatePublicKey);
     QVERIFY(ini.Save(folders.SettingsPath()));
     const auto form = MakeForm(folders);
     const auto checkDone = [&form] {
@@ -338,10 +356,18 @@ void ToolsTests::startUpCheckOpensTheWindowOnlyForANewerVersion() {
     QTest::qWait(100);
     QVERIFY(!QApplication::activeModalWidget());
 
-    // A newer version opens the window on it, with Download offered.
+    // A newer version that could not be installed (no signature): nothing is shown either.
     FServer->PutFile(
         u"files/autoupdate.txt"_s,
         (u"Version: 99.0.0.0\nDownloadUrl: "_s + FServer->Url(u"/files/k.deb"_s) + u"\n"_s).toUtf8());
+    gui::CheckForUpdateOnStartup(form.get());
+    QTRY_VERIFY(checkDone());
+    QTest::qWait(100);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // A newer signed version opens the window on it, with Download offered.
+    FServer->PutFile(u"files/autoupdate.txt"_s,
+                     UpdateInfoText(SignedOffer(*FKey, u"99.0.0.0"_s, FServer->Url(u"/files/k.deb"_s), "k")));
     QString shown;
     ModalAnswer close([&shown](QWidget* window) {
         if (auto* update = qobject_cast<gui::TfrmAutoUpdate*>(window)) {

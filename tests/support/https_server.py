@@ -54,15 +54,38 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     return
                 time.sleep(0.05)
             return
+        if path.startswith("/drip/"):
+            self.drip(self.read_file(path[len("/drip"):]) or b"")
+            return
         body = self.read_file(path)
         if body is None:
             self.send_body(404, b"not found")
         else:
             self.send_body(200, body)
 
+    def drip(self, body):
+        # A byte every 0.2 s, never more than 30 s in all: a client's idle timeout never fires.
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        for at in range(min(len(body), 150)):
+            try:
+                self.wfile.write(body[at : at + 1])
+                self.wfile.flush()
+            except OSError:
+                return
+            time.sleep(0.2)
+
     def do_POST(self):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)
+        path = urllib.parse.urlparse(self.path).path
+        if path.startswith("/drip"):
+            self.drip(b"x" * 150)
+            return
+        if path.startswith("/link"):
+            self.send_body(200, b'Thanks. <a href="https://example.invalid/">Open this</a> <b>bold</b>')
+            return
         fields = urllib.parse.parse_qs(body.decode("ascii"), keep_blank_values=True, strict_parsing=True)
         with open(os.path.join(ROOT, "posted.txt"), "wb") as out:
             out.write(fields["ErrorLog"][0].encode("utf-8"))

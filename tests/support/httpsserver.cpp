@@ -1,5 +1,6 @@
 #include "support/httpsserver.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <sodium.h>
@@ -81,6 +82,25 @@ QString TestSigningKey::SignBase64(const QByteArray& content) const {
                          static_cast<unsigned long long>(content.size()),
                          reinterpret_cast<const unsigned char*>(FSecret.constData()));
     return QString::fromLatin1(signature.toBase64());
+}
+
+TUpdateInfo SignedOffer(const TestSigningKey& key, const QString& version, const QString& url,
+                        const QByteArray& package) {
+    TUpdateInfo info{
+        version,
+        url,
+        {},
+        package.size(),
+        QString::fromLatin1(QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex())};
+    info.Signature = key.SignBase64(UpdateManifest(info));
+    return info;
+}
+
+QByteArray UpdateInfoText(const TUpdateInfo& info) {
+    return (u"Version: "_s + info.Version + u"\r\nDownloadUrl: "_s + info.DownloadUrl + u"\r\nSize: "_s +
+            QString::number(info.Size) + u"\r\nSHA256: "_s + info.Sha256 + u"\r\nSignature: "_s +
+            info.Signature + u"\r\n"_s)
+        .toUtf8();
 }
 
 } // namespace kestrix::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/tempdir.h"
+#include "tools/updateinfo.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -12,8 +13,9 @@ using namespace Qt::StringLiterals;
 
 // A local HTTPS server (tests/support/https_server.py) on 127.0.0.1 with a self-signed certificate
 // made for it; the tests trust that certificate through the settings. Files put under Root() are
-// served; /redirect/X answers 302 to X, /truncated/X sends half of X, /slow/X trickles X, and a
-// POST stores its form field ErrorLog in posted.txt.
+// served; /redirect/X answers 302 to X, /truncated/X sends half of X, /slow/X trickles X, /drip/X
+// sends a byte of X every 0.2 s (150 at most), and a POST stores its form field ErrorLog in
+// posted.txt; a POST to /drip answers a byte every 0.2 s, one to /link with a link in its answer.
 class TestHttpsServer {
 public:
     TestHttpsServer();
@@ -43,5 +45,11 @@ private:
     QByteArray FPublic;
     QByteArray FSecret;
 };
+
+// An offer of `package` at `url` whose manifest (name, version, size, SHA-256) `key` signed.
+TUpdateInfo SignedOffer(const TestSigningKey& key, const QString& version, const QString& url,
+                        const QByteArray& package);
+// The update information file that makes the offer.
+QByteArray UpdateInfoText(const TUpdateInfo& info);
 
 } // namespace kestrix::test

@@ -1,6 +1,9 @@
 #include "support/tempdir.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +68,30 @@ QString TempTree::fifo(const QString& relative) const {
     if (::mkfifo(QFile::encodeName(p).constData(), 0600) != 0)
         throw std::runtime_error("mkfifo failed");
     return p;
+}
+
+QByteArray ReadFifo(const QString& path, int timeoutMs) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return "<no open>";
+    QByteArray got;
+    char buffer[65536];
+    for (;;) {
+        // Linux reports a hang-up only once a writer has come and gone: until then poll waits.
+        pollfd wanted{fd, POLLIN, 0};
+        const int ready = ::poll(&wanted, 1, timeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            break;
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            got.append(buffer, n);
+        else if (n == 0 || (errno != EAGAIN && errno != EINTR))
+            break;
+    }
+    ::close(fd);
+    return got;
 }
 
 } // namespace kestrix::test

@@ -28,4 +28,9 @@ private:
     QTemporaryDir FDir;
 };
 
+// Reads a FIFO to its end as a reader that was there first, through a non-blocking descriptor:
+// gives what came, or what came until nobody had written for `timeoutMs` (so a writer that never
+// comes cannot hang a test).
+QByteArray ReadFifo(const QString& path, int timeoutMs = 20000);
+
 } // namespace kestrix::test

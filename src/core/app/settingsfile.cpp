@@ -96,15 +96,26 @@ void ReadLogging(const TIniFile& ini, TKestrixSettings& s, const TSettingsReadCo
             s.LogEventMask |= static_cast<std::uint16_t>(1u << static_cast<int>(k.Event));
 }
 
-void ReadSizeLimit(const TIniFile& ini, const QString& prefix, TSizeLimitSetting& limit) {
+// A size that is no finite number of at least 0 ("inf", "nan", "1e400", "-5") leaves the whole limit
+// at its default (off), and the note says so: read as 0 it would limit every search to empty files.
+void ReadSizeLimit(const TIniFile& ini, const QString& prefix, TSizeLimitSetting& limit, QStringList* notes) {
+    const std::optional<QString> text = ini.Value(FileSizeOptions, prefix);
+    const std::optional<double> number = text ? ParseLocaleFloat(*text) : std::optional<double>(0.0);
+    if (!number || *number < 0) {
+        if (notes)
+            notes->append(u"The setting %1 in [%2] is not a usable size (\"%3\"); its default is used."_s.arg(
+                prefix, FileSizeOptions, *text));
+        return;
+    }
     limit.Enable = ini.ReadBool(FileSizeOptions, prefix + u"Enable"_s, false);
-    limit.Text = ShortestFloatText(ini.ReadFloat(FileSizeOptions, prefix, 0.0));
+    limit.Text = ShortestFloatText(*number);
     const int unit = ini.ReadInteger(FileSizeOptions, prefix + u"Unit"_s, 1);
     if (unit >= 0 && unit <= 3)
         limit.Unit = unit;
 }
 
-void ReadState(const TIniFile& ini, TKestrixSettings& s, const TSettingsReadContext& context) {
+void ReadState(const TIniFile& ini, TKestrixSettings& s, const TSettingsReadContext& context,
+               QStringList* notes) {
     s.FileTypes = ini.ReadString(Masks, u"FileTypes"_s, u"*.*"_s);
     s.MusicFileTypes = ini.ReadString(Masks, u"MusicFileTypes"_s, QString::fromUtf16(DefaultMusicFileTypes));
     s.ExcludeFileTypes = ini.ReadString(Masks, u"ExcludeFileTypes"_s, QString());
@@ -130,8 +141,8 @@ void ReadState(const TIniFile& ini, TKestrixSettings& s, const TSettingsReadCont
     s.SkipHiddenFiles = ini.ReadBool(ExcludeFiles, u"SkipHiddenFiles"_s, true);
     s.SkipCompressedFiles = ini.ReadBool(ExcludeFiles, u"SkipCompressedFiles"_s, false);
 
-    ReadSizeLimit(ini, u"MinSize"_s, s.MinSize);
-    ReadSizeLimit(ini, u"MaxSize"_s, s.MaxSize);
+    ReadSizeLimit(ini, u"MinSize"_s, s.MinSize, notes);
+    ReadSizeLimit(ini, u"MaxSize"_s, s.MaxSize, notes);
 
     s.RemoveEmpty = ini.ReadBool(Directories, u"RemoveEmpty"_s, false);
     s.Directories = DecodeFolderListValue(ini.ReadString(Directories, u"Lines"_s, QString()));
@@ -185,13 +196,14 @@ bool IsFolderListKey(const QString& section, const QString& key) {
 
 } // namespace
 
-void ReadSettings(const TIniFile& ini, TKestrixSettings& settings, const TSettingsReadContext& context) {
+void ReadSettings(const TIniFile& ini, TKestrixSettings& settings, const TSettingsReadContext& context,
+                  QStringList* notes) {
     ReadMain(ini, settings, context);
     ReadMusicAndEmail(ini, settings);
     settings.MailAccounts = ReadMailAccounts(ini);
     ReadLogging(ini, settings, context);
     if (settings.SaveState)
-        ReadState(ini, settings, context);
+        ReadState(ini, settings, context, notes);
 }
 
 void WriteSettings(TIniFile& ini, const TKestrixSettings& s, bool allSections) {
@@ -228,7 +240,8 @@ void WriteSettings(TIniFile& ini, const TKestrixSettings& s, bool allSections) {
         WriteState(ini, s);
 }
 
-TKestrixSettings LoadSettingsFile(const QString& path, const TSettingsReadContext& context, QString* error) {
+TKestrixSettings LoadSettingsFile(const QString& path, const TSettingsReadContext& context, QString* error,
+                                  QStringList* notes) {
     TIniFile ini;
     QString problem;
     if (!ini.Load(path, &problem))
@@ -240,7 +253,7 @@ TKestrixSettings LoadSettingsFile(const QString& path, const TSettingsReadContex
     if (error)
         *error = problem;
     TKestrixSettings settings;
-    ReadSettings(ini, settings, context);
+    ReadSettings(ini, settings, context, notes);
     return settings;
 }
 

@@ -20,7 +20,9 @@ struct TSettingsReadContext {
 // fall-backs the program uses at start. With SaveState off the five state sections are left alone.
 // What the main window does in between (switch the language, delete old logs, maximise, set up the
 // folder tabs and the compare mode) is up to the caller.
-void ReadSettings(const TIniFile& ini, TKestrixSettings& settings, const TSettingsReadContext& context);
+// A value that cannot be used leaves its setting at the default, with a sentence in `notes`.
+void ReadSettings(const TIniFile& ini, TKestrixSettings& settings, const TSettingsReadContext& context,
+                  QStringList* notes = nullptr);
 
 // Writes the keys into `ini`, keeping every other key. The state sections are written only with
 // SaveState on, or when `allSections` asks for them.
@@ -30,7 +32,7 @@ void WriteSettings(TIniFile& ini, const TKestrixSettings& settings, bool allSect
 // What is no regular file, too big, unreadable or no settings file at all also gives the defaults,
 // and `error` (when given) says why; it is empty otherwise.
 TKestrixSettings LoadSettingsFile(const QString& path, const TSettingsReadContext& context,
-                                  QString* error = nullptr);
+                                  QString* error = nullptr, QStringList* notes = nullptr);
 // The same for this process: the current language, this user's data folder, a tag engine assumed.
 TKestrixSettings LoadSettingsFile(const QString& path, QString* error = nullptr);
 

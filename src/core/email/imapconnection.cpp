@@ -2,6 +2,8 @@
 // sets no flag; actions SELECT the mailbox and touch exactly one UID at a time.
 #include "email/imapconnection.h"
 
+#include "email/imaplogin.h"
+
 #include <csignal>
 #include <gnutls/gnutls.h>
 #include <gnutls/x509.h>
@@ -150,11 +152,7 @@ TImapConnection::TImapConnection(const TImapAccount& account, std::function<void
         if (account.Security == TImapSecurity::StartTls)
             Check(mailimap_socket_starttls(FSession), "STARTTLS");
         VerifyServerCertificate(FSession, account.Host, account.AcceptedFingerprint);
-        const QByteArray user = account.User.toUtf8();
-        const QByteArray password = account.Password.toUtf8();
-        if (mailimap_login(FSession, user.constData(), password.constData()) != MAILIMAP_NO_ERROR)
-            throw TMailStoreError(
-                u"The server %1 refused the login of %2."_s.arg(account.Host, account.User));
+        LogIn(FSession, account);
     } catch (...) {
         mailimap_free(FSession);
         FSession = nullptr;

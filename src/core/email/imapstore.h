@@ -14,7 +14,8 @@ struct TImapAccount {
     int Port = 993;
     TImapSecurity Security = TImapSecurity::Tls;
     QString User;
-    QString Password;
+    // Bytes as given: a password file's need not be UTF-8 and may hold a CR (sent as such).
+    QByteArray Password;
     // SHA-256 fingerprint (hex, colons allowed) of a certificate the user accepted after seeing it;
     // empty: only certificates the system trusts for Host.
     QString AcceptedFingerprint;

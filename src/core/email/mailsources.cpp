@@ -100,7 +100,7 @@ QString FillPasswordsFromKeyring(std::vector<TImapAccount>& accounts,
             return answer.Error;
         if (!answer.Password)
             return u"The desktop keyring holds no password for %1."_s.arg(settings[i].Name());
-        accounts[i].Password = *answer.Password;
+        accounts[i].Password = answer.Password->toUtf8();
     }
     return {};
 }

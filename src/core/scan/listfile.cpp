@@ -31,45 +31,62 @@ void TakeListedFile(TListedFiles& listed, const QString& path, TCompareMode mode
 
 } // namespace
 
-std::int64_t LoadListFile(ScanState& state, const QString& listFile, TCompareMode mode,
-                          const TTagReader& tagReader, const TSpecialFolders* special) {
+TListFileSkips LoadListFile(ScanState& state, const QString& listFile, TCompareMode mode,
+                            const TTagReader& tagReader, const TSpecialFolders* special) {
     TListedFiles listed(state, special);
-    std::int64_t invalidLines = 0;
+    TListFileSkips skips;
     bool first = true;
+    // `pending` holds the unfinished line only (at most MaxListLine bytes and one piece), and
+    // `searched` how much of it is known to hold no line end: every byte is looked at once.
     QByteArray pending;
-    const auto takeLine = [&](const QByteArray& line) {
-        // A name never holds NUL: cut there it would name another file.
-        if (line.contains('\0'))
-            ++invalidLines;
+    qsizetype searched = 0;
+    bool skipping = false; // in a line already counted as too long: dropped up to its end
+    const auto takeLine = [&](QByteArrayView line) {
+        if (line.size() > MaxListLine)
+            ++skips.TooLong;
+        else if (line.contains('\0'))
+            ++skips.WithNul;
         else
-            TakeListedFile(listed, LineToPath(line), mode, tagReader);
+            TakeListedFile(listed, LineToPath(line.toByteArray()), mode, tagReader);
     };
     const TFileRead read = StreamRegularFile(listFile, ListFileCap, [&](const QByteArray& chunk) {
         pending += chunk;
         if (first && pending.size() >= 3) {
-            if (pending.startsWith("\xEF\xBB\xBF"))
+            if (pending.startsWith("\xEF\xBB\xBF")) {
                 pending.remove(0, 3);
+                searched = 0;
+            }
             first = false;
         }
         qsizetype start = 0;
-        for (qsizetype end; (end = pending.indexOf('\n', start)) >= 0; start = end + 1) {
+        for (qsizetype end; (end = pending.indexOf('\n', searched)) >= 0; start = searched = end + 1) {
             if (state.StopRequested)
                 return false;
-            takeLine(pending.sliced(start, end - start));
+            if (skipping)
+                skipping = false;
+            else
+                takeLine(QByteArrayView(pending).sliced(start, end - start));
         }
         pending.remove(0, start);
+        if (pending.size() > MaxListLine) {
+            if (!skipping)
+                ++skips.TooLong;
+            skipping = true;
+            pending.clear();
+        }
+        searched = pending.size();
         return !state.StopRequested.load();
     });
     if (read.Result == TFileRead::Status::Missing)
         throw EListFileError(QStringLiteral("List file \"%1\" does not exist.").arg(listFile).toStdString());
     if (!read.Ok())
         throw EListFileError(read.Error.toStdString());
-    if (!state.StopRequested) {
+    if (!state.StopRequested && !skipping) {
         if (first && pending.startsWith("\xEF\xBB\xBF"))
             pending.remove(0, 3);
         takeLine(pending);
     }
-    return invalidLines;
+    return skips;
 }
 
 } // namespace kestrix

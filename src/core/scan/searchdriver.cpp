@@ -171,8 +171,10 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
         (options.CompareMode == TCompareMode::cmCRC32 || options.CompareMode == TCompareMode::cmByteByByte))
         early = std::make_unique<TEarlyReads>(threads, state.StopRequested);
     if (!options.ListFile.isEmpty()) {
-        outcome.InvalidListLines =
+        const TListFileSkips skips =
             LoadListFile(state, options.ListFile, options.CompareMode, context.TagReader, &context.Special);
+        outcome.InvalidListLines = skips.WithNul;
+        outcome.OverlongListLines = skips.TooLong;
         LogErrors(state, context.Log, 0);
     } else {
         LogSearchStart(context.Log, options, limits);

@@ -36,7 +36,8 @@ struct TSearchOutcome {
     std::int64_t SelectedSize = 0;
     QString StatusText;
     TSearchSummary Summary;
-    std::int64_t InvalidListLines = 0; // list-file lines passed over because they hold a NUL byte
+    std::int64_t InvalidListLines = 0;  // list-file lines passed over because they hold a NUL byte
+    std::int64_t OverlongListLines = 0; // list-file lines passed over for being longer than MaxListLine
     // What could not be read (also in ScanState::Errors with paths and reasons).
     std::int64_t FoldersNotRead = 0;
     std::int64_t FilesNotRead = 0;

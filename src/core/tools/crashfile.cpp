@@ -1,5 +1,6 @@
 #include "tools/crashfile.h"
 
+#include "platform/safefs.h"
 #include "platform/uniquefd.h"
 
 #include <array>
@@ -107,8 +108,18 @@ void PutFramesAndMaps(int fd, std::size_t count) {
     }
 }
 
+// Only a regular file of one name is written: a FIFO put there must not hang the crashing program
+// (hence O_NONBLOCK), and a device or another file's second name is left alone.
 int OpenCrashFile() {
-    return open(State().Path.data(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = open(State().Path.data(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || ftruncate(fd, 0) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 void OnFatalSignal(int signal, siginfo_t* info, void*) {
@@ -202,7 +213,7 @@ void InstallCrashHandlers(const QString& path) {
     std::set_terminate(OnTerminate);
 }
 
-std::optional<TReportedError> TakeCrashFile(const QString& path) {
+std::optional<TPendingCrash> ReadCrashFile(const QString& path) {
     const QByteArray encoded = QFile::encodeName(path);
     const TUniqueFd fd(open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st {};
@@ -213,10 +224,14 @@ std::optional<TReportedError> TakeCrashFile(const QString& path) {
         return std::nullopt;
     const QByteArray text = file.read(MaxCrashFileSize);
     file.close();
-    unlink(encoded.constData()); // shown once, whatever follows
-    if (!text.startsWith(Magic))
+    const platform::TFileStamp seen = platform::StampOf(st);
+    if (!text.startsWith(Magic)) {
+        RemoveCrashFile(path, seen); // nothing to show: no reason to keep it
         return std::nullopt;
-    TReportedError error;
+    }
+    TPendingCrash pending;
+    pending.Seen = seen;
+    TReportedError& error = pending.Error;
     std::vector<quint64> frames;
     QString maps;
     QByteArray process;
@@ -251,7 +266,15 @@ std::optional<TReportedError> TakeCrashFile(const QString& path) {
     }
     error.Message = u"The program ended at its last run with this error: "_s + error.Message;
     error.CallStack = SymbolizeForeignFrames(frames, maps);
-    return error;
+    return pending;
+}
+
+void RemoveCrashFile(const QString& path, const platform::TFileStamp& seen) {
+    const QByteArray encoded = QFile::encodeName(path);
+    struct stat st {};
+    // A crash since the file was read wrote a new report into it: that one is kept for next time.
+    if (lstat(encoded.constData(), &st) == 0 && platform::MatchesStamp(st, seen))
+        unlink(encoded.constData());
 }
 
 } // namespace kestrix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/safefs.h"
 #include "tools/exceptionreport.h"
 
 #include <optional>
@@ -15,8 +16,20 @@ QString CrashFilePath(const QString& userDataFolder);
 // process as they would have. The signal handler uses only async-signal-safe calls.
 void InstallCrashHandlers(const QString& path);
 
-// Reads and deletes the crash file; the frames are named with the modules of this process. No
-// file (or one that is not a crash file) gives nothing.
-std::optional<TReportedError> TakeCrashFile(const QString& path);
+// What a crash file holds, and which file it was read from.
+struct TPendingCrash {
+    TReportedError Error;
+    platform::TFileStamp Seen;
+};
+
+// Reads the crash file (a regular file only, never through a link); the frames are named with the
+// modules of this process. No file gives nothing; a file that is no crash file is removed and
+// gives nothing. The file stays until RemoveCrashFile, so a crash while its report is shown still
+// leaves a report.
+std::optional<TPendingCrash> ReadCrashFile(const QString& path);
+
+// Removes the crash file once its report was dealt with, only while it is the file that was read,
+// unchanged: a report written since is kept.
+void RemoveCrashFile(const QString& path, const platform::TFileStamp& seen);
 
 } // namespace kestrix

@@ -2,6 +2,7 @@
 
 #include "app/verinfo.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -145,10 +146,16 @@ void TDownloadThread::run() {
         };
         QObject::connect(reply, &QNetworkReply::readyRead, &loop, drain);
         QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        // One deadline for the whole request: the transfer timeout restarts with every byte.
+        QElapsedTimer started;
+        started.start();
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
             if (FStop)
                 reply->abort();
+            else if (!failed && started.hasExpired(FOptions.DeadlineMs))
+                fail(u"The download from %1 did not end within %2 seconds."_s.arg(FUrl).arg(
+                    FOptions.DeadlineMs / 1000.0));
         });
         poll.start(20);
         if (!reply->isFinished())
@@ -161,6 +168,10 @@ void TDownloadThread::run() {
                 const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
                 if (status.isValid() && status.toInt() != 200)
                     Fail(u"HTTP Error: %1."_s.arg(status.toInt()));
+                else if (reply->error() == QNetworkReply::OperationCanceledError)
+                    // Nothing here aborted it: the transfer timeout did.
+                    Fail(u"The server of %1 sent nothing for %2 seconds."_s.arg(FUrl).arg(FOptions.TimeoutMs /
+                                                                                          1000.0));
                 else
                     Fail(ConnectionErrorText(reply->error(), FUrl, reply->errorString()));
             } else if (statusOk()) {

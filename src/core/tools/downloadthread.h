@@ -16,11 +16,13 @@ struct TDownloadOptions {
     qint64 MaxSize = 0;            // more bytes than this fail the download; 0 = no cap
     QString ExtraCertificatesFile; // PEM certificates trusted besides the system's
     int TimeoutMs = 30000;         // without any data for this long the download fails
+    int DeadlineMs = 60000;        // the whole download ends within this time, or fails
 };
 
 // One HTTPS GET on a thread of its own: no cache, redirections not followed, status 200 only.
-// Any other scheme, status, a cut connection or more than MaxSize bytes end it with an
-// ErrorMessage; Stop() ends it without one.
+// Any other scheme, status, a cut connection, more than MaxSize bytes, a pause longer than
+// TimeoutMs or a download longer than DeadlineMs end it with an ErrorMessage; Stop() ends it
+// without one.
 class TDownloadThread : public QThread {
     Q_OBJECT
 

@@ -8,6 +8,7 @@
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <QTimer>
 #include <QUrl>
 
 namespace kestrix {
@@ -65,12 +66,27 @@ TPostResult PostErrorLog(const TToolSettings& settings, const QStringList& repor
             reply->abort();
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // One deadline for the whole request: the transfer timeout restarts with every byte.
+    bool pastDeadline = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        pastDeadline = true;
+        reply->abort();
+    });
+    deadline.start(settings.RequestDeadlineSeconds * 1000);
     if (!reply->isFinished())
         loop.exec();
+    deadline.stop();
     answer += reply->read(MaxAnswerSize - answer.size());
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && status.toInt() != 200)
+    if (pastDeadline)
+        result.Error =
+            u"The error-log server did not answer within %1 seconds."_s.arg(settings.RequestDeadlineSeconds);
+    else if (status.isValid() && status.toInt() != 200)
         result.Error = u"HTTP Error: %1."_s.arg(status.toInt());
+    else if (reply->error() == QNetworkReply::OperationCanceledError && answer.size() < MaxAnswerSize)
+        result.Error = u"The error-log server sent nothing for %1 seconds."_s.arg(PostTimeoutMs / 1000);
     else if (reply->error() != QNetworkReply::NoError && answer.size() < MaxAnswerSize)
         result.Error = u"Internet connection error: "_s + reply->errorString();
     result.Answer = QString::fromUtf8(answer);

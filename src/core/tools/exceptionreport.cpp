@@ -89,6 +89,9 @@ QStringList BuildExceptionReport(const TReportedError& error) {
     if (!environment.isEmpty())
         lines << QString() << u"Environment Variables:"_s << PlainRule << EnvironmentLines(environment)
               << PlainRule;
+    // A message, a path or a variable may carry an address with its password.
+    for (QString& line : lines)
+        line = HideUrlCredentials(line);
     return lines;
 }
 

@@ -41,29 +41,43 @@ private:
 
 } // namespace
 
-QString VerifyInstallerSignature(const QString& path, const QString& signatureBase64,
-                                 const QString& publicKeyBase64) {
+QString VerifyOfferSignature(const TUpdateInfo& info, const QString& publicKeyBase64) {
     if (sodium_init() < 0)
         return u"The signature library could not be started."_s;
     const QByteArray key = DecodeBase64(publicKeyBase64);
     if (key.size() != crypto_sign_PUBLICKEYBYTES)
         return u"No valid public key for update signatures is configured."_s;
-    const QByteArray signature = DecodeBase64(signatureBase64);
+    const QByteArray signature = DecodeBase64(info.Signature);
     if (signature.size() != crypto_sign_BYTES)
         return u"The update information carries no valid signature."_s;
+    const QByteArray manifest = UpdateManifest(info);
+    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
+                                    reinterpret_cast<const unsigned char*>(manifest.constData()),
+                                    static_cast<unsigned long long>(manifest.size()),
+                                    reinterpret_cast<const unsigned char*>(key.constData())) != 0)
+        return u"The signature of the offered installer (its name, version, size and SHA-256) is not valid."_s;
+    return {};
+}
+
+QString CheckInstallerAgainstOffer(const QString& path, const TUpdateInfo& info) {
+    if (sodium_init() < 0)
+        return u"The signature library could not be started."_s;
     const TUniqueFd fd(open(path.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     struct stat st {};
     if (!fd.valid() || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return u"The downloaded file cannot be read."_s;
+    if (st.st_size != info.Size)
+        return u"The downloaded installer has %1 bytes, not the %2 that were offered."_s.arg(st.st_size)
+            .arg(info.Size);
     const Mapping map(fd.get(), static_cast<std::size_t>(st.st_size));
     if (map.Failed())
         return u"The downloaded file cannot be read."_s;
     static const unsigned char empty = 0;
-    const unsigned char* data = st.st_size ? map.Data() : &empty;
-    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()), data,
-                                    static_cast<unsigned long long>(st.st_size),
-                                    reinterpret_cast<const unsigned char*>(key.constData())) != 0)
-        return u"The signature of the downloaded installer is not valid."_s;
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, st.st_size ? map.Data() : &empty, static_cast<unsigned long long>(st.st_size));
+    const QByteArray hex = QByteArray(reinterpret_cast<const char*>(digest), sizeof digest).toHex();
+    if (QString::fromLatin1(hex) != info.Sha256)
+        return u"The SHA-256 of the downloaded installer is not the one that was offered."_s;
     return {};
 }
 

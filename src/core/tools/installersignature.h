@@ -1,13 +1,17 @@
 #pragma once
 
+#include "tools/updateinfo.h"
+
 #include <QString>
 
 namespace kestrix {
 
-// Checks the detached Ed25519 signature (base64) of the file's bytes against the public key
-// (base64). The file is read through a descriptor opened without following links. Returns an
-// empty text when the signature is valid, else why it is not.
-QString VerifyInstallerSignature(const QString& path, const QString& signatureBase64,
-                                 const QString& publicKeyBase64);
+// Checks the offer's Ed25519 signature (base64) of its manifest (UpdateManifest) against the public
+// key (base64). Returns an empty text when it is valid, else why it is not.
+QString VerifyOfferSignature(const TUpdateInfo& info, const QString& publicKeyBase64);
+
+// Checks that the file is the package the offer describes: its size and its SHA-256. The file is
+// read through a descriptor opened without following links. Empty text, or why it is not.
+QString CheckInstallerAgainstOffer(const QString& path, const TUpdateInfo& info);
 
 } // namespace kestrix

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <sys/resource.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -270,12 +271,43 @@ QStringList RunningProcessLines() {
     return Table({4, 29, 19, 50, 50}, {u"ID"_s, u"Name"_s, u"Version"_s, u"Description"_s, u"Path"_s}, rows);
 }
 
-bool IsSecretName(const QString& name) {
-    static const char16_t* const Words[] = {u"KEY",        u"TOKEN", u"SECRET", u"PASS",   u"PASSWORD",
-                                            u"CREDENTIAL", u"AUTH",  u"COOKIE", u"SESSION"};
-    return std::any_of(std::begin(Words), std::end(Words), [&name](const char16_t* word) {
-        return name.contains(QStringView(word), Qt::CaseInsensitive);
-    });
+bool IsHarmlessVariable(const QString& name) {
+    // Locale, desktop, display and toolkit settings: what a report needs to tell one machine's
+    // look and language from another's. Everything else may hold a secret under any name.
+    static const char16_t* const Names[] = {u"LANG",
+                                            u"LANGUAGE",
+                                            u"TZ",
+                                            u"HOME",
+                                            u"USER",
+                                            u"LOGNAME",
+                                            u"SHELL",
+                                            u"TERM",
+                                            u"PWD",
+                                            u"PATH",
+                                            u"TMPDIR",
+                                            u"DISPLAY",
+                                            u"WAYLAND_DISPLAY",
+                                            u"DESKTOP_SESSION",
+                                            u"GDK_BACKEND",
+                                            u"GTK_THEME",
+                                            u"KDE_FULL_SESSION",
+                                            u"KDE_SESSION_VERSION",
+                                            u"LD_LIBRARY_PATH",
+                                            u"LD_PRELOAD"};
+    static const char16_t* const Prefixes[] = {u"LC_", u"XDG_", u"QT_"};
+    return std::any_of(std::begin(Names), std::end(Names),
+                       [&name](const char16_t* allowed) { return name == QStringView(allowed); }) ||
+           std::any_of(std::begin(Prefixes), std::end(Prefixes),
+                       [&name](const char16_t* prefix) { return name.startsWith(QStringView(prefix)); });
+}
+
+QString HideUrlCredentials(const QString& text) {
+    // "scheme://user:password@host" and "scheme://token@host": everything between "//" and the
+    // last "@" before the host's end goes.
+    static const QRegularExpression Credentials(u"([A-Za-z][A-Za-z0-9+.-]*://)[^/?#\\s]*@"_s);
+    QString result = text;
+    result.replace(Credentials, u"\\1(hidden)@"_s);
+    return result;
 }
 
 QStringList EnvironmentLines(const QProcessEnvironment& environment) {
@@ -283,7 +315,8 @@ QStringList EnvironmentLines(const QProcessEnvironment& environment) {
     std::sort(names.begin(), names.end());
     QStringList lines;
     for (const QString& name : names)
-        lines << u' ' + name + u'=' + (IsSecretName(name) ? u"(hidden)"_s : environment.value(name));
+        lines << u' ' + name + u'=' +
+                     (IsHarmlessVariable(name) ? HideUrlCredentials(environment.value(name)) : u"(hidden)"_s);
     return lines;
 }
 

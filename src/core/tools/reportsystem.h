@@ -12,8 +12,11 @@ QStringList LoadedModuleLines();
 QStringList RunningProcessLines();
 QStringList EnvironmentLines(const QProcessEnvironment& environment);
 
-// A variable name that suggests a secret (key, token, password, cookie, session...).
-bool IsSecretName(const QString& name);
+// Variables whose values the report shows (locale, desktop, display, toolkit); every other one
+// is listed by name with its value hidden.
+bool IsHarmlessVariable(const QString& name);
+// The text with the credentials of every URL in it ("user:password@") replaced by "(hidden)".
+QString HideUrlCredentials(const QString& text);
 
 // "0.00 MB RAM" below 1 GiB, else "0.00 GB RAM".
 QString MemoryText(quint64 bytes);

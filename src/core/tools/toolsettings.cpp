@@ -15,6 +15,9 @@ TToolSettings ReadToolSettings(const TIniFile& ini) {
     s.UpdateCertificates = ini.ReadString(update, u"UpdateCertificates"_s, {}).trimmed();
     s.ErrorLogHost = ini.ReadString(errorLog, u"Host"_s, {}).trimmed();
     s.ErrorLogPath = ini.ReadString(errorLog, u"Path"_s, {}).trimmed();
+    const int deadline = ini.ReadInteger(update, u"RequestDeadline"_s, DefaultRequestDeadlineSeconds);
+    s.RequestDeadlineSeconds =
+        deadline > 0 && deadline <= 24 * 3600 ? deadline : DefaultRequestDeadlineSeconds;
     return s;
 }
 

@@ -6,6 +6,8 @@
 
 namespace kestrix {
 
+inline constexpr int DefaultRequestDeadlineSeconds = 60;
+
 // The settings of the update check and of the error-log server; all empty by default, so a
 // program nobody configured neither checks for updates nor sends anything.
 struct TToolSettings {
@@ -16,6 +18,9 @@ struct TToolSettings {
     // [ErrorLog]
     QString ErrorLogHost; // host, ":port" optional (8080 otherwise)
     QString ErrorLogPath; // path on that host, such as /errors/post
+    // [AutoUpdate] RequestDeadline: seconds for one whole request (update check, download, error
+    // log), however the server paces its bytes.
+    int RequestDeadlineSeconds = DefaultRequestDeadlineSeconds;
 
     bool SendsErrorLogs() const { return !ErrorLogHost.isEmpty() && !ErrorLogPath.isEmpty(); }
 };

@@ -2,6 +2,7 @@
 
 #include "tools/installersignature.h"
 
+#include <algorithm>
 #include <QByteArray>
 #include <QUrl>
 
@@ -17,6 +18,7 @@ TDownloadOptions UpdateDownloadOptions(const TToolSettings& settings, qint64 max
     TDownloadOptions options;
     options.MaxSize = maxSize;
     options.ExtraCertificatesFile = settings.UpdateCertificates;
+    options.DeadlineMs = settings.RequestDeadlineSeconds * 1000;
     return options;
 }
 
@@ -43,18 +45,28 @@ TUpdateCheckResult CheckUpdateInfo(const TToolSettings& settings, const QString&
     return result;
 }
 
-QString CheckOfferedInstaller(const TUpdateInfo& info) {
+QString CheckOfferedInstaller(const TUpdateInfo& info, const TToolSettings& settings,
+                              const QString& ownVersion) {
     const QUrl url(info.DownloadUrl, QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != u"https")
         return u"The installer's address %1 is not a secure (https) address."_s.arg(info.DownloadUrl);
     const QString name = InstallerFileName(url.path());
     if (!name.endsWith(u".deb"_s, Qt::CaseInsensitive))
         return u"The offered installer %1 is not a .deb package."_s.arg(info.DownloadUrl);
-    // An Ed25519 signature is 64 bytes; anything else cannot verify, so nothing is downloaded for it.
-    const auto signature =
-        QByteArray::fromBase64Encoding(info.Signature.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (info.Signature.isEmpty() || !signature || signature.decoded.size() != 64)
+    if (!IsNewVersion(info.Version, ownVersion))
+        return u"The offered version %1 is not newer than this program's %2."_s.arg(info.Version, ownVersion);
+    if (info.Signature.isEmpty())
         return u"The offered installer has no valid signature; it is not downloaded."_s;
+    if (info.Size <= 0 || info.Size > MaxInstallerSize)
+        return u"The offered installer names no size up to %1 bytes; it is not downloaded."_s.arg(
+            MaxInstallerSize);
+    if (info.Sha256.size() != 64 || !std::all_of(info.Sha256.begin(), info.Sha256.end(), [](QChar c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f');
+        }))
+        return u"The offered installer names no SHA-256; it is not downloaded."_s;
+    const QString invalid = VerifyOfferSignature(info, EffectiveUpdatePublicKey(settings));
+    if (!invalid.isEmpty())
+        return invalid + u" It is not downloaded."_s;
     return {};
 }
 
@@ -65,8 +77,9 @@ QString FinishInstallerDownload(TInstallerFile& file, const TUpdateInfo& info,
         file.Remove();
         return error;
     }
-    const QString invalid =
-        VerifyInstallerSignature(file.Path(), info.Signature, EffectiveUpdatePublicKey(settings));
+    QString invalid = VerifyOfferSignature(info, EffectiveUpdatePublicKey(settings));
+    if (invalid.isEmpty())
+        invalid = CheckInstallerAgainstOffer(file.Path(), info);
     if (!invalid.isEmpty()) {
         file.Remove();
         return invalid + u" The downloaded file was deleted and is not started."_s;

@@ -29,11 +29,13 @@ TUpdateCheckResult CheckUpdateInfo(const TToolSettings& settings, const QString&
                                    const std::atomic<bool>* stop = nullptr);
 
 // Why an offered installer is not even downloaded (empty when it may be): only a .deb package
-// with a signature, from an https address, is ever taken.
-QString CheckOfferedInstaller(const TUpdateInfo& info);
+// from an https address, of a version newer than `ownVersion`, whose manifest (name, version,
+// size, SHA-256) is signed by the effective public key, is ever taken.
+QString CheckOfferedInstaller(const TUpdateInfo& info, const TToolSettings& settings,
+                              const QString& ownVersion);
 
-// After the download into `file` has ended well: closes it and checks its signature against the
-// effective public key. On any failure the file is deleted and the text says why.
+// After the download into `file` has ended well: closes it and checks it against the signed offer
+// (size and SHA-256). On any failure the file is deleted and the text says why.
 QString FinishInstallerDownload(TInstallerFile& file, const TUpdateInfo& info, const TToolSettings& settings);
 
 // The command that hands a checked installer to the desktop's package installer.

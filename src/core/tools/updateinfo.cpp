@@ -3,10 +3,24 @@
 #include "app/verinfo.h"
 
 #include <QStringList>
+#include <QUrl>
 
 namespace kestrix {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+qint64 ParseSize(const QString& text) {
+    if (text.isEmpty() || text.size() > 18)
+        return -1;
+    for (QChar c : text)
+        if (c < u'0' || c > u'9')
+            return -1;
+    return text.toLongLong();
+}
+
+} // namespace
 
 TUpdateInfo ParseUpdateInfo(const QByteArray& text) {
     TUpdateInfo info;
@@ -25,8 +39,19 @@ TUpdateInfo ParseUpdateInfo(const QByteArray& text) {
             info.DownloadUrl = value;
         else if (name.compare(u"Signature", Qt::CaseInsensitive) == 0)
             info.Signature = value;
+        else if (name.compare(u"Size", Qt::CaseInsensitive) == 0)
+            info.Size = ParseSize(value);
+        else if (name.compare(u"SHA256", Qt::CaseInsensitive) == 0)
+            info.Sha256 = value.toLower();
     }
     return info;
+}
+
+QByteArray UpdateManifest(const TUpdateInfo& info) {
+    const QString name = InstallerFileName(QUrl(info.DownloadUrl).path());
+    return (u"Kestrix update\nName: "_s + name + u"\nVersion: "_s + info.Version + u"\nSize: "_s +
+            QString::number(info.Size) + u"\nSHA256: "_s + info.Sha256 + u"\n"_s)
+        .toUtf8();
 }
 
 QString GetVersionToken(QString& text) {

@@ -33,10 +33,13 @@ void TMainForm::OpenIniFile() {
     context.TagEngineAvailable = TagEngineAvailable();
     context.UserDataFolder = FFolders.UserDataFolder;
     QString error;
-    FSettings =
-        LoadSettingsFile(DataFileReadPath(FFolders, QString::fromUtf16(SettingsFileName)), context, &error);
+    QStringList notes;
+    FSettings = LoadSettingsFile(DataFileReadPath(FFolders, QString::fromUtf16(SettingsFileName)), context,
+                                 &error, &notes);
     if (!error.isEmpty()) // something else than a settings file where it belongs: say so, go on
         ShowMessage(this, QMessageBox::Warning, error + u"\n"_s + LocalText("BuiltInSettingsUsed"));
+    else if (!notes.isEmpty()) // a value that cannot be used: its default is, and the user learns which
+        ShowMessage(this, QMessageBox::Warning, notes.join(u'\n'));
     LanguageManager().SelectStartLanguage(FSettings.LangID);
     if (FSettings.AutoDeleteLogFiles)
         DeleteOldLogs(FSettings.LogDirectory, FSettings.DaysToKeepLogFiles);

@@ -42,6 +42,7 @@ QMessageBox::StandardButton MessageDlgCheck(QWidget* parent, const QString& msg,
                                             QMessageBox::StandardButtons buttons) {
     QMessageBox box(dlgType, Caption({}), Lines(msg), buttons, parent);
     box.setObjectName(QString::fromLatin1(MessageDlgCheckName));
+    box.setTextFormat(Qt::PlainText);
     auto* check = new QCheckBox(checkCaption, &box);
     check->setChecked(checked);
     box.setCheckBox(check);
@@ -55,6 +56,8 @@ QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon type,
                                         QMessageBox::StandardButtons buttons, const QString& caption) {
     QMessageBox box(type, Caption(caption), Lines(text), buttons, parent);
     box.setObjectName(QString::fromLatin1(MessageBoxName));
+    // Texts hold names and answers from outside: markup in them is shown, never followed.
+    box.setTextFormat(Qt::PlainText);
     LocaliseStandardButtons(box);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }

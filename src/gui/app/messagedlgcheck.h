@@ -11,7 +11,8 @@ QMessageBox::StandardButton MessageDlgCheck(QWidget* parent, const QString& msg,
                                             bool& checked, QMessageBox::Icon dlgType,
                                             QMessageBox::StandardButtons buttons);
 
-// A plain modal box captioned with the application title; "\r\n" in texts become line breaks.
+// A plain modal box captioned with the application title; "\r\n" in texts become line breaks. The
+// text is plain text: markup in it is shown as written.
 QMessageBox::StandardButton ShowMessage(QWidget* parent, QMessageBox::Icon type, const QString& text,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                         const QString& caption = {});

@@ -254,11 +254,11 @@ TMailSources TEmailMode::Sources() {
         TImapAccount account = sources.Accounts[i];
         const QString key = accounts.ImapAccounts[i].KeyringKey();
         if (auto session = FPasswords.find(key); session != FPasswords.end()) {
-            account.Password = session->second;
+            account.Password = session->second.toUtf8();
         } else {
             const TKeyringAnswer answer = ReadKeyringPassword(key);
             if (answer.Password) {
-                account.Password = *answer.Password;
+                account.Password = answer.Password->toUtf8();
             } else {
                 // Asked once per run; the answer stays in memory only.
                 bool ok = false;
@@ -269,7 +269,8 @@ TMailSources TEmailMode::Sources() {
                                           QLineEdit::Password, QString(), &ok);
                 if (!ok || password.isEmpty())
                     continue; // the account is left out of this run
-                FPasswords[key] = account.Password = password;
+                FPasswords[key] = password;
+                account.Password = password.toUtf8();
             }
         }
         kept.push_back(account);

@@ -106,7 +106,7 @@ void TImapAccountForm::OKButtonClick() {
         return;
     }
     email::TImapAccount account = email::ImapAccountFromSetting(a);
-    account.Password = password;
+    account.Password = password.toUtf8();
     for (;;) {
         try {
             email::CheckImapAccount(account);

@@ -146,7 +146,12 @@ void TfrmAutoUpdate::CheckFinished() {
     }
     const TUpdateInfo info = ParseUpdateInfo(FReceived);
     if (info.IsValid() && IsNewVersion(info.Version, OwnVersion())) {
-        ShowOffered(info);
+        // An offer that could never be installed is no offer: the window says why.
+        FErrorMessage = CheckOfferedInstaller(info, FSettings, OwnVersion());
+        if (FErrorMessage.isEmpty())
+            ShowOffered(info);
+        else
+            ShowFailure();
         return;
     }
     btnCancel->setText(LocalText("Close"));
@@ -184,7 +189,7 @@ void TfrmAutoUpdate::DownloadUpdate() {
     pbStatus->setRange(0, 0);
     pbStatus->setValue(0);
     pbStatus->show();
-    FErrorMessage = CheckOfferedInstaller(FInfo);
+    FErrorMessage = CheckOfferedInstaller(FInfo, FSettings, OwnVersion());
     FInstaller = std::make_unique<TInstallerFile>();
     if (FErrorMessage.isEmpty())
         FErrorMessage = FInstaller->Create(InstallerFileName(QUrl(FInfo.DownloadUrl).path()));

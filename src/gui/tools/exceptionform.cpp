@@ -1,6 +1,6 @@
 #include "gui/tools/exceptionform.h"
 
-#include "app/atomicfile.h"
+#include "app/atomicwriter.h"
 #include "gui/app/messagedlgcheck.h"
 #include "tools/errorlogpost.h"
 #include "tools/exceptionreport.h"
@@ -75,10 +75,10 @@ TExceptionForm::TExceptionForm(QStringList errorLog, const QString& message, TTo
 }
 
 QString TExceptionForm::SaveErrorLogTo(const QString& path) const {
-    QString error;
-    if (!WriteFileAtomically(path, ReportFileBytes(FErrorLog), &error))
-        return error;
-    return {};
+    // The writer of every export: a device or pipe is written in place, a link never replaced.
+    TAtomicFileWriter writer(path);
+    writer.Write(ReportFileBytes(FErrorLog));
+    return writer.Commit() ? QString() : writer.Error();
 }
 
 QString TExceptionForm::ViewErrorLog() {

@@ -22,10 +22,12 @@ void TExceptionHandler::ShowExceptionReport(const TReportedError& error) {
 }
 
 bool TExceptionHandler::ShowPendingCrashReport(const QString& crashFilePath) {
-    const auto error = TakeCrashFile(crashFilePath);
-    if (!error)
+    const auto pending = ReadCrashFile(crashFilePath);
+    if (!pending)
         return false;
-    ShowExceptionReport(*error);
+    ShowExceptionReport(pending->Error);
+    // Dealt with only now: a crash while the report was open left its own report for next time.
+    RemoveCrashFile(crashFilePath, pending->Seen);
     return true;
 }
 

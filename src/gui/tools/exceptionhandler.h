@@ -28,7 +28,8 @@ public:
 
     // The report window for the error, modal; several errors give several windows in a row.
     void ShowExceptionReport(const TReportedError& error);
-    // Shows the report that the crash file holds, if any, and deletes the file.
+    // Shows the report that the crash file holds, if any, and deletes the file once it was dealt
+    // with (unless a new crash wrote it meanwhile).
     bool ShowPendingCrashReport(const QString& crashFilePath);
 
     // The handler of the running TKestrixApplication; nullptr under another application object.

@@ -37,7 +37,8 @@ void CheckForUpdateOnStartup(QWidget* parent) {
                          } catch (const std::exception&) {
                              return; // without its own version the program cannot compare
                          }
-                         if (!info.IsValid() || !IsNewVersion(info.Version, own))
+                         // The quiet check at start offers only what could be installed.
+                         if (!info.IsValid() || !CheckOfferedInstaller(info, settings, own).isEmpty())
                              return;
                          auto* form = qobject_cast<TMainForm*>(window.data());
                          if (form && form->SearchRunning())

@@ -241,6 +241,34 @@ TEST(SettingsFile, RoundTripKeepsUnknownSectionsAndKeys) {
     EXPECT_EQ(again, s);
 }
 
+// A size that is not a usable number leaves its limit at the default (off) and is named; a
+// usable one is taken as it is.
+TEST(SettingsFile, SizesThatAreNoUsableNumberKeepTheDefaultAndAreNamed) {
+    const QString digits309 = u"9"_s.repeated(309);
+    for (const QString& value : {u"inf"_s, u"-inf"_s, u"nan"_s, u"1e400"_s, digits309, u"-5"_s, u"lots"_s}) {
+        for (const QString& key : {u"MinSize"_s, u"MaxSize"_s}) {
+            TKestrixSettings s;
+            QStringList notes;
+            ReadSettings(TIniFile::FromBytes(Utf16File(
+                             u"[FileSize Options]\n%1=%2\n%1Enable=1\n%1Unit=2\n"_s.arg(key, value))),
+                         s, Context(), &notes);
+            const TSizeLimitSetting& limit = key == u"MinSize" ? s.MinSize : s.MaxSize;
+            EXPECT_EQ(limit, TSizeLimitSetting{}) << key.toStdString() << "=" << value.left(20).toStdString();
+            ASSERT_EQ(notes.size(), 1) << key.toStdString() << "=" << value.left(20).toStdString();
+            EXPECT_TRUE(
+                notes[0].startsWith(u"The setting %1 in [FileSize Options] is not a usable size"_s.arg(key)))
+                << notes[0].toStdString();
+        }
+    }
+    TKestrixSettings s;
+    QStringList notes;
+    ReadSettings(
+        TIniFile::FromBytes(Utf16File(u"[FileSize Options]\nMaxSize=1.5\nMaxSizeEnable=1\nMinSize=0\n"_s)), s,
+        Context(), &notes);
+    EXPECT_TRUE(notes.isEmpty()) << notes.join(u'\n').toStdString();
+    EXPECT_EQ(s.MaxSize, (TSizeLimitSetting{true, u"1.5"_s, 1}));
+}
+
 TEST(SettingsFile, UnconvertibleSizeTextLeavesTheStoredNumber) {
     test::TempTree dir;
     const QString path = dir.path(u"Kestrix.ini"_s);

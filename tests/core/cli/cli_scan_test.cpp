@@ -1,10 +1,13 @@
 #include "support/tempdir.h"
 
+#include <future>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrix::test {
@@ -143,6 +146,30 @@ TEST_F(CliScanTest, LogDirGetsTheDaysLogWithTheSkippedFiles) {
         QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
     EXPECT_TRUE(text.contains(u"File Skipped  \t"_s + tree.path(u"empty.txt"_s) + u"\t[Zero-Size File]"_s));
     EXPECT_TRUE(text.contains(u"Scan Finished "_s));
+}
+
+// --output onto a FIFO feeds its reader and leaves the FIFO; onto a dangling link it is refused.
+TEST_F(CliScanTest, OutputGoesIntoAPipeAndNeverReplacesALink) {
+    tree.write(u"a.txt"_s, "same");
+    tree.write(u"b.txt"_s, "same");
+    const QString fifo = home.fifo(u"pipe"_s);
+    auto reader = std::async(std::launch::async, [&fifo] { return ReadFifo(fifo, 30000); });
+    const CliResult piped = Run(
+        {u"scan"_s, u"--no-skip-temp-files"_s, u"--format"_s, u"csv"_s, u"--output"_s, fifo, tree.path()});
+    EXPECT_EQ(piped.ExitCode, 0) << piped.Err.toStdString();
+    EXPECT_TRUE(reader.get().contains("b.txt"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    // A link to nothing is neither replaced nor followed to create its target.
+    const QString link = home.symlink(home.path(u"nowhere.csv"_s), u"out.csv"_s);
+    const CliResult refused = Run({u"scan"_s, u"--no-skip-temp-files"_s, u"--output"_s, link, tree.path()});
+    EXPECT_EQ(refused.ExitCode, 1); // a --output that cannot be written, as a missing folder
+    EXPECT_TRUE(refused.Err.contains(u"Cannot write the results: cannot write "_s + link))
+        << refused.Err.toStdString();
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(home.path(u"nowhere.csv"_s)));
 }
 
 } // namespace

@@ -95,17 +95,20 @@ bool TDovecotServer::Start() {
     QDir().mkpath(Maildir() + u"/new"_s);
     QDir().mkpath(Maildir() + u"/tmp"_s);
     QFile passwd(d + u"/passwd"_s);
-    if (!passwd.open(QIODevice::WriteOnly) || passwd.write("tester:{PLAIN}s3cret-test\n") <= 0)
+    QByteArray users = "tester:{PLAIN}s3cret-test\n";
+    for (const auto& [name, password] : AwkwardLogins())
+        users += name.toUtf8() + ":{PLAIN.B64}" + password.toBase64() + "\n";
+    if (!passwd.open(QIODevice::WriteOnly) || passwd.write(users) != users.size())
         return false;
     passwd.close();
     const QString user = QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
-    QString users = IsRoot() ? u"mail_uid = nobody\nmail_gid = nogroup\nfirst_valid_uid = 1\n"_s
-                             : u"default_internal_user = %1\ndefault_login_user = %1\n"_s.arg(user);
+    QString owners = IsRoot() ? u"mail_uid = nobody\nmail_gid = nogroup\nfirst_valid_uid = 1\n"_s
+                              : u"default_internal_user = %1\ndefault_login_user = %1\n"_s.arg(user);
     QFile conf(d + u"/dovecot.conf"_s);
     const QString text =
         u"base_dir = %1/run\nstate_dir = %1/state\nlog_path = %1/dovecot.log\n"
         "protocols = imap\nlisten = 127.0.0.1\nssl = required\nssl_cert = <%1/cert.pem\n"
-        "ssl_key = <%1/key.pem\nauth_mechanisms = plain login\n"
+        "ssl_key = <%1/key.pem\nauth_mechanisms = plain login\nauth_verbose = yes\n"
         "mail_location = maildir:~/Maildir\n%3"
         "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u %1/passwd\n}\n"
         "userdb {\n  driver = static\n  args = home=%1/home/%u\n}\n"
@@ -115,7 +118,7 @@ bool TDovecotServer::Start() {
         "namespace inbox {\n  inbox = yes\n  separator = /\n"
         "  mailbox Trash {\n    special_use = \\Trash\n    auto = create\n  }\n}\n"_s.arg(d)
             .arg(FPort)
-            .arg(users);
+            .arg(owners);
     QDir().mkpath(d + u"/run"_s);
     QDir().mkpath(d + u"/state"_s);
     if (!conf.open(QIODevice::WriteOnly) || conf.write(text.toUtf8()) <= 0)
@@ -169,6 +172,13 @@ void TDovecotServer::Stop() {
             ::kill(-master, SIGKILL);
         }
     }
+}
+
+int TDovecotServer::LoginsWithControlCharacters() const {
+    QFile log(FDir.path() + u"/dovecot.log"_s);
+    if (!log.open(QIODevice::ReadOnly))
+        return -1;
+    return int(log.readAll().count("Attempted login with password having illegal chars"));
 }
 
 } // namespace kestrix::test

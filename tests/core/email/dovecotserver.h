@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QTemporaryDir>
+#include <utility>
 
 namespace kestrix::test {
 
@@ -19,11 +21,22 @@ public:
     int Port() const { return FPort; }
     QString User() const { return QStringLiteral("tester"); }
     QString Password() const { return QStringLiteral("s3cret-test"); }
+    // Further users whose passwords no quoted string can carry: (user, password bytes). Dovecot
+    // itself refuses a password with a CR or LF after it has received it ("password having illegal
+    // chars" in its log); one that is not UTF-8 logs in.
+    static QList<std::pair<QString, QByteArray>> AwkwardLogins() {
+        return {{QStringLiteral("crlf"), QByteArray("line\rbreak\nand more")},
+                {QStringLiteral("latin"), QByteArray("p\xE4ss \xFF\xFEword")},
+                {QStringLiteral("cr"), QByteArray("only\rcr")}};
+    }
     QString Fingerprint() const { return FFingerprint; }
     // The user's Maildir (INBOX) and a file written into it (owned by the server's mail user).
     QString Maildir() const;
     void WriteMessage(const QString& folderAndSub, const QString& name, const QByteArray& content);
     void Stop();
+    // How often the log says that a login brought a password with a CR or LF: proof that the
+    // password reached the server whole, inside a well-formed command.
+    int LoginsWithControlCharacters() const;
 
 private:
     bool Start();

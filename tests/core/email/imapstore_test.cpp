@@ -30,8 +30,10 @@ protected:
         Server.WriteMessage(u".Trash/cur"_s, u"5.a.host:2,S"_s, Message("Hello", "same"));
     }
     TImapAccount Account(const QString& fingerprint) const {
-        return {u"Test"_s,     u"127.0.0.1"_s,    Server.Port(), TImapSecurity::StartTls,
-                Server.User(), Server.Password(), fingerprint};
+        return {u"Test"_s,     u"127.0.0.1"_s,
+                Server.Port(), TImapSecurity::StartTls,
+                Server.User(), Server.Password().toUtf8(),
+                fingerprint};
     }
     TMailStoreFactory Factory() const {
         return [account = Account(Server.Fingerprint())] {
@@ -84,8 +86,72 @@ TEST_F(ImapStoreTest, UntrustedCertificateAndWrongPasswordAreRefused) {
         EXPECT_TRUE(e.Message().contains(Server.Fingerprint())) << e.Message().toStdString();
     }
     TImapAccount wrong = Account(Server.Fingerprint());
-    wrong.Password = u"nope"_s;
+    wrong.Password = "nope";
     EXPECT_THROW(OpenImapStore({wrong})->Folders()->GetLast()->Folders(), TMailStoreError);
+}
+
+// A password with a CR or LF, or with bytes that are not UTF-8, reaches the server as its bytes in
+// a well-formed command: one that is not UTF-8 logs in (and fails read as UTF-8); one with a CR or
+// LF arrives whole, as Dovecot's log shows, and is refused by Dovecot's own rule, as a refused
+// login and not as a broken connection.
+TEST_F(ImapStoreTest, PasswordsOfAnyBytesReachTheServerAsGiven) {
+    int withControl = 0;
+    for (const auto& [user, password] : test::TDovecotServer::AwkwardLogins()) {
+        TImapAccount account = Account(Server.Fingerprint());
+        account.User = user;
+        account.Password = password;
+        const bool control = password.contains('\r') || password.contains('\n');
+        try {
+            OpenImapStore({account})->Folders()->GetLast()->Folders();
+            EXPECT_FALSE(control) << user.toStdString();
+        } catch (const TMailStoreError& e) {
+            EXPECT_TRUE(control) << user.toStdString() << ": " << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(u"refused the login of "_s + user)) << e.Message().toStdString();
+        }
+        withControl += control;
+        EXPECT_EQ(Server.LoginsWithControlCharacters(), withControl) << user.toStdString();
+        account.Password = QString::fromUtf8(password).toUtf8();
+        if (!control && account.Password != password) {
+            EXPECT_THROW(OpenImapStore({account})->Folders()->GetLast()->Folders(), TMailStoreError)
+                << user.toStdString();
+        }
+    }
+}
+
+// The CLI's password file gives its first line's bytes; an empty one is named as such.
+TEST_F(ImapStoreTest, CliPasswordFileKeepsItsBytesAndAnEmptyOneIsNamed) {
+    QTemporaryDir dir;
+    QFile settings(dir.filePath(u"Kestrix.ini"_s));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.close();
+    const auto run = [&](const QString& user, const QByteArray& fileContent) {
+        QFile password(dir.filePath(u"password"_s));
+        EXPECT_TRUE(password.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        password.write(fileContent);
+        password.close();
+        QProcess p;
+        p.start(QString::fromUtf8(KESTRIX_CLI_PATH),
+                {u"mail"_s, u"--imap"_s, u"%1@127.0.0.1:%2"_s.arg(user).arg(Server.Port()), u"--starttls"_s,
+                 u"--password-file"_s, password.fileName(), u"--accept-fingerprint"_s, Server.Fingerprint(),
+                 u"--format"_s, u"csv"_s, u"--settings"_s, dir.filePath(u"Kestrix.ini"_s)});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return std::pair{p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+    };
+    for (const auto& [user, password] : test::TDovecotServer::AwkwardLogins()) {
+        if (password.contains('\n'))
+            continue; // a file's first line cannot hold one
+        const int before = Server.LoginsWithControlCharacters();
+        const auto [code, err] = run(user, password + "\r\n");
+        if (password.contains('\r')) {
+            EXPECT_EQ(code, 1) << user.toStdString() << ": " << err.toStdString();
+            EXPECT_EQ(Server.LoginsWithControlCharacters(), before + 1) << user.toStdString();
+        } else {
+            EXPECT_EQ(code, 0) << user.toStdString() << ": " << err.toStdString();
+        }
+    }
+    const auto [code, err] = run(Server.User(), "\n");
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(err.contains(u"is empty"_s)) << err.toStdString();
 }
 
 TEST_F(ImapStoreTest, DeleteMovesExactlyOneIntoTrashAndMoveKeepsTheBytes) {

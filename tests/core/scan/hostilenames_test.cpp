@@ -105,8 +105,30 @@ TEST(HostileNames, ListLinesHoldingANulArePassedOver) {
     ScanState state;
     state.StopRequested = false;
     state.ReserveForWalk();
-    EXPECT_EQ(LoadListFile(state, tree.write(u"list.txt"_s, list), TCompareMode::cmCRC32, {}), 2);
+    EXPECT_EQ(LoadListFile(state, tree.write(u"list.txt"_s, list), TCompareMode::cmCRC32, {}).WithNul, 2);
     EXPECT_EQ(Found(state), QStringList{ab});
+}
+
+// Lines longer than MaxListLine are passed over and counted, the files named around them taken:
+// one line that ends within a piece, one that spans many pieces, one at the file's end without a
+// line end; a line of exactly MaxListLine bytes is read as a name.
+TEST(HostileNames, OverlongListLinesArePassedOver) {
+    test::TempTree tree;
+    const QString a = tree.write(u"a"_s, "1");
+    const QString b = tree.write(u"b"_s, "22");
+    const QString c = tree.write(u"c"_s, "333");
+    const QByteArray exact = "/" + QByteArray(MaxListLine - 1, 'x');
+    const QByteArray list = QByteArray(MaxListLine + 1, 'y') + "\n" + a.toUtf8() + "\n" +
+                            QByteArray(5 * MaxListLine, 'z') + "\r\n" + b.toUtf8() + "\n" + exact + "\n" +
+                            c.toUtf8() + "\n" + QByteArray(3 * MaxListLine, 'w');
+    ScanState state;
+    state.StopRequested = false;
+    state.ReserveForWalk();
+    const TListFileSkips skips =
+        LoadListFile(state, tree.write(u"list.txt"_s, list), TCompareMode::cmCRC32, {});
+    EXPECT_EQ(skips.TooLong, 3);
+    EXPECT_EQ(skips.WithNul, 0);
+    EXPECT_EQ(Found(state), (QStringList{a, b, c}));
 }
 
 TEST(HostileNames, ListFilesThatAreNoRegularFileOrAStopEndTheRead) {

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <stdexcept>
 #include <system_error>
+#include <unistd.h>
 
 namespace kestrix {
 namespace {
@@ -18,6 +19,10 @@ using namespace Qt::StringLiterals;
 
 [[gnu::noinline]] void ThrowFromReportTest() {
     throw std::runtime_error("broken & \"quoted\"");
+}
+
+[[gnu::noinline]] void ThrowUrlFromReportTest() {
+    throw std::runtime_error("cannot reach https://dan:msgpass@api.example/v1");
 }
 
 [[gnu::noinline]] void ThrowSystemErrorFromReportTest() {
@@ -79,27 +84,55 @@ TEST(ExceptionReport, ShowsTheCodeOfAnOperatingSystemError) {
     EXPECT_TRUE(NamesFrame(error.CallStack, u"ThrowSystemErrorFromReportTest"_s));
 }
 
-TEST(ExceptionReport, HidesTheValuesOfSecretLookingVariables) {
+// Only an allow-list of harmless variables shows values: a secret under a harmless-looking name
+// (a proxy or database address with its password, a DSN, a client's password variable) shows its
+// name only, and an address in a shown value or in the message loses its credentials.
+TEST(ExceptionReport, ShowsValuesOnlyOfHarmlessVariablesAndNoCredentials) {
     QProcessEnvironment env;
     env.insert(u"HOME"_s, u"/home/ann"_s);
-    const char16_t* const secrets[] = {
-        u"GITHUB_TOKEN",   u"AWS_SECRET_ACCESS_KEY", u"DB_PASSWORD", u"SSH_AUTH_SOCK",
-        u"MY_Credentials", u"SESSION_COOKIE",        u"api_key",     u"PASSPHRASE"};
-    for (const char16_t* name : secrets)
-        env.insert(QString::fromUtf16(name), u"s3cr3t-value"_s);
+    env.insert(u"LC_TIME"_s, u"de_DE.UTF-8"_s);
+    env.insert(u"XDG_CURRENT_DESKTOP"_s, u"KDE"_s);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    env.insert(u"XDG_CONFIG_DIRS"_s, u"https://eve:xdgpass@cfg.example/etc"_s);
+    const char16_t* const hidden[] = {u"HTTPS_PROXY",  u"https_proxy",  u"DATABASE_URL",  u"SENTRY_DSN",
+                                      u"MYSQL_PWD",    u"GITHUB_TOKEN", u"SSH_AUTH_SOCK", u"EDITOR",
+                                      u"npm_config_x", u"LANGX"};
+    for (const char16_t* name : hidden)
+        env.insert(QString::fromUtf16(name), u"s3cr3t-value http://carol:proxypass@proxy.example:3128"_s);
     const QStringList lines = EnvironmentLines(env);
-    EXPECT_TRUE(lines.contains(u" HOME=/home/ann"_s));
-    EXPECT_FALSE(lines.join(u'\n').contains(u"s3cr3t"_s));
-    for (const char16_t* name : secrets)
+    const QString text = lines.join(u'\n');
+    for (const QString& shown :
+         {u" HOME=/home/ann"_s, u" LC_TIME=de_DE.UTF-8"_s, u" XDG_CURRENT_DESKTOP=KDE"_s,
+          u" QT_QPA_PLATFORM=offscreen"_s, u" XDG_CONFIG_DIRS=https://(hidden)@cfg.example/etc"_s})
+        EXPECT_TRUE(lines.contains(shown)) << shown.toStdString() << "\n" << text.toStdString();
+    for (const char16_t* name : hidden)
         EXPECT_TRUE(lines.contains(u' ' + QString::fromUtf16(name) + u"=(hidden)"_s))
             << QString::fromUtf16(name).toStdString();
+    for (const char16_t* secret : {u"s3cr3t", u"proxypass", u"xdgpass", u"carol", u"eve"})
+        EXPECT_FALSE(text.contains(QStringView(secret))) << QString::fromUtf16(secret).toStdString();
 
-    // The same through the whole report of this process.
-    qputenv("KESTRIX_TEST_API_TOKEN", "tok-123456789");
-    const QString report = BuildExceptionReport(DescribeException(Caught(ThrowFromReportTest))).join(u'\n');
-    qunsetenv("KESTRIX_TEST_API_TOKEN");
-    EXPECT_TRUE(report.contains(u" KESTRIX_TEST_API_TOKEN=(hidden)"_s));
-    EXPECT_FALSE(report.contains(u"tok-123456789"_s));
+    const struct {
+        QString Text;
+        QString Hidden;
+    } urls[] = {
+        {u"postgres://bob:pw@db.example/app"_s, u"postgres://(hidden)@db.example/app"_s},
+        {u"see https://tok@h.example and ftp://a:b:c@f.example/x?y=z@w"_s,
+         u"see https://(hidden)@h.example and ftp://(hidden)@f.example/x?y=z@w"_s},
+        {u"https://h.example/path@not-a-user"_s, u"https://h.example/path@not-a-user"_s},
+        {u"mail bob@example.org"_s, u"mail bob@example.org"_s},
+    };
+    for (const auto& url : urls)
+        EXPECT_EQ(HideUrlCredentials(url.Text), url.Hidden);
+
+    // The same through the whole report of this process, the message included.
+    qputenv("KESTRIX_TEST_DATABASE_URL", "postgres://bob:dbpass-123@db.example/app");
+    const QString report =
+        BuildExceptionReport(DescribeException(Caught(ThrowUrlFromReportTest))).join(u'\n');
+    qunsetenv("KESTRIX_TEST_DATABASE_URL");
+    EXPECT_TRUE(report.contains(u" KESTRIX_TEST_DATABASE_URL=(hidden)"_s));
+    EXPECT_TRUE(report.contains(u"https://(hidden)@api.example/v1"_s)) << report.toStdString();
+    EXPECT_FALSE(report.contains(u"dbpass-123"_s));
+    EXPECT_FALSE(report.contains(u"msgpass"_s));
 }
 
 TEST(ExceptionReport, MemoryLineChangesUnitAtOneGibibyte) {
@@ -199,13 +232,67 @@ TEST_F(CrashFileTest, SegvLeavesAReportWithTheCrashingFunction) {
             CrashBySegv();
         },
         ::testing::KilledBySignal(SIGSEGV), "");
-    const auto error = TakeCrashFile(path);
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->Message.endsWith(u"with this error: Fatal signal SIGSEGV (11)"_s))
-        << error->Message.toStdString();
-    EXPECT_TRUE(NamesFrame(error->CallStack, u"CrashBySegv"_s)) << error->CallStack.join(u'\n').toStdString();
-    EXPECT_FALSE(QFile::exists(path)); // shown once
-    EXPECT_FALSE(TakeCrashFile(path));
+    const auto pending = ReadCrashFile(path);
+    ASSERT_TRUE(pending);
+    const TReportedError& error = pending->Error;
+    EXPECT_TRUE(error.Message.endsWith(u"with this error: Fatal signal SIGSEGV (11)"_s))
+        << error.Message.toStdString();
+    EXPECT_TRUE(NamesFrame(error.CallStack, u"CrashBySegv"_s)) << error.CallStack.join(u'\n').toStdString();
+    EXPECT_TRUE(QFile::exists(path)); // until the report was dealt with
+    RemoveCrashFile(path, pending->Seen);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_FALSE(ReadCrashFile(path));
+}
+
+// The report of one crash is open when the program crashes again: the file keeps the new report
+// when the first one is dealt with.
+TEST_F(CrashFileTest, ACrashWhileTheReportIsOpenLeavesItsReport) {
+    EXPECT_EXIT(
+        {
+            InstallForChild();
+            CrashBySegv();
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    // No assertion before the next death test: its child runs this test from the start.
+    const auto first = ReadCrashFile(path);
+    EXPECT_EXIT(
+        {
+            InstallForChild();
+            TerminateByNoexcept();
+        },
+        ::testing::KilledBySignal(SIGABRT), "");
+    ASSERT_TRUE(first);
+    RemoveCrashFile(path, first->Seen);
+    const auto second = ReadCrashFile(path);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->Error.ClassName, u"std::length_error"_s);
+    RemoveCrashFile(path, second->Seen);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// A FIFO (with or without a reader) or a second name of another file at the crash file's place is
+// never written: the crashing program ends by its signal at once, the other file keeps its bytes.
+TEST_F(CrashFileTest, OnlyARegularFileOfItsOwnGetsTheReport) {
+    tree.fifo(u"Kestrix.crash"_s);
+    EXPECT_EXIT(
+        {
+            InstallForChild();
+            alarm(10); // a handler stuck in open() ends by SIGALRM instead
+            CrashBySegv();
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_TRUE(QFile::remove(path));
+    const QString other = tree.write(u"other.txt"_s, "keep me");
+    EXPECT_EQ(::link(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()), 0);
+    EXPECT_EXIT(
+        {
+            InstallForChild();
+            CrashBySegv();
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    QFile kept(other);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "keep me");
 }
 
 TEST_F(CrashFileTest, TerminateLeavesTheExceptionAndItsThrower) {
@@ -215,8 +302,9 @@ TEST_F(CrashFileTest, TerminateLeavesTheExceptionAndItsThrower) {
             TerminateByNoexcept();
         },
         ::testing::KilledBySignal(SIGABRT), "");
-    const auto error = TakeCrashFile(path);
-    ASSERT_TRUE(error);
+    const auto pending = ReadCrashFile(path);
+    ASSERT_TRUE(pending);
+    const auto* error = &pending->Error;
     EXPECT_EQ(error->ClassName, u"std::length_error"_s);
     EXPECT_TRUE(error->Message.endsWith(u"with this error: no room left"_s));
     EXPECT_TRUE(NamesFrame(error->CallStack, u"ThrowForTerminate"_s))
@@ -227,11 +315,11 @@ TEST_F(CrashFileTest, TerminateLeavesTheExceptionAndItsThrower) {
 
 TEST_F(CrashFileTest, AFileOfAnotherKindIsNotReported) {
     tree.write(u"Kestrix.crash"_s, "Message: forged\n");
-    EXPECT_FALSE(TakeCrashFile(path));
+    EXPECT_FALSE(ReadCrashFile(path));
     EXPECT_FALSE(QFile::exists(path));
     tree.symlink(tree.path(u"elsewhere"_s), u"Kestrix.crash"_s);
     tree.write(u"elsewhere"_s, "KESTRIX-CRASH 1\nMessage: via a link\n");
-    EXPECT_FALSE(TakeCrashFile(path)); // never read through a link
+    EXPECT_FALSE(ReadCrashFile(path)); // never read through a link
 }
 
 } // namespace
