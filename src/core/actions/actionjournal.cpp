@@ -279,7 +279,8 @@ bool TActionJournal::Append(TJournalEntry entry) {
     const QByteArray line = JournalLine(entry);
     const ssize_t n = ::write(FFd.get(), line.constData(), static_cast<std::size_t>(line.size()));
     if (n != line.size()) {
-        FError = QStringLiteral("Cannot write the action journal: %1").arg(SystemText(n < 0 ? errno : ENOSPC));
+        FError =
+            QStringLiteral("Cannot write the action journal: %1").arg(SystemText(n < 0 ? errno : ENOSPC));
         return false;
     }
     return true;
@@ -322,7 +323,8 @@ std::vector<TJournalEntry> ReadJournal(const QString& path, QString& error) {
     const QByteArray single = EncodeFileName(real);
     struct stat st {};
     if (::lstat(single.constData(), &st) == 0) {
-        const int fd = S_ISREG(st.st_mode) ? ::open(single.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+        const int fd =
+            S_ISREG(st.st_mode) ? ::open(single.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
         QByteArray data;
         if (fd < 0 || !ReadWhole(fd, data)) {
             error = QStringLiteral("Cannot read the action journal \"%1\".").arg(path);

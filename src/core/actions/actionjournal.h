@@ -53,7 +53,7 @@ bool ParseJournalLine(const QByteArray& line, TJournalEntry& entry);
 
 // How much of the past the journal keeps; the newest action is always kept.
 struct TJournalLimits {
-    int MaxAgeDays = 90;                          // 0: no limit by age
+    int MaxAgeDays = 90;                         // 0: no limit by age
     std::int64_t MaxBytes = 100LL * 1024 * 1024; // 0: no limit by size
 };
 

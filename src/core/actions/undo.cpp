@@ -25,8 +25,8 @@ constexpr int MaxCollisionProbes = 100;
 struct TItemState {
     QString Operation;
     QByteArray Source, Hidden, Temp, TrashInfo;
-    QByteArray Wanted; // the name asked for
-    QByteArray Placed; // the final name (placed, done, the trash entry)
+    QByteArray Wanted;                      // the name asked for
+    QByteArray Placed;                      // the final name (placed, done, the trash entry)
     std::uint64_t Dev = 0, Ino = 0;         // the source as verified
     std::uint64_t CopyDev = 0, CopyIno = 0; // the copy the action made
     std::int64_t Size = -1;
@@ -148,7 +148,8 @@ TPlace Open(const QByteArray& path, bool create = false) {
 }
 
 bool StatAt(const TPlace& place, struct stat& st) {
-    return place.Dir.valid() && ::fstatat(place.Dir.get(), place.Name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    return place.Dir.valid() &&
+           ::fstatat(place.Dir.get(), place.Name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool IsInode(const struct stat& st, std::uint64_t dev, std::uint64_t ino) {
@@ -215,7 +216,8 @@ int RemoveOwn(const QByteArray& path, std::uint64_t dev, std::uint64_t ino) {
     const QByteArray hidden = ".kestrix-undo-" + QByteArray::number(::getpid()) + ".gone";
     if (const int error = platform::RenameNoReplace(place.Dir.get(), place.Name, place.Dir.get(), hidden))
         return error;
-    if (::fstatat(place.Dir.get(), hidden.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !IsInode(st, dev, ino)) {
+    if (::fstatat(place.Dir.get(), hidden.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !IsInode(st, dev, ino)) {
         const int back = platform::RenameNoReplace(place.Dir.get(), hidden, place.Dir.get(), place.Name);
         return back != 0 ? back : EEXIST;
     }
@@ -282,7 +284,8 @@ void TItemUndo::RemoveUndoTemps() {
             continue;
         }
         // Best effort: what cannot go stays in the private folder, which the next undo tries again.
-        TUniqueFd dir(::openat(place.Dir.get(), place.Name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        TUniqueFd dir(::openat(place.Dir.get(), place.Name.constData(),
+                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         const int fd = dir.valid() ? ::dup(dir.get()) : -1;
         if (DIR* list = fd >= 0 ? ::fdopendir(fd) : nullptr) {
             while (const dirent* entry = ::readdir(list))
@@ -298,12 +301,14 @@ void TItemUndo::RemoveUndoTemps() {
 
 // Across file systems: a verified copy in a private folder beside the old place (journaled, so
 // the next undo removes it after a kill), renamed to the old name without replacing.
-int TItemUndo::CopyBack(const TPlace& from, const struct stat& st, const TPlace& to, const QByteArray& toPath) {
+int TItemUndo::CopyBack(const TPlace& from, const struct stat& st, const TPlace& to,
+                        const QByteArray& toPath) {
     const QByteArray folderName =
         ".kestrix-undo-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(FItem) + ".tmp";
     if (::mkdirat(to.Dir.get(), folderName.constData(), 0700) != 0)
         return errno;
-    TUniqueFd folder(::openat(to.Dir.get(), folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    TUniqueFd folder(
+        ::openat(to.Dir.get(), folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat folderSt {};
     if (!folder.valid() || ::fstat(folder.get(), &folderSt) != 0) {
         const int error = errno;
@@ -323,7 +328,8 @@ int TItemUndo::CopyBack(const TPlace& from, const struct stat& st, const TPlace&
         ::unlinkat(to.Dir.get(), folderName.constData(), AT_REMOVEDIR);
         return EIO;
     }
-    TUniqueFd src(::openat(from.Dir.get(), from.Name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    TUniqueFd src(
+        ::openat(from.Dir.get(), from.Name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     int error = src.valid() ? platform::CopyVerified(src.get(), st, folder.get(), to.Name) : errno;
     if (error == 0)
         error = platform::RenameNoReplace(folder.get(), to.Name, to.Dir.get(), to.Name);
@@ -337,7 +343,8 @@ int TItemUndo::CopyBack(const TPlace& from, const struct stat& st, const TPlace&
 
 // Brings the file (dev, ino) at `from` back to `to`, never replacing; across file systems by a
 // verified copy, the file at `from` going only once the copy is in place.
-QString TItemUndo::MoveBack(const QByteArray& from, std::uint64_t dev, std::uint64_t ino, const QByteArray& to) {
+QString TItemUndo::MoveBack(const QByteArray& from, std::uint64_t dev, std::uint64_t ino,
+                            const QByteArray& to) {
     const TPlace source = Open(from);
     struct stat st {};
     if (!StatAt(source, st) || !S_ISREG(st.st_mode))
@@ -355,7 +362,8 @@ QString TItemUndo::MoveBack(const QByteArray& from, std::uint64_t dev, std::uint
         if (error == 0) {
             const int removed = RemoveOwn(from, st.st_dev, st.st_ino);
             if (removed != 0)
-                return QStringLiteral("back at the old place, but the file at its new place could not be removed: %1")
+                return QStringLiteral(
+                           "back at the old place, but the file at its new place could not be removed: %1")
                     .arg(SystemText(removed));
         }
     }
@@ -378,9 +386,12 @@ QString TItemUndo::Run() {
     if (!S.Hidden.isEmpty() && IsFileOf(S.Hidden, S.Dev, S.Ino)) {
         const TPlace hidden = Open(S.Hidden);
         const TPlace source = Open(S.Source);
-        int error = source.Dir.valid() ? platform::RenameNoReplace(hidden.Dir.get(), hidden.Name, source.Dir.get(), source.Name) : errno;
+        int error = source.Dir.valid() ? platform::RenameNoReplace(hidden.Dir.get(), hidden.Name,
+                                                                   source.Dir.get(), source.Name)
+                                       : errno;
         if (error == EEXIST)
-            return QStringLiteral("a file now occupies the old place; the file is kept as \"%1\"").arg(PathText(S.Hidden));
+            return QStringLiteral("a file now occupies the old place; the file is kept as \"%1\"")
+                .arg(PathText(S.Hidden));
         if (error != 0)
             return SystemText(error);
         RemoveCopies();
@@ -405,8 +416,10 @@ QString TItemUndo::UndoTrash() {
 QString TItemUndo::UndoMove() {
     // A copy on another file system: with the source gone it is the only copy.
     if (S.CopyIno != 0) {
-        const auto copy = FindByInode({S.Placed, S.Temp}, S.Outcome.isEmpty() ? S.Wanted : QByteArray(), S.CopyDev, S.CopyIno);
-        return copy ? MoveBack(*copy, S.CopyDev, S.CopyIno, S.Source) : QStringLiteral("no longer at its new place");
+        const auto copy = FindByInode({S.Placed, S.Temp}, S.Outcome.isEmpty() ? S.Wanted : QByteArray(),
+                                      S.CopyDev, S.CopyIno);
+        return copy ? MoveBack(*copy, S.CopyDev, S.CopyIno, S.Source)
+                    : QStringLiteral("no longer at its new place");
     }
     // Moved or renamed on one file system: it kept its inode.
     const auto moved = FindByInode({S.Placed}, S.Wanted, S.Dev, S.Ino);
@@ -437,7 +450,8 @@ QString TItemUndo::UndoUnidentified() {
     }
     const TPlace source = Open(S.Source);
     struct stat st {};
-    const bool sourceWhole = StatAt(source, st) && S_ISREG(st.st_mode) && (S.Size < 0 || st.st_size == S.Size);
+    const bool sourceWhole =
+        StatAt(source, st) && S_ISREG(st.st_mode) && (S.Size < 0 || st.st_size == S.Size);
     if (!finished && sourceWhole) {
         const TPlace temp = Open(S.Temp);
         struct stat tempSt {};
@@ -530,14 +544,16 @@ std::vector<TJournalAction> ListActions(const std::vector<TJournalEntry>& entrie
             }
         }
         if (action.Lost > 0)
-            action.Reason = QStringLiteral("%1 of %2 %3").arg(action.Lost).arg(action.Undoable).arg(lostReason);
+            action.Reason =
+                QStringLiteral("%1 of %2 %3").arg(action.Lost).arg(action.Undoable).arg(lostReason);
         else if (action.UndoFailed > 0)
-            action.Reason = QStringLiteral("%1 could not be restored: %2").arg(action.UndoFailed).arg(failedReason);
+            action.Reason =
+                QStringLiteral("%1 could not be restored: %2").arg(action.UndoFailed).arg(failedReason);
         else if (action.Undoable == 0)
-            action.Reason = action.Operation == u"delete"    ? QStringLiteral("deleted permanently")
-                            : action.Undone > 0               ? QStringLiteral("already undone")
-                            : action.Done == 0                ? QStringLiteral("nothing was done")
-                                                              : QStringLiteral("nothing to bring back");
+            action.Reason = action.Operation == u"delete" ? QStringLiteral("deleted permanently")
+                            : action.Undone > 0           ? QStringLiteral("already undone")
+                            : action.Done == 0            ? QStringLiteral("nothing was done")
+                                                          : QStringLiteral("nothing to bring back");
         if (action.Undoable == 0 && action.Undone > 0 && action.UndoFailed > 0)
             action.Reason = QStringLiteral("undone; %1").arg(action.Reason);
         list.push_back(action);

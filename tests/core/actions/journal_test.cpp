@@ -22,7 +22,9 @@ int Rename(const QString& journal, const QString& path, const QString& newName) 
     actions::TFileOperation op;
     op.JournalPath = journal;
     int failed = 0;
-    op.OnItemDone = [&](const actions::TActionItem&, const actions::TItemOutcome& o) { failed += !o.Succeeded(); };
+    op.OnItemDone = [&](const actions::TActionItem&, const actions::TItemOutcome& o) {
+        failed += !o.Succeeded();
+    };
     op.AddItem(SeenItem(TOperation::opRenameItem, path, {}, newName));
     op.PerformOperations();
     return failed;
@@ -33,7 +35,8 @@ QStringList ActionFiles(const QString& journal) {
 }
 
 void Age(const QString& path, int days) {
-    const struct timespec times[2] = {{::time(nullptr) - days * 86400L, 0}, {::time(nullptr) - days * 86400L, 0}};
+    const struct timespec times[2] = {{::time(nullptr) - days * 86400L, 0},
+                                      {::time(nullptr) - days * 86400L, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
@@ -149,7 +152,8 @@ TEST(ActionJournal, ADataFolderBehindALinkIsResolvedOnce) {
     ASSERT_EQ(Rename(tree.path(u"link/actions.jsonl"_s), a, u"b.txt"_s), 0);
     EXPECT_EQ(ActionFiles(tree.path(u"real/actions.jsonl"_s)).size(), 1);
     QString error;
-    EXPECT_EQ(actions::ListActions(actions::ReadJournal(tree.path(u"link/actions.jsonl"_s), error)).size(), 1u);
+    EXPECT_EQ(actions::ListActions(actions::ReadJournal(tree.path(u"link/actions.jsonl"_s), error)).size(),
+              1u);
     EXPECT_EQ(actions::UndoLastAction(tree.path(u"link/actions.jsonl"_s)).Restored, 1);
     EXPECT_EQ(ReadAll(a), "A");
 }

@@ -54,7 +54,8 @@ TEST(KilledMove, UndoKeepsTheIdenticalFileOfTheWantedName) {
         env.insert(u"KESTRIX_KILL_JOURNAL"_s, journal);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
-                    {u"--gtest_also_run_disabled_tests"_s, u"--gtest_filter=KilledMove.DISABLED_ChildMovesOneFile"_s});
+                    {u"--gtest_also_run_disabled_tests"_s,
+                     u"--gtest_filter=KilledMove.DISABLED_ChildMovesOneFile"_s});
         ASSERT_TRUE(child.waitForStarted());
         // Killed as soon as its copy shows in the target.
         QElapsedTimer timer;

@@ -24,7 +24,9 @@ std::vector<actions::TItemOutcome> Perform(const QString& journal, const actions
     op.Flags = actions::TFileOperationFlag::fofAllowUndo | actions::TFileOperationFlag::fofRenameOnCollision;
     op.Trash = env;
     std::vector<actions::TItemOutcome> outcomes;
-    op.OnItemDone = [&](const actions::TActionItem&, const actions::TItemOutcome& o) { outcomes.push_back(o); };
+    op.OnItemDone = [&](const actions::TActionItem&, const actions::TItemOutcome& o) {
+        outcomes.push_back(o);
+    };
     for (const auto& item : items)
         op.AddItem(item);
     op.PerformOperations();
@@ -63,7 +65,8 @@ TEST(TrashUndo, AnEmptiedTrashDoesNotStopTheNextUndo) {
     EXPECT_EQ(first.Items[0].Reason, u"no longer in the trash"_s);
     list = Actions(journal);
     EXPECT_EQ(list[1].Undoable, 0);
-    EXPECT_EQ(actions::UndoStateText(list[1]), u"cannot be undone (1 could not be restored: no longer in the trash)"_s);
+    EXPECT_EQ(actions::UndoStateText(list[1]),
+              u"cannot be undone (1 could not be restored: no longer in the trash)"_s);
 
     actions::TUndoReport second = actions::UndoLastAction(journal);
     EXPECT_EQ(second.ActionId, list[0].Id);
@@ -79,7 +82,8 @@ TEST(TrashUndo, AnEmptyOrMissingInformationFileIsNoObstacle) {
         const QString journal = tree.path(u"actions.jsonl"_s);
         const actions::TTrashEnv env{QFile::encodeName(tree.path(u"Trash"_s)), ::getuid()};
         const QString a = tree.write(u"d/a.txt"_s, "A");
-        const actions::TItemOutcome outcome = Perform(journal, env, {SeenItem(TOperation::opDeleteItem, a)}).at(0);
+        const actions::TItemOutcome outcome =
+            Perform(journal, env, {SeenItem(TOperation::opDeleteItem, a)}).at(0);
         ASSERT_TRUE(outcome.Succeeded());
         QFile info(outcome.TrashInfo);
         ASSERT_TRUE(remove ? info.remove() : info.resize(0));
@@ -101,7 +105,8 @@ TEST(TrashUndo, LongNamesAreTrashedUnderAShortenedName) {
     const QString first = tree.write(u"d/"_s + longName, "first");
     const QString second = tree.write(u"e/"_s + longName, "second");
     const auto outcomes =
-        Perform(journal, env, {SeenItem(TOperation::opDeleteItem, first), SeenItem(TOperation::opDeleteItem, second)});
+        Perform(journal, env,
+                {SeenItem(TOperation::opDeleteItem, first), SeenItem(TOperation::opDeleteItem, second)});
     ASSERT_EQ(outcomes.size(), 2u);
     for (const auto& o : outcomes) {
         ASSERT_TRUE(o.Succeeded()) << o.Reason.toStdString();
@@ -111,7 +116,8 @@ TEST(TrashUndo, LongNamesAreTrashedUnderAShortenedName) {
         EXPECT_TRUE(QString::fromUtf8(name).toUtf8() == name); // whole characters
     }
     EXPECT_NE(outcomes[0].NewPath, outcomes[1].NewPath);
-    EXPECT_EQ(actions::TrashInfoOriginalPath(QFile::encodeName(outcomes[1].TrashInfo)), QFile::encodeName(second));
+    EXPECT_EQ(actions::TrashInfoOriginalPath(QFile::encodeName(outcomes[1].TrashInfo)),
+              QFile::encodeName(second));
     EXPECT_EQ(actions::UndoLastAction(journal).Restored, 2);
     EXPECT_EQ(ReadAll(first), "first");
     EXPECT_EQ(ReadAll(second), "second");
@@ -136,7 +142,8 @@ TEST(TrashUndo, ABindMountUsesItsOwnTopFolderTrash) {
         f.write("payload");
     }
     const QString journal = mount.path(u"actions.jsonl"_s);
-    const actions::TItemOutcome outcome = Perform(journal, env, {SeenItem(TOperation::opDeleteItem, file)}).at(0);
+    const actions::TItemOutcome outcome =
+        Perform(journal, env, {SeenItem(TOperation::opDeleteItem, file)}).at(0);
     ASSERT_TRUE(outcome.Succeeded()) << outcome.Reason.toStdString();
     EXPECT_EQ(outcome.NewPath, mount.path(u"bound/.Trash-%1/files/file.txt"_s.arg(::getuid())));
     EXPECT_EQ(actions::TrashInfoOriginalPath(QFile::encodeName(outcome.TrashInfo)), QFile::encodeName(file));

@@ -84,8 +84,12 @@ TEST(UndoSettles, CrossFileSystemMoveCutAfterTheCopy) {
         const QString placed = mount.path(u"photo (2).jpg"_s);
 
         TItemJournal journal(tree.path(u"actions.jsonl"_s), u"move"_s);
-        actions::TJournalEntry e{.Source = Bytes(source), .Dest = Bytes(wanted), .Temp = Bytes(temp),
-                                 .Hidden = Bytes(hidden), .Dev = original.st_dev, .Ino = original.st_ino,
+        actions::TJournalEntry e{.Source = Bytes(source),
+                                 .Dest = Bytes(wanted),
+                                 .Temp = Bytes(temp),
+                                 .Hidden = Bytes(hidden),
+                                 .Dev = original.st_dev,
+                                 .Ino = original.st_ino,
                                  .Size = content.size()};
         journal.Add("start", e);
         ASSERT_EQ(::rename(Bytes(source).constData(), Bytes(hidden).constData()), 0);
@@ -98,7 +102,8 @@ TEST(UndoSettles, CrossFileSystemMoveCutAfterTheCopy) {
         if (c.copy != Copy::AtTemp) {
             ASSERT_EQ(::rename(Bytes(temp).constData(), Bytes(placed).constData()), 0);
             if (c.copy == Copy::PlacedAtCollisionName)
-                journal.Add("placed", {.Dest = Bytes(placed), .CreatedDev = copy.st_dev, .CreatedIno = copy.st_ino});
+                journal.Add("placed",
+                            {.Dest = Bytes(placed), .CreatedDev = copy.st_dev, .CreatedIno = copy.st_ino});
         }
         if (!c.sourceLeft)
             ASSERT_EQ(::unlink(Bytes(hidden).constData()), 0);
@@ -125,15 +130,20 @@ TEST(UndoSettles, RenameAndMoveCutAtEachStep) {
         const struct stat st = StatOf(source);
         TItemJournal journal(tree.path(u"actions.jsonl"_s), u"move"_s);
         const QString wanted = at == At::WantedName ? tree.path(u"b/new.txt"_s) : other;
-        actions::TJournalEntry e{.Source = Bytes(source), .Dest = Bytes(wanted), .Hidden = Bytes(hidden),
-                                 .Dev = st.st_dev, .Ino = st.st_ino, .Size = 4};
+        actions::TJournalEntry e{.Source = Bytes(source),
+                                 .Dest = Bytes(wanted),
+                                 .Hidden = Bytes(hidden),
+                                 .Dev = st.st_dev,
+                                 .Ino = st.st_ino,
+                                 .Size = 4};
         journal.Add("start", e);
         ASSERT_EQ(::rename(Bytes(source).constData(), Bytes(hidden).constData()), 0);
         journal.Add("hidden", e);
         if (at == At::WantedName)
             ASSERT_EQ(::rename(Bytes(hidden).constData(), Bytes(wanted).constData()), 0);
         if (at == At::CollisionName)
-            ASSERT_EQ(::rename(Bytes(hidden).constData(), Bytes(tree.path(u"b/file (2).txt"_s)).constData()), 0);
+            ASSERT_EQ(::rename(Bytes(hidden).constData(), Bytes(tree.path(u"b/file (2).txt"_s)).constData()),
+                      0);
 
         const actions::TUndoReport report = actions::UndoLastAction(tree.path(u"actions.jsonl"_s));
         ASSERT_EQ(report.Restored, 1) << (report.Items.empty() ? "" : report.Items[0].Reason.toStdString());
@@ -159,12 +169,16 @@ TEST(UndoSettles, OrphanTrashInformationGoes) {
         const struct stat st = StatOf(source);
         {
             TItemJournal journal(tree.path(u"actions.jsonl"_s), u"trash"_s);
-            actions::TJournalEntry e{.Source = Bytes(source), .Hidden = Bytes(hidden), .Dev = st.st_dev,
-                                     .Ino = st.st_ino, .Size = 4};
+            actions::TJournalEntry e{.Source = Bytes(source),
+                                     .Hidden = Bytes(hidden),
+                                     .Dev = st.st_dev,
+                                     .Ino = st.st_ino,
+                                     .Size = 4};
             journal.Add("start", e);
             ASSERT_EQ(::rename(Bytes(source).constData(), Bytes(hidden).constData()), 0);
             journal.Add("hidden", e);
-            journal.Add("placed", {.Dest = Bytes(tree.path(u"Trash/files/file.txt"_s)), .TrashInfo = Bytes(info)});
+            journal.Add("placed",
+                        {.Dest = Bytes(tree.path(u"Trash/files/file.txt"_s)), .TrashInfo = Bytes(info)});
         }
         if (byUndo) {
             EXPECT_EQ(actions::UndoLastAction(tree.path(u"actions.jsonl"_s)).Restored, 1);
@@ -187,11 +201,12 @@ TEST(UndoSettles, AKilledUndoLeavesNothingBehind) {
     const struct stat st = StatOf(moved), folder = StatOf(undoFolder);
     {
         TItemJournal journal(tree.path(u"actions.jsonl"_s), u"rename"_s);
-        actions::TJournalEntry e{.Source = Bytes(source), .Dest = Bytes(moved), .Dev = st.st_dev, .Ino = st.st_ino,
-                                 .Size = 4};
+        actions::TJournalEntry e{
+            .Source = Bytes(source), .Dest = Bytes(moved), .Dev = st.st_dev, .Ino = st.st_ino, .Size = 4};
         journal.Add("start", e);
         journal.Add("done", e);
-        journal.Add("undo-created", {.Temp = Bytes(undoFolder), .CreatedDev = folder.st_dev, .CreatedIno = folder.st_ino});
+        journal.Add("undo-created",
+                    {.Temp = Bytes(undoFolder), .CreatedDev = folder.st_dev, .CreatedIno = folder.st_ino});
     }
     EXPECT_EQ(actions::UndoLastAction(tree.path(u"actions.jsonl"_s)).Restored, 1);
     EXPECT_EQ(ReadAll(source), "mine");
@@ -213,8 +228,8 @@ TEST(UndoSettles, FoldersTheActionMadeGoWhenEmpty) {
             const struct stat f = StatOf(folder);
             journal.Add("mkdir", {.Dest = Bytes(folder), .CreatedDev = f.st_dev, .CreatedIno = f.st_ino});
         }
-        actions::TJournalEntry e{.Source = Bytes(source), .Dest = Bytes(moved), .Dev = st.st_dev, .Ino = st.st_ino,
-                                 .Size = 4};
+        actions::TJournalEntry e{
+            .Source = Bytes(source), .Dest = Bytes(moved), .Dev = st.st_dev, .Ino = st.st_ino, .Size = 4};
         journal.Add("start", e);
         journal.Add("done", e);
     }

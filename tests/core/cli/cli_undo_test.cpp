@@ -96,9 +96,10 @@ TEST(CliUndo, ADataFolderBehindALinkTrashesAndUndoes) {
     const QString settings = tree.write(u"Kestrix.ini"_s, "");
     const QString keep = tree.write(u"files/keep/a.txt"_s, "hello", 1'600'000'000);
     const QString dup = tree.write(u"files/dup/a.txt"_s, "hello", 1'700'000'000);
-    const TCliRun apply = RunCli({u"scan"_s, u"--settings"_s, settings, u"--no-skip-temp-files"_s, u"--select"_s,
-                                  u"oldest"_s, u"--action"_s, u"trash"_s, u"--apply"_s, tree.path(u"files"_s)},
-                                 data);
+    const TCliRun apply =
+        RunCli({u"scan"_s, u"--settings"_s, settings, u"--no-skip-temp-files"_s, u"--select"_s, u"oldest"_s,
+                u"--action"_s, u"trash"_s, u"--apply"_s, tree.path(u"files"_s)},
+               data);
     ASSERT_EQ(apply.ExitCode, 0) << apply.Out.toStdString();
     EXPECT_TRUE(IsGone(dup));
     EXPECT_EQ(ReadAll(tree.path(u"real-data/Trash/files/a.txt"_s)), "hello");
