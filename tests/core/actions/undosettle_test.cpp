@@ -3,6 +3,7 @@
 // make may go.
 
 #include "actions/actionjournal.h"
+#include "actions/madefolders.h"
 #include "actions/trash.h"
 #include "actions/undo.h"
 #include "core/actions/actionsupport.h"
@@ -213,29 +214,38 @@ TEST(UndoSettles, AKilledUndoLeavesNothingBehind) {
     EXPECT_EQ(Entries(tree.path(u"a"_s)), QStringList{u"file.txt"_s});
 }
 
-// Folders a move made go with its undo when they are empty again; one that holds a file stays.
+// Folders a move made go with its undo when they are empty again; one that now holds a file of
+// someone else stays, and so does every folder above it.
 TEST(UndoSettles, FoldersTheActionMadeGoWhenEmpty) {
     TempTree tree;
-    const QString source = tree.path(u"file.txt"_s);
-    const QString made = tree.mkdir(u"t/made/deeper"_s);
-    const QString moved = tree.write(u"t/made/deeper/file.txt"_s, "mine");
-    const QString kept = tree.mkdir(u"t/kept"_s);
-    tree.write(u"t/kept/other.txt"_s, "not ours");
-    const struct stat st = StatOf(moved);
+    const QString source = tree.write(u"file.txt"_s, "mine");
+    const struct stat st = StatOf(source);
+    const QString moved = tree.path(u"t/made/deeper/file.txt"_s);
     {
-        TItemJournal journal(tree.path(u"actions.jsonl"_s), u"move"_s);
-        for (const QString& folder : {tree.path(u"t/made"_s), made, kept}) {
-            const struct stat f = StatOf(folder);
-            journal.Add("mkdir", {.Dest = Bytes(folder), .CreatedDev = f.st_dev, .CreatedIno = f.st_ino});
-        }
-        actions::TJournalEntry e{
-            .Source = Bytes(source), .Dest = Bytes(moved), .Dev = st.st_dev, .Ino = st.st_ino, .Size = 4};
-        journal.Add("start", e);
-        journal.Add("done", e);
+        actions::TActionJournal journal(tree.path(u"actions.jsonl"_s));
+        ASSERT_TRUE(journal.Begin({.Action = u"act"_s, .Operation = u"move"_s, .Count = 1}));
+        ASSERT_TRUE(actions::MakeFoldersJournaled(Bytes(tree.path(u"t/made/deeper"_s)), &journal, u"act"_s, 1)
+                        .valid());
+        ASSERT_TRUE(
+            actions::MakeFoldersJournaled(Bytes(tree.path(u"t/other"_s)), &journal, u"act"_s, 1).valid());
+        actions::TJournalEntry e{.Action = u"act"_s,
+                                 .Item = 1,
+                                 .Event = u"start"_s,
+                                 .Operation = u"move"_s,
+                                 .Source = Bytes(source),
+                                 .Dest = Bytes(moved),
+                                 .Dev = st.st_dev,
+                                 .Ino = st.st_ino,
+                                 .Size = 4};
+        ASSERT_TRUE(journal.Append(e));
+        ASSERT_EQ(::rename(Bytes(source).constData(), Bytes(moved).constData()), 0);
+        e.Event = u"done"_s;
+        ASSERT_TRUE(journal.Append(e));
     }
+    tree.write(u"t/other/theirs.txt"_s, "not ours");
     EXPECT_EQ(actions::UndoLastAction(tree.path(u"actions.jsonl"_s)).Restored, 1);
     EXPECT_EQ(ReadAll(source), "mine");
-    EXPECT_EQ(Entries(tree.path(u"t"_s)), QStringList{u"kept"_s});
+    EXPECT_EQ(Entries(tree.path(u"t"_s)), QStringList{u"other"_s});
 }
 
 } // namespace
