@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <QList>
 #include <sys/stat.h>
 
 namespace kestrix::actions {
