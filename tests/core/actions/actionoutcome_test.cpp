@@ -152,12 +152,17 @@ TEST(ActionOutcome, UndoListMarksTheActionToUndoAndPermanentDeletes) {
                          .Time = u"2026-12-13T08:00:00.000Z"_s,
                          .Items = 3,
                          .Done = 3,
-                         .Undoable = 3};
+                         .Undoable = 3,
+                         .Reason = {}};
     TJournalAction undone = trash;
     undone.Undoable = 0;
     undone.Undone = 3;
-    TJournalAction permanent{
-        .Id = u"3"_s, .Operation = u"delete"_s, .Time = u"2026-12-13T09:00:00.000Z"_s, .Items = 2, .Done = 2};
+    TJournalAction permanent{.Id = u"3"_s,
+                             .Operation = u"delete"_s,
+                             .Time = u"2026-12-13T09:00:00.000Z"_s,
+                             .Items = 2,
+                             .Done = 2,
+                             .Reason = {}};
     const auto lines = UndoListLines({undone, trash, permanent}, 10);
     ASSERT_EQ(lines.size(), 3u); // newest first
     EXPECT_TRUE(lines[0].Text.endsWith(u"deleted permanently: 2 file(s) \u2014 cannot be undone"_s))

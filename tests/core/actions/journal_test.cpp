@@ -124,7 +124,10 @@ TEST(ActionJournal, PrunesOldActionsButNeverTheNewest) {
     // A new action prunes by the limits it was given.
     Age(folder + files[3], 100);
     actions::TActionJournal writer(journal, {.MaxAgeDays = 30, .MaxBytes = 0});
-    ASSERT_TRUE(writer.Begin({.Action = u"next"_s, .Operation = u"trash"_s}));
+    ASSERT_TRUE(writer.Begin(Entry([&](actions::TJournalEntry& x) {
+        x.Action = u"next"_s;
+        x.Operation = u"trash"_s;
+    })));
     EXPECT_EQ(ActionFiles(journal).size(), 1);
 }
 
@@ -138,7 +141,10 @@ TEST(ActionJournal, BeginFailsWhenTheJournalCannotBeWritten) {
         actions::TActionJournal journal(tree.path(name).chopped(name.endsWith(u".d"_s) ? 2 : 0));
         EXPECT_FALSE(journal.IsOpen());
         EXPECT_FALSE(journal.Error().isEmpty());
-        EXPECT_FALSE(journal.Begin({.Action = u"a"_s, .Operation = u"trash"_s}));
+        EXPECT_FALSE(journal.Begin(Entry([&](actions::TJournalEntry& x) {
+            x.Action = u"a"_s;
+            x.Operation = u"trash"_s;
+        })));
     }
 }
 

@@ -22,7 +22,11 @@ TEST(KilledMove, DISABLED_ChildMovesOneFile) {
     const QString target = qEnvironmentVariable("KESTRIX_KILL_TARGET");
     actions::TActionJournal journal(qEnvironmentVariable("KESTRIX_KILL_JOURNAL"));
     const QString id = actions::NewActionId();
-    ASSERT_TRUE(journal.Begin({.Action = id, .Operation = u"move"_s, .Count = 1}));
+    ASSERT_TRUE(journal.Begin(Entry([&](actions::TJournalEntry& x) {
+        x.Action = id;
+        x.Operation = u"move"_s;
+        x.Count = 1;
+    })));
     actions::TItemExecutor executor(actions::TItemSettings{}, &journal, id);
     executor.Run(SeenItem(actions::TOperation::opMoveItem, source, target));
 }

@@ -35,7 +35,11 @@ QByteArray Bytes(const QString& path) {
 class TItemJournal {
 public:
     TItemJournal(const QString& journal, const QString& op) : FJournal(journal), FOp(op) {
-        EXPECT_TRUE(FJournal.Begin({.Action = u"act"_s, .Operation = op, .Count = 1}));
+        EXPECT_TRUE(FJournal.Begin(Entry([&](actions::TJournalEntry& x) {
+            x.Action = u"act"_s;
+            x.Operation = op;
+            x.Count = 1;
+        })));
     }
     void Add(const char* event, actions::TJournalEntry e) {
         e.Action = u"act"_s;
@@ -85,13 +89,14 @@ TEST(UndoSettles, CrossFileSystemMoveCutAfterTheCopy) {
         const QString placed = mount.path(u"photo (2).jpg"_s);
 
         TItemJournal journal(tree.path(u"actions.jsonl"_s), u"move"_s);
-        actions::TJournalEntry e{.Source = Bytes(source),
-                                 .Dest = Bytes(wanted),
-                                 .Temp = Bytes(temp),
-                                 .Hidden = Bytes(hidden),
-                                 .Dev = original.st_dev,
-                                 .Ino = original.st_ino,
-                                 .Size = content.size()};
+        actions::TJournalEntry e;
+        e.Source = Bytes(source);
+        e.Dest = Bytes(wanted);
+        e.Temp = Bytes(temp);
+        e.Hidden = Bytes(hidden);
+        e.Dev = original.st_dev;
+        e.Ino = original.st_ino;
+        e.Size = content.size();
         journal.Add("start", e);
         ASSERT_EQ(::rename(Bytes(source).constData(), Bytes(hidden).constData()), 0);
         journal.Add("hidden", e);
@@ -103,11 +108,15 @@ TEST(UndoSettles, CrossFileSystemMoveCutAfterTheCopy) {
         if (c.copy != Copy::AtTemp) {
             ASSERT_EQ(::rename(Bytes(temp).constData(), Bytes(placed).constData()), 0);
             if (c.copy == Copy::PlacedAtCollisionName)
-                journal.Add("placed",
-                            {.Dest = Bytes(placed), .CreatedDev = copy.st_dev, .CreatedIno = copy.st_ino});
+                journal.Add("placed", Entry([&](actions::TJournalEntry& x) {
+                                x.Dest = Bytes(placed);
+                                x.CreatedDev = copy.st_dev;
+                                x.CreatedIno = copy.st_ino;
+                            }));
         }
-        if (!c.sourceLeft)
+        if (!c.sourceLeft) {
             ASSERT_EQ(::unlink(Bytes(hidden).constData()), 0);
+        }
 
         const actions::TUndoReport report = actions::UndoLastAction(tree.path(u"actions.jsonl"_s));
         ASSERT_EQ(report.Items.size(), 1u);
@@ -131,20 +140,23 @@ TEST(UndoSettles, RenameAndMoveCutAtEachStep) {
         const struct stat st = StatOf(source);
         TItemJournal journal(tree.path(u"actions.jsonl"_s), u"move"_s);
         const QString wanted = at == At::WantedName ? tree.path(u"b/new.txt"_s) : other;
-        actions::TJournalEntry e{.Source = Bytes(source),
-                                 .Dest = Bytes(wanted),
-                                 .Hidden = Bytes(hidden),
-                                 .Dev = st.st_dev,
-                                 .Ino = st.st_ino,
-                                 .Size = 4};
+        actions::TJournalEntry e;
+        e.Source = Bytes(source);
+        e.Dest = Bytes(wanted);
+        e.Hidden = Bytes(hidden);
+        e.Dev = st.st_dev;
+        e.Ino = st.st_ino;
+        e.Size = 4;
         journal.Add("start", e);
         ASSERT_EQ(::rename(Bytes(source).constData(), Bytes(hidden).constData()), 0);
         journal.Add("hidden", e);
-        if (at == At::WantedName)
+        if (at == At::WantedName) {
             ASSERT_EQ(::rename(Bytes(hidden).constData(), Bytes(wanted).constData()), 0);
-        if (at == At::CollisionName)
+        }
+        if (at == At::CollisionName) {
             ASSERT_EQ(::rename(Bytes(hidden).constData(), Bytes(tree.path(u"b/file (2).txt"_s)).constData()),
                       0);
+        }
 
         const actions::TUndoReport report = actions::UndoLastAction(tree.path(u"actions.jsonl"_s));
         ASSERT_EQ(report.Restored, 1) << (report.Items.empty() ? "" : report.Items[0].Reason.toStdString());
@@ -170,23 +182,29 @@ TEST(UndoSettles, OrphanTrashInformationGoes) {
         const struct stat st = StatOf(source);
         {
             TItemJournal journal(tree.path(u"actions.jsonl"_s), u"trash"_s);
-            actions::TJournalEntry e{.Source = Bytes(source),
-                                     .Hidden = Bytes(hidden),
-                                     .Dev = st.st_dev,
-                                     .Ino = st.st_ino,
-                                     .Size = 4};
+            actions::TJournalEntry e;
+            e.Source = Bytes(source);
+            e.Hidden = Bytes(hidden);
+            e.Dev = st.st_dev;
+            e.Ino = st.st_ino;
+            e.Size = 4;
             journal.Add("start", e);
             ASSERT_EQ(::rename(Bytes(source).constData(), Bytes(hidden).constData()), 0);
             journal.Add("hidden", e);
-            journal.Add("placed",
-                        {.Dest = Bytes(tree.path(u"Trash/files/file.txt"_s)), .TrashInfo = Bytes(info)});
+            journal.Add("placed", Entry([&](actions::TJournalEntry& x) {
+                            x.Dest = Bytes(tree.path(u"Trash/files/file.txt"_s));
+                            x.TrashInfo = Bytes(info);
+                        }));
         }
         if (byUndo) {
             EXPECT_EQ(actions::UndoLastAction(tree.path(u"actions.jsonl"_s)).Restored, 1);
             EXPECT_EQ(ReadAll(source), "mine");
         } else {
             actions::TActionJournal next(tree.path(u"actions.jsonl"_s));
-            ASSERT_TRUE(next.Begin({.Action = u"next"_s, .Operation = u"trash"_s}));
+            ASSERT_TRUE(next.Begin(Entry([&](actions::TJournalEntry& x) {
+                x.Action = u"next"_s;
+                x.Operation = u"trash"_s;
+            })));
         }
         EXPECT_TRUE(IsGone(info));
     }
@@ -202,12 +220,19 @@ TEST(UndoSettles, AKilledUndoLeavesNothingBehind) {
     const struct stat st = StatOf(moved), folder = StatOf(undoFolder);
     {
         TItemJournal journal(tree.path(u"actions.jsonl"_s), u"rename"_s);
-        actions::TJournalEntry e{
-            .Source = Bytes(source), .Dest = Bytes(moved), .Dev = st.st_dev, .Ino = st.st_ino, .Size = 4};
+        actions::TJournalEntry e;
+        e.Source = Bytes(source);
+        e.Dest = Bytes(moved);
+        e.Dev = st.st_dev;
+        e.Ino = st.st_ino;
+        e.Size = 4;
         journal.Add("start", e);
         journal.Add("done", e);
-        journal.Add("undo-created",
-                    {.Temp = Bytes(undoFolder), .CreatedDev = folder.st_dev, .CreatedIno = folder.st_ino});
+        journal.Add("undo-created", Entry([&](actions::TJournalEntry& x) {
+                        x.Temp = Bytes(undoFolder);
+                        x.CreatedDev = folder.st_dev;
+                        x.CreatedIno = folder.st_ino;
+                    }));
     }
     EXPECT_EQ(actions::UndoLastAction(tree.path(u"actions.jsonl"_s)).Restored, 1);
     EXPECT_EQ(ReadAll(source), "mine");
@@ -223,20 +248,25 @@ TEST(UndoSettles, FoldersTheActionMadeGoWhenEmpty) {
     const QString moved = tree.path(u"t/made/deeper/file.txt"_s);
     {
         actions::TActionJournal journal(tree.path(u"actions.jsonl"_s));
-        ASSERT_TRUE(journal.Begin({.Action = u"act"_s, .Operation = u"move"_s, .Count = 1}));
+        ASSERT_TRUE(journal.Begin(Entry([&](actions::TJournalEntry& x) {
+            x.Action = u"act"_s;
+            x.Operation = u"move"_s;
+            x.Count = 1;
+        })));
         ASSERT_TRUE(actions::MakeFoldersJournaled(Bytes(tree.path(u"t/made/deeper"_s)), &journal, u"act"_s, 1)
                         .valid());
         ASSERT_TRUE(
             actions::MakeFoldersJournaled(Bytes(tree.path(u"t/other"_s)), &journal, u"act"_s, 1).valid());
-        actions::TJournalEntry e{.Action = u"act"_s,
-                                 .Item = 1,
-                                 .Event = u"start"_s,
-                                 .Operation = u"move"_s,
-                                 .Source = Bytes(source),
-                                 .Dest = Bytes(moved),
-                                 .Dev = st.st_dev,
-                                 .Ino = st.st_ino,
-                                 .Size = 4};
+        actions::TJournalEntry e;
+        e.Action = u"act"_s;
+        e.Item = 1;
+        e.Event = u"start"_s;
+        e.Operation = u"move"_s;
+        e.Source = Bytes(source);
+        e.Dest = Bytes(moved);
+        e.Dev = st.st_dev;
+        e.Ino = st.st_ino;
+        e.Size = 4;
         ASSERT_TRUE(journal.Append(e));
         ASSERT_EQ(::rename(Bytes(source).constData(), Bytes(moved).constData()), 0);
         e.Event = u"done"_s;
