@@ -133,7 +133,7 @@ bool ReadActionFile(int folder, const QByteArray& name, std::vector<TJournalEntr
 }
 
 // A file that does not end in a line break ends in a torn line: it is ended first, so the next
-// line stays whole.
+// line stays whole (the descriptor is opened for reading too, to look at the last byte).
 bool EndTornLine(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
@@ -245,7 +245,7 @@ bool TActionJournal::OpenAction(const QString& id, bool fresh) {
         for (const TActionFile& file : files)
             if (file.Id == fileId) {
                 FFd.reset(::openat(FFolder.get(), file.Name.constData(),
-                                   O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+                                   O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
                 if (!FFd.valid() || !EndTornLine(FFd.get())) {
                     FError = QStringLiteral("Cannot write the action journal: %1").arg(SystemText(errno));
                     FFd.reset();

@@ -435,6 +435,8 @@ QString TItemUndo::UndoUnidentified() {
             RemoveOrphanInfo(S);
             return {};
         }
+        if (!Exists(S.Placed))
+            return QStringLiteral("no longer in the trash");
         // The entry is ours while its information file names the old place, or names nothing
         // (emptied or lost by a crash: the journal knows the place).
         QByteArray named;

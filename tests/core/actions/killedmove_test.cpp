@@ -35,10 +35,10 @@ TEST(KilledMove, DISABLED_ChildMovesOneFile) {
 // name (typically the kept copy): undo brings the source back and never takes that file for its
 // own copy.
 TEST(KilledMove, UndoKeepsTheIdenticalFileOfTheWantedName) {
-    TScratchMount mount("size=96m");
+    TScratchMount mount("size=64m");
     if (!mount.Ok())
         GTEST_SKIP() << mount.SkipReason().toStdString();
-    QByteArray content(40 << 20, '\0');
+    QByteArray content(12 << 20, '\0');
     for (qsizetype i = 0; i < content.size(); i += 4096)
         content[i] = static_cast<char>(i / 4096);
     for (int run = 0; run < 3; ++run) {
@@ -48,7 +48,11 @@ TEST(KilledMove, UndoKeepsTheIdenticalFileOfTheWantedName) {
         const QString target = mount.path(u"run%1"_s.arg(run));
         QDir().mkpath(target);
         const QString kept = target + u"/photo.bin"_s;
-        ASSERT_TRUE(QFile::copy(source, kept));
+        {
+            QFile file(kept);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+            ASSERT_EQ(file.write(content), content.size());
+        }
         const QString journal = tree.path(u"actions.jsonl"_s);
 
         QProcess child;

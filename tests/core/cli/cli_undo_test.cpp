@@ -96,6 +96,8 @@ TEST(CliUndo, ADataFolderBehindALinkTrashesAndUndoes) {
     const QString settings = tree.write(u"Kestrix.ini"_s, "");
     const QString keep = tree.write(u"files/keep/a.txt"_s, "hello", 1'600'000'000);
     const QString dup = tree.write(u"files/dup/a.txt"_s, "hello", 1'700'000'000);
+    tree.write(u"files/keep/w.txt"_s, "world", 1'600'000'000);
+    const QString dupW = tree.write(u"files/dup/w.txt"_s, "world", 1'700'000'000);
     const TCliRun apply =
         RunCli({u"scan"_s, u"--settings"_s, settings, u"--no-skip-temp-files"_s, u"--select"_s, u"oldest"_s,
                 u"--action"_s, u"trash"_s, u"--apply"_s, tree.path(u"files"_s)},
@@ -103,13 +105,15 @@ TEST(CliUndo, ADataFolderBehindALinkTrashesAndUndoes) {
     ASSERT_EQ(apply.ExitCode, 0) << apply.Out.toStdString();
     EXPECT_TRUE(IsGone(dup));
     EXPECT_EQ(ReadAll(tree.path(u"real-data/Trash/files/a.txt"_s)), "hello");
+    EXPECT_EQ(ReadAll(tree.path(u"real-data/Trash/files/w.txt"_s)), "world");
 
     const TCliRun list = RunCli({u"undo"_s, u"--list"_s}, data);
     EXPECT_TRUE(list.Out.contains(u"can be undone"_s)) << list.Out.toStdString();
     const TCliRun undo = RunCli({u"undo"_s}, data);
     EXPECT_EQ(undo.ExitCode, 0) << undo.Out.toStdString();
-    EXPECT_TRUE(undo.Out.contains(u"1 of 1 files were restored."_s)) << undo.Out.toStdString();
+    EXPECT_TRUE(undo.Out.contains(u"2 of 2 files were restored."_s)) << undo.Out.toStdString();
     EXPECT_EQ(ReadAll(dup), "hello");
+    EXPECT_EQ(ReadAll(dupW), "world");
     EXPECT_EQ(ReadAll(keep), "hello");
     EXPECT_TRUE(QDir(tree.path(u"real-data/Trash/files"_s)).isEmpty());
 }
