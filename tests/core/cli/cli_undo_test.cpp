@@ -85,6 +85,13 @@ TEST(CliUndo, AnItemThatCannotComeBackMakesTheExitCodeNonZero) {
     EXPECT_TRUE(undo.Out.contains(u"a file now occupies the old place"_s)) << undo.Out.toStdString();
     EXPECT_EQ(ReadAll(a), "newer");
     EXPECT_EQ(ReadAll(tree.path(u"b"_s)), "old");
+
+    // Recorded as final: the list says why, and the next undo does not try again.
+    const TCliRun list = RunCli({u"undo"_s, u"--list"_s, u"--journal"_s, journal});
+    EXPECT_TRUE(list.Out.contains(
+        u"1 not restored, cannot be undone (1 could not be restored: a file now occupies the old place)"_s))
+        << list.Out.toStdString();
+    EXPECT_EQ(RunCli({u"undo"_s, u"--journal"_s, journal}).Out, u"Nothing to undo.\n"_s);
 }
 
 // The user's data folder reached through a link (a moved home): files go to the trash and come
