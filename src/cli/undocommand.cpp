@@ -13,10 +13,12 @@ QString UndoHelpText() {
     return u"Usage: kestrix-cli undo [--list] [--journal FILE]\n"
            "Undoes the last action that can be undone: trashed files come back from the trash,\n"
            "moved and renamed files go back to their old place; a file that now occupies the old\n"
-           "place is never replaced. Items left unfinished by a crash are settled too.\n"
-           "Permanent deletes cannot be undone.\n\n"
+           "place is never replaced. Items left unfinished by a crash are settled too. An item\n"
+           "that cannot be restored is reported and recorded; the next undo goes on to the\n"
+           "action before. Permanent deletes cannot be undone.\n\n"
            "  --list          list the actions of the journal instead\n"
-           "  --journal FILE  the action journal (default: the user data folder's actions.jsonl)"_s;
+           "  --journal FILE  the action journal (default: the user data folder's actions.jsonl;\n"
+           "                  its actions are kept in FILE.d/)"_s;
 }
 
 namespace {
@@ -40,7 +42,9 @@ int ListJournal(const QString& journal, TOutput& out) {
             line += u", %1 unfinished"_s.arg(a.Unfinished);
         if (a.Undone > 0)
             line += u", %1 undone"_s.arg(a.Undone);
-        line += a.Undoable > 0 ? u", can be undone"_s : u", cannot be undone"_s;
+        if (a.UndoFailed > 0)
+            line += u", %1 not restored"_s.arg(a.UndoFailed);
+        line += u", "_s + actions::UndoStateText(a);
         out.Line(line);
     }
     return ExitOk;

@@ -1,9 +1,15 @@
 #include "actions/actionjournal.h"
 
+#include "actions/undo.h"
 #include "platform/filenames.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <QDateTime>
 #include <QDir>
@@ -13,19 +19,131 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QUuid>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrix::actions {
 
 namespace {
 
-constexpr qint64 MaxJournalRead = 64LL * 1024 * 1024;
+constexpr int DirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int SeqDigits = 8;
 
 QString Encode(const QByteArray& path) {
     return QString::fromLatin1(path.toPercentEncoding("/ "));
 }
 QByteArray Decode(const QJsonValue& value) {
     return QByteArray::fromPercentEncoding(value.toString().toLatin1());
+}
+
+QString SystemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// The journal's name with its folder resolved to a real path (the data folder may be a link);
+// the name as given when the folder does not exist.
+QString RealJournalPath(const QString& path) {
+    const QFileInfo info(path);
+    const QByteArray folder = EncodeFileName(info.absolutePath());
+    char resolved[PATH_MAX];
+    if (::realpath(folder.constData(), resolved) == nullptr)
+        return info.absoluteFilePath();
+    QString real = DecodeFileName(resolved);
+    return (real.endsWith(u'/') ? real : real + u'/') + info.fileName();
+}
+
+struct TActionFile {
+    long long Seq = 0;
+    QByteArray Name;
+    QByteArray Id; // percent-encoded action id
+    std::int64_t Size = 0;
+    std::time_t MTime = 0;
+};
+
+QByteArray FileId(const QString& action) {
+    return action.toUtf8().toPercentEncoding();
+}
+
+// The action files of a journal folder, oldest first.
+std::vector<TActionFile> ListActionFiles(int folder) {
+    std::vector<TActionFile> files;
+    const int fd = ::dup(folder);
+    DIR* dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
+    if (dir == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
+        return files;
+    }
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name.size() <= SeqDigits + 7 || name[SeqDigits] != '-' || !name.endsWith(".jsonl"))
+            continue;
+        bool ok = false;
+        TActionFile file;
+        file.Seq = name.left(SeqDigits).toLongLong(&ok);
+        if (!ok)
+            continue;
+        file.Name = name;
+        file.Id = name.mid(SeqDigits + 1, name.size() - SeqDigits - 7);
+        struct stat st {};
+        if (::fstatat(folder, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        file.Size = st.st_size;
+        file.MTime = st.st_mtim.tv_sec;
+        files.push_back(file);
+    }
+    ::closedir(dir);
+    std::sort(files.begin(), files.end(),
+              [](const TActionFile& a, const TActionFile& b) { return a.Seq < b.Seq; });
+    return files;
+}
+
+void ParseLines(const QByteArray& data, std::vector<TJournalEntry>& entries) {
+    qsizetype from = 0;
+    while (from < data.size()) {
+        qsizetype end = data.indexOf('\n', from);
+        if (end < 0)
+            end = data.size();
+        const QByteArray line = data.mid(from, end - from);
+        TJournalEntry entry;
+        if (!line.trimmed().isEmpty() && ParseJournalLine(line, entry))
+            entries.push_back(std::move(entry));
+        from = end + 1;
+    }
+}
+
+bool ReadWhole(int fd, QByteArray& data) {
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    data = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+bool ReadActionFile(int folder, const QByteArray& name, std::vector<TJournalEntry>& entries) {
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    QByteArray data;
+    if (fd < 0 || !ReadWhole(fd, data))
+        return false;
+    ParseLines(data, entries);
+    return true;
+}
+
+// A file that does not end in a line break ends in a torn line: it is ended first, so the next
+// line stays whole (the descriptor is opened for reading too, to look at the last byte).
+bool EndTornLine(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (st.st_size == 0)
+        return true;
+    char last = 0;
+    if (::pread(fd, &last, 1, st.st_size - 1) != 1)
+        return false;
+    return last == '\n' || ::write(fd, "\n", 1) == 1;
 }
 
 } // namespace
@@ -89,46 +207,111 @@ bool ParseJournalLine(const QByteArray& line, TJournalEntry& e) {
     return !e.Action.isEmpty() && !e.Event.isEmpty();
 }
 
-TActionJournal::TActionJournal(const QString& path) {
+QString JournalFolder(const QString& path) {
+    return path + QStringLiteral(".d");
+}
+
+TActionJournal::TActionJournal(const QString& path, TJournalLimits limits) : FLimits(limits) {
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder)) {
         FError = QStringLiteral("Cannot create the folder \"%1\".").arg(folder);
         return;
     }
-    FFd.reset(::open(EncodeFileName(path).constData(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC,
-                     0600));
-    if (!FFd.valid())
-        FError = QStringLiteral("Cannot open the action journal \"%1\": %2")
-                     .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+    FPath = RealJournalPath(path);
+    // The earlier single-file journal lives at the name itself: anything else there is no journal.
+    struct stat st {};
+    if (::lstat(EncodeFileName(FPath).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        FError = QStringLiteral("Cannot open the action journal \"%1\": %2").arg(path, SystemText(EISDIR));
+        return;
+    }
+    const QByteArray actions = EncodeFileName(JournalFolder(FPath));
+    if (::mkdir(actions.constData(), 0700) != 0 && errno != EEXIST) {
+        FError = QStringLiteral("Cannot open the action journal \"%1\": %2").arg(path, SystemText(errno));
+        return;
+    }
+    FFolder.reset(::open(actions.constData(), DirFlags));
+    if (!FFolder.valid())
+        FError = QStringLiteral("Cannot open the action journal \"%1\": %2").arg(path, SystemText(errno));
+}
+
+bool TActionJournal::OpenAction(const QString& id, bool fresh) {
+    if (FFd.valid() && FActionId == id && !fresh)
+        return true;
+    FFd.reset();
+    FActionId.clear();
+    const QByteArray fileId = FileId(id);
+    const std::vector<TActionFile> files = ListActionFiles(FFolder.get());
+    if (!fresh)
+        for (const TActionFile& file : files)
+            if (file.Id == fileId) {
+                FFd.reset(::openat(FFolder.get(), file.Name.constData(),
+                                   O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+                if (!FFd.valid() || !EndTornLine(FFd.get())) {
+                    FError = QStringLiteral("Cannot write the action journal: %1").arg(SystemText(errno));
+                    FFd.reset();
+                    return false;
+                }
+                FActionId = id;
+                return true;
+            }
+    long long seq = files.empty() ? 1 : files.back().Seq + 1;
+    for (;; ++seq) {
+        const QByteArray name =
+            QByteArray::number(seq).rightJustified(SeqDigits, '0') + '-' + fileId + ".jsonl";
+        FFd.reset(::openat(FFolder.get(), name.constData(),
+                           O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (FFd.valid())
+            break;
+        if (errno != EEXIST) {
+            FError = QStringLiteral("Cannot write the action journal: %1").arg(SystemText(errno));
+            return false;
+        }
+    }
+    FActionId = id;
+    return true;
 }
 
 bool TActionJournal::Append(TJournalEntry entry) {
-    if (!FFd.valid())
+    if (!FFolder.valid() || !OpenAction(entry.Action, false))
         return false;
     if (entry.Time.isEmpty())
         entry.Time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     const QByteArray line = JournalLine(entry);
     const ssize_t n = ::write(FFd.get(), line.constData(), static_cast<std::size_t>(line.size()));
     if (n != line.size()) {
-        FError = QStringLiteral("Cannot write the action journal: %1")
-                     .arg(QString::fromLocal8Bit(std::strerror(n < 0 ? errno : ENOSPC)));
+        FError =
+            QStringLiteral("Cannot write the action journal: %1").arg(SystemText(n < 0 ? errno : ENOSPC));
         return false;
     }
     return true;
 }
 
 bool TActionJournal::Begin(TJournalEntry entry) {
+    if (!FFolder.valid())
+        return false;
     entry.Event = QStringLiteral("begin");
     entry.Item = 0;
-    return Append(std::move(entry)) && Flush();
+    // The action before this one, if it was killed, may have left trash information files.
+    std::vector<TJournalEntry> previous;
+    const std::vector<TActionFile> files = ListActionFiles(FFolder.get());
+    if (!files.empty())
+        ReadActionFile(FFolder.get(), files.back().Name, previous);
+    if (!OpenAction(entry.Action, true) || !Append(std::move(entry)) || !Flush())
+        return false;
+    if (::fsync(FFolder.get()) != 0) {
+        FError = QStringLiteral("Cannot write the action journal: %1").arg(SystemText(errno));
+        return false;
+    }
+    RemoveOrphanTrashInfo(previous);
+    PruneJournal(FPath, FLimits);
+    return true;
 }
 
 bool TActionJournal::Flush() {
     if (!FFd.valid())
         return true;
     if (::fdatasync(FFd.get()) != 0) {
-        FError = QStringLiteral("Cannot write the action journal: %1")
-                     .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        FError = QStringLiteral("Cannot write the action journal: %1").arg(SystemText(errno));
         return false;
     }
     return true;
@@ -136,23 +319,71 @@ bool TActionJournal::Flush() {
 
 std::vector<TJournalEntry> ReadJournal(const QString& path, QString& error) {
     std::vector<TJournalEntry> entries;
-    QFile file(path);
-    if (!file.exists())
+    const QString real = RealJournalPath(path);
+    const QByteArray single = EncodeFileName(real);
+    struct stat st {};
+    if (::lstat(single.constData(), &st) == 0) {
+        const int fd =
+            S_ISREG(st.st_mode) ? ::open(single.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+        QByteArray data;
+        if (fd < 0 || !ReadWhole(fd, data)) {
+            error = QStringLiteral("Cannot read the action journal \"%1\".").arg(path);
+            return entries;
+        }
+        ParseLines(data, entries);
+    }
+    TUniqueFd folder(::open(EncodeFileName(JournalFolder(real)).constData(), DirFlags));
+    if (!folder.valid()) {
+        if (errno != ENOENT)
+            error = QStringLiteral("Cannot read the action journal \"%1\": %2").arg(path, SystemText(errno));
         return entries;
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot read the action journal \"%1\".").arg(path);
-        return entries;
     }
-    if (file.size() > MaxJournalRead) {
-        file.seek(file.size() - MaxJournalRead);
-        file.readLine(); // the first line is likely cut
-    }
-    for (const QByteArray& line : file.read(MaxJournalRead).split('\n')) {
-        TJournalEntry entry;
-        if (!line.trimmed().isEmpty() && ParseJournalLine(line, entry))
-            entries.push_back(entry);
-    }
+    for (const TActionFile& file : ListActionFiles(folder.get()))
+        if (!ReadActionFile(folder.get(), file.Name, entries) && errno != ENOENT) {
+            error = QStringLiteral("Cannot read the action journal \"%1\": %2")
+                        .arg(JournalFolder(path) + u'/' + QString::fromLatin1(file.Name), SystemText(errno));
+            return entries;
+        }
     return entries;
+}
+
+int PruneJournal(const QString& path, const TJournalLimits& limits) {
+    const QString real = RealJournalPath(path);
+    TUniqueFd folder(::open(EncodeFileName(JournalFolder(real)).constData(), DirFlags));
+    if (!folder.valid())
+        return 0;
+    std::vector<TActionFile> files = ListActionFiles(folder.get());
+    if (files.empty())
+        return 0;
+    // The earlier single-file journal holds the oldest actions: it goes first, as one.
+    const QByteArray single = EncodeFileName(real);
+    struct stat singleSt {};
+    const bool hasSingle = ::lstat(single.constData(), &singleSt) == 0 && S_ISREG(singleSt.st_mode);
+    std::int64_t total = hasSingle ? singleSt.st_size : 0;
+    for (const TActionFile& file : files)
+        total += file.Size;
+    const std::time_t oldest =
+        limits.MaxAgeDays > 0 ? std::time(nullptr) - static_cast<std::time_t>(limits.MaxAgeDays) * 86400 : 0;
+    auto over = [&](std::time_t mtime) {
+        return (limits.MaxBytes > 0 && total > limits.MaxBytes) || (limits.MaxAgeDays > 0 && mtime < oldest);
+    };
+    int removed = 0;
+    if (hasSingle && over(singleSt.st_mtim.tv_sec) && ::unlink(single.constData()) == 0) {
+        total -= singleSt.st_size;
+        ++removed;
+    }
+    files.pop_back(); // the newest stays
+    for (const TActionFile& file : files) {
+        if (!over(file.MTime))
+            break;
+        if (::unlinkat(folder.get(), file.Name.constData(), 0) == 0) {
+            total -= file.Size;
+            ++removed;
+        }
+    }
+    if (removed > 0)
+        ::fsync(folder.get());
+    return removed;
 }
 
 QString DefaultJournalPath() {

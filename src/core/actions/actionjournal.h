@@ -1,7 +1,11 @@
 #pragma once
 
-// actions.jsonl: one JSON line per event. Written with O_APPEND, one write() per line, so a crash
-// leaves whole lines; paths are kept as percent-encoded bytes so that no name is changed.
+// The action journal: one file per action in a folder beside the journal's name ("actions.jsonl"
+// keeps its actions in "actions.jsonl.d/NNNNNNNN-<action>.jsonl"), one JSON line per event. Lines
+// are written with O_APPEND, one write() per line; a file that ends in a torn line (a power cut,
+// a full disk) gets its line ended before the next one. Every action is read whole, and old
+// actions go as whole files (by age and size, never the newest). A journal file of the earlier
+// single-file form at the journal's name is still read (as the oldest actions), never written.
 //
 // Events of an action, in the order they are written:
 //   begin        item 0, before any file is touched: Operation, Count (the items planned)
@@ -47,29 +51,51 @@ struct TJournalEntry {
 QByteArray JournalLine(const TJournalEntry& entry);
 bool ParseJournalLine(const QByteArray& line, TJournalEntry& entry);
 
+// How much of the past the journal keeps; the newest action is always kept.
+struct TJournalLimits {
+    int MaxAgeDays = 90;                         // 0: no limit by age
+    std::int64_t MaxBytes = 100LL * 1024 * 1024; // 0: no limit by size
+};
+
 class TActionJournal {
 public:
     // An unopened journal records nothing (used where no journal is wanted).
     TActionJournal() = default;
-    explicit TActionJournal(const QString& path);
+    // Resolves the journal's folder to its real path once (a data folder reached through a link)
+    // and opens it, creating it when missing; IsOpen() is false and Error() says why when it cannot.
+    explicit TActionJournal(const QString& path, TJournalLimits limits = {});
 
-    bool IsOpen() const { return FFd.valid(); }
+    bool IsOpen() const { return FFolder.valid(); }
     QString Error() const { return FError; }
-    // Appends one line; false (and Error) when the line could not be written whole.
+    // Appends one line to the file of entry.Action; false (and Error) when the line could not be
+    // written whole.
     bool Append(TJournalEntry entry);
-    // The begin record of an action, written and flushed to disk; nothing may be touched unless
-    // this succeeded.
+    // The begin record of an action, in a new file, written and flushed to disk with its folder;
+    // nothing may be touched unless this succeeded. Then prunes old actions and removes the
+    // trash information files that a killed action left without their file.
     bool Begin(TJournalEntry entry);
     bool Flush();
 
 private:
+    bool OpenAction(const QString& id, bool fresh);
+
+    TUniqueFd FFolder;
+    TJournalLimits FLimits;
+    QString FPath;
+    QString FActionId; // whose file FFd is
     TUniqueFd FFd;
     QString FError;
 };
 
-// All entries of a journal file (lines that do not parse are skipped; the file is read up to a
-// bounded size from its end).
+// The folder that holds the journal's action files.
+QString JournalFolder(const QString& path);
+
+// All entries of a journal, action after action (lines that do not parse are skipped).
 std::vector<TJournalEntry> ReadJournal(const QString& path, QString& error);
+
+// Removes the oldest actions' files while they are older than the limit or the journal is larger,
+// never the newest one. Returns the number of actions removed.
+int PruneJournal(const QString& path, const TJournalLimits& limits);
 
 QString DefaultJournalPath();
 QString NewActionId();

@@ -155,13 +155,19 @@ std::vector<TUndoListLine> UndoListLines(const std::vector<TJournalAction>& acti
         const QDateTime when = QDateTime::fromString(a->Time, Qt::ISODateWithMs);
         const QString time =
             when.isValid() ? QLocale().toString(when.toLocalTime(), QLocale::ShortFormat) : a->Time;
-        const char* state = a->Undoable > 0                         ? "UndoStateCan"
-                            : a->Undone > 0 && a->Undone >= a->Done ? "UndoStateDone"
-                                                                    : "UndoStateCannot";
+        const TUndoState can = StateOf(*a);
+        const bool undone = a->Undone > 0 && a->Undone >= a->Done && a->UndoFailed == 0;
+        const char* state = can == TUndoState::Can      ? "UndoStateCan"
+                            : can == TUndoState::Partly ? "UndoStatePartly"
+                            : undone                    ? "UndoStateDone"
+                                                        : "UndoStateCannot";
         TUndoListLine line;
         line.Text =
             FormatText(LocalText("UndoListLine"), {time, LocalText(what), QString::number(a->Items)}) +
             u" \u2014 "_s + LocalText(state);
+        // Why not (or not all of it): the reason as the undo report gives it.
+        if (can != TUndoState::Can && !undone && !a->Reason.isEmpty())
+            line.Text += u" ("_s + a->Reason + u')';
         line.Next = !nextFound && a->Undoable > 0;
         nextFound = nextFound || line.Next;
         lines.push_back(line);

@@ -5,12 +5,16 @@
 #include "platform/uniquefd.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace kestrix::actions {
@@ -28,27 +32,43 @@ struct TTrashDir {
     QByteArray TopDir; // empty for the home trash (absolute Path keys)
 };
 
-// The highest folder of `folder`'s chain that is still on device `dev`: the mount's top folder.
-QByteArray TopDirOf(const QByteArray& folder, dev_t dev) {
+// Which mount a file is on: the mount id where the kernel gives one (a bind mount of the same
+// file system has its own), else the device.
+struct TMount {
+    std::uint64_t Dev = 0;
+    std::uint64_t Id = 0; // 0: unknown
+    bool operator==(const TMount& other) const {
+        return Dev == other.Dev && (Id == 0 || other.Id == 0 || Id == other.Id);
+    }
+};
+
+bool MountOf(int dir, const char* path, TMount& mount) {
+    struct statx stx {};
+    if (::statx(dir, path, AT_SYMLINK_NOFOLLOW | (*path ? 0 : AT_EMPTY_PATH), STATX_MNT_ID, &stx) != 0)
+        return false;
+    mount.Dev = makedev(stx.stx_dev_major, stx.stx_dev_minor);
+    mount.Id = (stx.stx_mask & STATX_MNT_ID) != 0 ? stx.stx_mnt_id : 0;
+    return true;
+}
+
+// The highest folder of `folder`'s chain that is still on `mount`: the mount's top folder.
+QByteArray TopDirOf(const QByteArray& folder, const TMount& mount) {
     QByteArray top = folder;
     while (top != "/") {
         const QByteArray parent = SplitPath(top).Folder;
-        struct stat st {};
-        if (::lstat(parent.constData(), &st) != 0 || st.st_dev != dev)
+        TMount above;
+        if (!MountOf(AT_FDCWD, parent.constData(), above) || !(above == mount))
             break;
         top = parent;
     }
     return top;
 }
 
-// The device of a path, or of its nearest existing parent.
-bool DeviceOfNearest(QByteArray path, dev_t& dev) {
+// The mount of a path, or of its nearest existing parent.
+bool MountOfNearest(QByteArray path, TMount& mount) {
     for (;;) {
-        struct stat st {};
-        if (::stat(path.constData(), &st) == 0) {
-            dev = st.st_dev;
+        if (MountOf(AT_FDCWD, path.constData(), mount))
             return true;
-        }
         if (path == "/" || path.isEmpty())
             return false;
         path = SplitPath(path).Folder;
@@ -80,17 +100,16 @@ TUniqueFd OpenOwnFolder(int parent, const QByteArray& name, uid_t uid) {
     return dir;
 }
 
-TTrashDir FindTrash(const QByteArray& folder, dev_t dev, const TTrashEnv& env) {
-    dev_t homeDev = 0;
-    if (!env.HomeTrash.isEmpty() && DeviceOfNearest(env.HomeTrash, homeDev) && homeDev == dev) {
+TTrashDir FindTrash(const QByteArray& folder, const TMount& mount, const TTrashEnv& env) {
+    TMount home;
+    if (!env.HomeTrash.isEmpty() && MountOfNearest(env.HomeTrash, home) && home == mount) {
         MakePath(env.HomeTrash);
         ::chmod(env.HomeTrash.constData(), 0700);
-        TUniqueFd home(::open(env.HomeTrash.constData(), DirFlags));
-        struct stat st {};
-        if (home.valid() && ::fstat(home.get(), &st) == 0 && st.st_dev == dev)
-            return {std::move(home), env.HomeTrash, QByteArray()};
+        TUniqueFd dir(::open(env.HomeTrash.constData(), DirFlags));
+        if (dir.valid() && MountOf(dir.get(), "", home) && home == mount)
+            return {std::move(dir), env.HomeTrash, QByteArray()};
     }
-    const QByteArray top = TopDirOf(folder, dev);
+    const QByteArray top = TopDirOf(folder, mount);
     TUniqueFd topDir(platform::OpenFolderNoFollow(top));
     if (!topDir.valid())
         return {};
@@ -145,7 +164,38 @@ TTrashResult Failure(int error, const QString& reason) {
 
 TTrashEnv DefaultTrashEnv() {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return {EncodeFileName(data) + "/Trash", ::getuid()};
+    return {RealHomeTrash(EncodeFileName(data)), ::getuid()};
+}
+
+QByteArray RealHomeTrash(const QByteArray& dataFolder) {
+    QByteArray existing = dataFolder, rest = "/Trash";
+    for (;;) {
+        char resolved[PATH_MAX];
+        if (::realpath(existing.constData(), resolved) != nullptr) {
+            const QByteArray real(resolved);
+            return (real == "/" ? QByteArray() : real) + rest;
+        }
+        const platform::TSplitPath split = SplitPath(existing);
+        if (split.Name.isEmpty() || split.Folder.isEmpty())
+            return dataFolder + "/Trash";
+        rest.prepend('/' + split.Name);
+        existing = split.Folder;
+    }
+}
+
+QByteArray TrashName(const QByteArray& name, int n) {
+    constexpr qsizetype MaxName = 255 - 10; // room for ".trashinfo"
+    const QByteArray whole = n == 1 ? name : platform::CollisionName(name, n);
+    if (whole.size() <= MaxName)
+        return whole;
+    const qsizetype dot = name.lastIndexOf('.');
+    const QByteArray ext = dot > 0 && name.size() - dot <= 32 ? name.mid(dot) : QByteArray();
+    const QByteArray suffix = n == 1 ? QByteArray() : " (" + QByteArray::number(n) + ")";
+    qsizetype cut = MaxName - ext.size() - suffix.size();
+    // Never in the middle of a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+        --cut;
+    return name.left(cut) + suffix + ext;
 }
 
 QByteArray EncodeTrashPath(const QByteArray& path) {
@@ -160,7 +210,10 @@ TTrashResult MoveToTrash(int dir, const QByteArray& folder, const QByteArray& na
                          const TTrashEnv& env, const std::function<void(const TTrashed&)>& beforeRename,
                          const QByteArray& entry) {
     const QByteArray& current = entry.isEmpty() ? name : entry;
-    TTrashDir trash = FindTrash(folder, st.st_dev, env);
+    TMount mount;
+    if (!MountOf(dir, "", mount))
+        mount.Dev = st.st_dev;
+    TTrashDir trash = FindTrash(folder, mount, env);
     if (!trash.Dir.valid())
         return Failure(EXDEV, QStringLiteral("its file system has no usable trash (%1)")
                                   .arg(QString::fromLocal8Bit(std::strerror(errno ? errno : ENOENT))));
@@ -182,7 +235,7 @@ TTrashResult MoveToTrash(int dir, const QByteArray& folder, const QByteArray& na
         "[Trash Info]\nPath=" + EncodeTrashPath(keyPath) + "\nDeletionDate=" + LocalTimeText() + "\n";
 
     for (int n = 1; n <= MaxTrashNames; ++n) {
-        const QByteArray trashName = n == 1 ? name : platform::CollisionName(name, n);
+        const QByteArray trashName = TrashName(name, n);
         const QByteArray infoName = trashName + ".trashinfo";
         TUniqueFd infoFd(::openat(info.get(), infoName.constData(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -195,9 +248,9 @@ TTrashResult MoveToTrash(int dir, const QByteArray& folder, const QByteArray& na
             ::unlinkat(info.get(), infoName.constData(), 0);
             continue;
         }
-        // Not synced per item: the journal (synced per batch) names every trashed file, so undo
-        // finds it even if a power cut loses the information file.
-        if (!WriteWhole(infoFd.get(), content)) {
+        // On disk, with its folder entry, before the file moves: after a power cut the trash
+        // still knows where the file came from.
+        if (!WriteWhole(infoFd.get(), content) || ::fsync(infoFd.get()) != 0 || ::fsync(info.get()) != 0) {
             const int error = errno ? errno : EIO;
             ::unlinkat(info.get(), infoName.constData(), 0);
             return Failure(error, QStringLiteral("the trash information cannot be written"));
@@ -213,9 +266,16 @@ TTrashResult MoveToTrash(int dir, const QByteArray& folder, const QByteArray& na
         }
         if (error != 0) {
             ::unlinkat(info.get(), infoName.constData(), 0);
+            if (error == EXDEV)
+                return Failure(EXDEV, QStringLiteral("its mount has no usable trash"));
             return Failure(error, QString::fromLocal8Bit(std::strerror(error)));
         }
         TTrashResult done;
+        if (::fsync(files.get()) != 0) {
+            // The file is in the trash and the journal says where: undo finds it either way.
+            done.Reason = QStringLiteral("the trash folder could not be written to disk: %1")
+                              .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        }
         done.Place = place;
         return done;
     }
@@ -223,10 +283,17 @@ TTrashResult MoveToTrash(int dir, const QByteArray& folder, const QByteArray& na
 }
 
 QByteArray TrashInfoOriginalPath(const QByteArray& infoPath) {
+    QByteArray path;
+    ReadTrashInfoPath(infoPath, path);
+    return path;
+}
+
+bool ReadTrashInfoPath(const QByteArray& infoPath, QByteArray& original) {
+    original.clear();
     TUniqueFd file(::open(infoPath.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (!file.valid() || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        return {};
+        return false;
     QByteArray content(64 * 1024, '\0');
     const ssize_t got = ::read(file.get(), content.data(), static_cast<std::size_t>(content.size()));
     content.resize(got > 0 ? got : 0);
@@ -234,16 +301,19 @@ QByteArray TrashInfoOriginalPath(const QByteArray& infoPath) {
         if (!line.startsWith("Path="))
             continue;
         const QByteArray path = DecodeTrashPath(line.mid(5).trimmed());
-        if (path.startsWith('/'))
-            return path;
+        if (path.startsWith('/')) {
+            original = path;
+            return true;
+        }
         // A relative Path is relative to the folder that holds the trash folder.
         QByteArray trashDir = SplitPath(SplitPath(infoPath).Folder).Folder;
         QByteArray top = SplitPath(trashDir).Folder;
         if (SplitPath(top).Name == ".Trash")
             top = SplitPath(top).Folder;
-        return (top.endsWith('/') ? top : top + '/') + path;
+        original = (top.endsWith('/') ? top : top + '/') + path;
+        return true;
     }
-    return {};
+    return true;
 }
 
 } // namespace kestrix::actions

@@ -1,9 +1,12 @@
 #pragma once
 
-// The freedesktop.org trash: the home trash for files on the home trash's file system,
+// The freedesktop.org trash: the home trash for files on the home trash's mount,
 // $topdir/.Trash/$uid (only when .Trash is a sticky folder, not a link) or $topdir/.Trash-$uid on
-// other mounts. The .trashinfo file is made first (O_EXCL), then the file is renamed into files/.
-// A file is never copied across file systems to reach a trash.
+// other mounts (a bind mount of the home's file system included: a rename cannot cross it). The
+// .trashinfo file is made first (O_EXCL) and written to disk, then the file is renamed into files/
+// and the folder written to disk. A name too long to take ".trashinfo" is trashed under a
+// shortened name; the full path stays in the .trashinfo. A file is never copied across file
+// systems to reach a trash.
 
 #include <functional>
 #include <QByteArray>
@@ -14,10 +17,13 @@
 namespace kestrix::actions {
 
 struct TTrashEnv {
-    QByteArray HomeTrash; // $XDG_DATA_HOME/Trash
+    QByteArray HomeTrash; // $XDG_DATA_HOME/Trash, its folders resolved to real paths
     uid_t Uid = 0;
 };
+// The home trash of this user, resolved once to its real path (the data folder may be a link).
 TTrashEnv DefaultTrashEnv();
+// `dataFolder`/Trash with the existing part of the path resolved to its real path.
+QByteArray RealHomeTrash(const QByteArray& dataFolder);
 
 struct TTrashed {
     QByteArray InfoPath;  // .../info/NAME.trashinfo
@@ -45,5 +51,12 @@ TTrashResult MoveToTrash(int dir, const QByteArray& folder, const QByteArray& na
 
 // Reads the Path key of a .trashinfo file (absolute, resolved against the trash's top folder).
 QByteArray TrashInfoOriginalPath(const QByteArray& infoPath);
+// The same; false when there is no such file, an empty `path` when it names none (a kill before
+// it was written).
+bool ReadTrashInfoPath(const QByteArray& infoPath, QByteArray& path);
+
+// The name a file takes in the trash: its own, or shortened (at a character boundary, keeping the
+// extension) so that name and ".trashinfo" fit in a file name.
+QByteArray TrashName(const QByteArray& name, int n);
 
 } // namespace kestrix::actions

@@ -54,6 +54,11 @@ struct TKestrixSettings : TSearchSettings {
     QString LogDirectory;
     std::uint16_t LogEventMask = BaseLogEventMask;
 
+    // Actions: how much of the past the action journal keeps (0: no limit); the newest action
+    // always stays.
+    int JournalDaysToKeep = 90;
+    int JournalMaxSizeMB = 100;
+
     // Masks: the stored include texts of the file modes and of music-tag mode, the exclude text.
     QString FileTypes = QStringLiteral("*.*");
     QString MusicFileTypes = QString::fromUtf16(DefaultMusicFileTypes);

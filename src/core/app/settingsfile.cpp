@@ -6,6 +6,7 @@
 #include "app/localtext.h"
 #include "app/mailaccounts.h"
 
+#include <algorithm>
 #include <array>
 
 namespace kestrix {
@@ -20,6 +21,7 @@ const QString EmailScan = u"EmailScan"_s;
 const QString CRC32Calc = u"CRC32Calc"_s;
 const QString Logging = u"Logging"_s;
 const QString Masks = u"Masks"_s;
+const QString Actions = u"Actions"_s;
 const QString CompareModeSection = u"Compare Mode"_s;
 const QString ExcludeFiles = u"Exclude Files"_s;
 const QString FileSizeOptions = u"FileSize Options"_s;
@@ -94,6 +96,11 @@ void ReadLogging(const TIniFile& ini, TKestrixSettings& s, const TSettingsReadCo
     for (const LogKey& k : LogKeys)
         if (ini.ReadBool(Logging, QString::fromUtf16(k.Key), false))
             s.LogEventMask |= static_cast<std::uint16_t>(1u << static_cast<int>(k.Event));
+}
+
+void ReadActions(const TIniFile& ini, TKestrixSettings& s) {
+    s.JournalDaysToKeep = std::max(0, ini.ReadInteger(Actions, u"JournalDaysToKeep"_s, 90));
+    s.JournalMaxSizeMB = std::max(0, ini.ReadInteger(Actions, u"JournalMaxSizeMB"_s, 100));
 }
 
 // A size that is no finite number of at least 0 ("inf", "nan", "1e400", "-5") leaves the whole limit
@@ -202,6 +209,7 @@ void ReadSettings(const TIniFile& ini, TKestrixSettings& settings, const TSettin
     ReadMusicAndEmail(ini, settings);
     settings.MailAccounts = ReadMailAccounts(ini);
     ReadLogging(ini, settings, context);
+    ReadActions(ini, settings);
     if (settings.SaveState)
         ReadState(ini, settings, context, notes);
 }
@@ -235,6 +243,8 @@ void WriteSettings(TIniFile& ini, const TKestrixSettings& s, bool allSections) {
     ini.WriteString(Logging, u"LogDirectory"_s, s.LogDirectory);
     for (const LogKey& k : LogKeys)
         ini.WriteBool(Logging, QString::fromUtf16(k.Key), HasLogEvent(s, k.Event));
+    ini.WriteInteger(Actions, u"JournalDaysToKeep"_s, s.JournalDaysToKeep);
+    ini.WriteInteger(Actions, u"JournalMaxSizeMB"_s, s.JournalMaxSizeMB);
 
     if (s.SaveState || allSections)
         WriteState(ini, s);

@@ -271,6 +271,7 @@ constexpr std::array Constants{
     TextConstant{"UndoOpOther", "other"},
     TextConstant{"UndoStateCan", "can be undone"},
     TextConstant{"UndoStateCannot", "cannot be undone"},
+    TextConstant{"UndoStatePartly", "partly"},
     TextConstant{"UndoStateDone", "undone"},
     // Mail accounts, the certificate question and the message window.
     TextConstant{"MailAccountsButton", "Mail Accounts..."},

@@ -152,12 +152,17 @@ TEST(ActionOutcome, UndoListMarksTheActionToUndoAndPermanentDeletes) {
                          .Time = u"2026-12-13T08:00:00.000Z"_s,
                          .Items = 3,
                          .Done = 3,
-                         .Undoable = 3};
+                         .Undoable = 3,
+                         .Reason = {}};
     TJournalAction undone = trash;
     undone.Undoable = 0;
     undone.Undone = 3;
-    TJournalAction permanent{
-        .Id = u"3"_s, .Operation = u"delete"_s, .Time = u"2026-12-13T09:00:00.000Z"_s, .Items = 2, .Done = 2};
+    TJournalAction permanent{.Id = u"3"_s,
+                             .Operation = u"delete"_s,
+                             .Time = u"2026-12-13T09:00:00.000Z"_s,
+                             .Items = 2,
+                             .Done = 2,
+                             .Reason = {}};
     const auto lines = UndoListLines({undone, trash, permanent}, 10);
     ASSERT_EQ(lines.size(), 3u); // newest first
     EXPECT_TRUE(lines[0].Text.endsWith(u"deleted permanently: 2 file(s) \u2014 cannot be undone"_s))
@@ -167,6 +172,28 @@ TEST(ActionOutcome, UndoListMarksTheActionToUndoAndPermanentDeletes) {
     EXPECT_TRUE(lines[1].Next);
     EXPECT_TRUE(lines[2].Text.endsWith(u"\u2014 undone"_s));
     EXPECT_EQ(UndoListLines({undone, trash, permanent}, 1).size(), 1u);
+}
+
+// Partly and cannot say why, as the undo report would.
+TEST(ActionOutcome, UndoListSaysWhatCannotComeBack) {
+    TJournalAction partly{.Id = u"1"_s,
+                          .Operation = u"trash"_s,
+                          .Time = u"2026-12-13T08:00:00.000Z"_s,
+                          .Items = 3,
+                          .Done = 3,
+                          .Undoable = 3,
+                          .Lost = 1,
+                          .Reason = u"1 of 3 no longer in the trash"_s};
+    TJournalAction lost = partly;
+    lost.Lost = 3;
+    lost.Reason = u"3 of 3 no longer in the trash"_s;
+    const auto lines = UndoListLines({lost, partly}, 10);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].Text.endsWith(u"\u2014 partly (1 of 3 no longer in the trash)"_s))
+        << lines[0].Text.toStdString();
+    EXPECT_TRUE(lines[0].Next);
+    EXPECT_TRUE(lines[1].Text.endsWith(u"\u2014 cannot be undone (3 of 3 no longer in the trash)"_s))
+        << lines[1].Text.toStdString();
 }
 
 TEST(ActionPlan, SingleFileAndTheWholeGroupGuard) {

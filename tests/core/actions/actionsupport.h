@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/actionitem.h"
+#include "actions/actionjournal.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +13,13 @@ platform::TFileStamp StampOf(const QString& path);
 // Content of a regular file; "<missing>", "<symlink>" or "<special>" otherwise (never opens a FIFO).
 QByteArray ReadAll(const QString& path);
 bool IsGone(const QString& path); // no entry of any kind
+
+// A journal entry with the fields `fill` sets, the others left empty.
+template <class Fill> actions::TJournalEntry Entry(Fill fill) {
+    actions::TJournalEntry entry;
+    fill(entry);
+    return entry;
+}
 
 // An item as a search result would hand it over: the stamp taken now.
 actions::TActionItem SeenItem(actions::TOperation op, const QString& source, const QString& destFolder = {},

@@ -315,10 +315,12 @@ TEST(SettingsFile, EffectiveLinesListEveryKeyAndDecodeFolders) {
     EXPECT_TRUE(lines.contains(u"Compare Mode/CompareMode=1"_s));
     EXPECT_TRUE(lines.contains(u"MusicTagMode/CompareColumns=3"_s));
     EXPECT_TRUE(lines.contains(u"Logging/FileFound=0"_s));
+    EXPECT_TRUE(lines.contains(u"Actions/JournalDaysToKeep=90"_s));
+    EXPECT_TRUE(lines.contains(u"Actions/JournalMaxSizeMB=100"_s));
     EXPECT_TRUE(lines.contains(u"Directories/Lines="_s));
     EXPECT_EQ(lines.filter(u"Directories/ExcludeLines="_s),
               (QStringList{u"Directories/ExcludeLines=/tmp/a/"_s, u"Directories/ExcludeLines=/tmp/b/"_s}));
-    EXPECT_EQ(lines.size(), 60); // 59 keys, one folder list with two folders
+    EXPECT_EQ(lines.size(), 62); // 61 keys, one folder list with two folders
 }
 
 // Mail accounts survive a round through the file without their passwords; an account removed later

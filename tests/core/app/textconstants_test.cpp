@@ -208,6 +208,7 @@ const char* const Vocabulary[] = {
     "UndoOpOther",
     "UndoStateCan",
     "UndoStateCannot",
+    "UndoStatePartly",
     "UndoStateDone",
     "MailAccountsButton",
     "MailAccountsTitle",

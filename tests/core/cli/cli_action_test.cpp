@@ -60,7 +60,7 @@ TEST_F(CliActionTest, PlanThenTrashThenUndo) {
     EXPECT_TRUE(apply.Out.contains(u"2 of 2 files were deleted."_s)) << apply.Out.toStdString();
     EXPECT_TRUE(IsGone(tree.path(u"dup/a.txt"_s)));
     EXPECT_EQ(ReadAll(home.path(u"data/Trash/files/a.txt"_s)), "hello");
-    EXPECT_TRUE(QFile::exists(home.path(u"data/Kestrix/actions.jsonl"_s)));
+    EXPECT_FALSE(QDir(home.path(u"data/Kestrix/actions.jsonl.d"_s)).isEmpty());
 
     const TActionRun undo = Run({u"undo"_s});
     EXPECT_EQ(undo.ExitCode, 0) << undo.Out.toStdString();

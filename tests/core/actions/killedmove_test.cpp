@@ -1,0 +1,87 @@
+#include "actions/actionjournal.h"
+#include "actions/itemexecutor.h"
+#include "actions/undo.h"
+#include "core/actions/actionsupport.h"
+#include "support/tempdir.h"
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+using namespace Qt::StringLiterals;
+
+namespace kestrix::test {
+namespace {
+
+// Started as a separate process by the test below: moves one file across file systems.
+TEST(KilledMove, DISABLED_ChildMovesOneFile) {
+    const QString source = qEnvironmentVariable("KESTRIX_KILL_SOURCE");
+    const QString target = qEnvironmentVariable("KESTRIX_KILL_TARGET");
+    actions::TActionJournal journal(qEnvironmentVariable("KESTRIX_KILL_JOURNAL"));
+    const QString id = actions::NewActionId();
+    ASSERT_TRUE(journal.Begin(Entry([&](actions::TJournalEntry& x) {
+        x.Action = id;
+        x.Operation = u"move"_s;
+        x.Count = 1;
+    })));
+    actions::TItemExecutor executor(actions::TItemSettings{}, &journal, id);
+    executor.Run(SeenItem(actions::TOperation::opMoveItem, source, target));
+}
+
+// Killed while the copy is made, in a target that already holds an identical file of the wanted
+// name (typically the kept copy): undo brings the source back and never takes that file for its
+// own copy.
+TEST(KilledMove, UndoKeepsTheIdenticalFileOfTheWantedName) {
+    TScratchMount mount("size=64m");
+    if (!mount.Ok())
+        GTEST_SKIP() << mount.SkipReason().toStdString();
+    QByteArray content(12 << 20, '\0');
+    for (qsizetype i = 0; i < content.size(); i += 4096)
+        content[i] = static_cast<char>(i / 4096);
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        TempTree tree;
+        const QString source = tree.write(u"photo.bin"_s, content);
+        const QString target = mount.path(u"run%1"_s.arg(run));
+        QDir().mkpath(target);
+        const QString kept = target + u"/photo.bin"_s;
+        {
+            QFile file(kept);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << file.errorString().toStdString();
+            ASSERT_EQ(file.write(content), content.size());
+        }
+        const QString journal = tree.path(u"actions.jsonl"_s);
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"KESTRIX_KILL_SOURCE"_s, source);
+        env.insert(u"KESTRIX_KILL_TARGET"_s, target);
+        env.insert(u"KESTRIX_KILL_JOURNAL"_s, journal);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {u"--gtest_also_run_disabled_tests"_s,
+                     u"--gtest_filter=KilledMove.DISABLED_ChildMovesOneFile"_s});
+        ASSERT_TRUE(child.waitForStarted());
+        // Killed as soon as its copy shows in the target.
+        QElapsedTimer timer;
+        timer.start();
+        bool copying = false;
+        while (!copying && timer.elapsed() < 20000 && child.state() == QProcess::Running)
+            copying = QDir(target).entryList(QDir::Files | QDir::Hidden).size() > 1;
+        child.kill();
+        ASSERT_TRUE(child.waitForFinished(10000));
+        ASSERT_TRUE(copying) << "the child never made its copy";
+
+        const actions::TUndoReport report = actions::UndoLastAction(journal);
+        EXPECT_EQ(report.Failed, 0);
+        EXPECT_EQ(ReadAll(source), content);
+        EXPECT_EQ(ReadAll(kept), content);
+        EXPECT_EQ(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList{u"photo.bin"_s});
+    }
+}
+
+} // namespace
+} // namespace kestrix::test
