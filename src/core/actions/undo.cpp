@@ -37,6 +37,8 @@ std::map<QString, std::map<int, TItemState>> Fold(const std::vector<TJournalEntr
                                                   std::vector<QString>& order) {
     std::map<QString, std::map<int, TItemState>> actions;
     for (const TJournalEntry& e : entries) {
+        if (e.Event == u"begin") // item 0, not a file
+            continue;
         if (!actions.count(e.Action))
             order.push_back(e.Action);
         TItemState& s = actions[e.Action][e.Item];
