@@ -1,9 +1,11 @@
 #include "cli/actioncommand.h"
 
 #include "actions/actionjournal.h"
+#include "actions/actionlock.h"
 #include "actions/actionrules.h"
 #include "actions/fileoperation.h"
 #include "cli/console.h"
+#include "cli/interrupt.h"
 #include "cli/quoting.h"
 #include "cli/scanoptions.h"
 #include "platform/realpaths.h"
@@ -130,6 +132,9 @@ int RunCliAction(const ScanState& state, TCompareMode mode, const TCliAction& ac
     if (!apply)
         return ExitOk;
 
+    actions::TActionLock lock(actions::ActionLockPath(actions::DefaultJournalPath()));
+    if (!AcquireCliActionLock(lock))
+        return ExitBadInput;
     actions::TFileOperation queue;
     queue.JournalPath = actions::DefaultJournalPath();
     queue.Flags =
@@ -152,17 +157,41 @@ int RunCliAction(const ScanState& state, TCompareMode mode, const TCliAction& ac
             ++failed;
             out.Line(u"failed  %1: %2"_s.arg(QuoteName(item.Source), outcome.Reason));
         }
+        // Each finished line is out before the next item: a signal or a kill loses none.
+        out.Flush();
     };
+    const TInterruptGuard interrupts([&queue] { queue.Abort(); });
     try {
         queue.PerformOperations();
     } catch (const std::exception& e) {
         PrintError(QString::fromLocal8Bit(e.what()));
-        return ExitBadInput;
+        return interrupts.ExitCode(ExitBadInput);
     }
     if (!queue.JournalError().isEmpty())
         PrintError(queue.JournalError());
-    out.Line(FinalCount(action.Kind, done, static_cast<int>(plan.Items.size())));
+    const QString count = FinalCount(action.Kind, done, static_cast<int>(plan.Items.size()));
+    if (interrupts.Signal() != 0) {
+        out.Line(count.chopped(1) + u"; interrupted; kestrix-cli undo reverts it."_s);
+        return interrupts.ExitCode(ExitBadInput);
+    }
+    out.Line(count);
     return failed > 0 || !queue.JournalError().isEmpty() ? ExitBadInput : ExitOk;
+}
+
+bool AcquireCliActionLock(actions::TActionLock& lock) {
+    switch (lock.TryAcquire()) {
+    case actions::TActionLock::TState::Held:
+        return true;
+    case actions::TActionLock::TState::Busy:
+        PrintError(u"Another action is running (%1); only one runs at a time. Nothing was done."_s.arg(
+            actions::HolderText(lock.Holder())));
+        return false;
+    case actions::TActionLock::TState::Failed:
+    case actions::TActionLock::TState::Free:
+        break;
+    }
+    PrintError(lock.Error() + u" Nothing was done."_s);
+    return false;
 }
 
 } // namespace kestrix::cli

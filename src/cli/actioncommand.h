@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/actionlock.h"
 #include "actions/actionplan.h"
 #include "cli/output.h"
 
@@ -19,7 +20,14 @@ QString ActionHelpText();
 
 // Prints the plan (one line a file, then the totals); with `apply` acts through the queue, its
 // checks and the journal, prints each outcome and the final count. The exit code.
+// One action at a time per user: a lock held for the whole batch; another process holding it is
+// named and the batch refused. Interrupted by SIGINT, SIGTERM or SIGHUP, the item in hand ends,
+// the count says so, and the exit code is 128 + the signal.
 int RunCliAction(const ScanState& state, TCompareMode mode, const TCliAction& action, bool apply,
                  TOutput& out);
+
+// Takes the action lock for a batch of the CLI (an action, an undo); false after printing why
+// (the process that holds it, or why it cannot be taken): the batch must not start.
+bool AcquireCliActionLock(actions::TActionLock& lock);
 
 } // namespace kestrix::cli

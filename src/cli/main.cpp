@@ -1,6 +1,7 @@
 #include "app/settingsfile.h"
 #include "app/verinfo.h"
 #include "cli/console.h"
+#include "cli/interrupt.h"
 #include "cli/mailcommand.h"
 #include "cli/output.h"
 #include "cli/scancommand.h"
@@ -106,6 +107,8 @@ int main(int argc, char** argv) {
     const bool stdoutClosed = ReserveStandardDescriptors();
     kestrix::RaiseDescriptorLimit();
     kestrix::ReserveDescriptorTable();
+    if (!IgnoreFileSizeSignal())
+        PrintError(u"Cannot ignore SIGXFSZ: a file larger than the file-size limit would end the program."_s);
     QCoreApplication app(argc, argv);
     // Arguments are bytes like file names: taken the way the walk takes names, so every file that
     // exists can be named, even when its name is no UTF-8.

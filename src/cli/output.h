@@ -28,13 +28,13 @@ public:
     // The text in UTF-8 and a line end.
     void Line(const QString& text);
     bool Failed() const { return FErrno != 0; }
+    // Writes out what is buffered (a line that must not be lost when the program is stopped).
+    void Flush();
     // Writes out the buffer and closes the descriptor; the first failure as a sentence naming the
     // output and the system's reason, or nothing.
     std::optional<QString> Close();
 
 private:
-    void Flush();
-
     int FFd;
     QString FName;
     QByteArray FBuffer;

@@ -1,7 +1,9 @@
 #include "cli/undocommand.h"
 
 #include "actions/undo.h"
+#include "cli/actioncommand.h"
 #include "cli/console.h"
+#include "cli/interrupt.h"
 #include "cli/quoting.h"
 #include "cli/scanoptions.h"
 
@@ -72,6 +74,11 @@ int RunUndoCommand(QStringList args, TOutput& out) {
     }
     if (list)
         return ListJournal(journal, out);
+    actions::TActionLock lock(actions::ActionLockPath(journal));
+    if (!AcquireCliActionLock(lock))
+        return ExitBadInput;
+    // Undo is not stopped halfway: a signal ends the program once it has settled every item.
+    const TInterruptGuard interrupts;
     const actions::TUndoReport report = actions::UndoLastAction(journal);
     if (!report.Error.isEmpty())
         PrintError(report.Error);
@@ -84,7 +91,7 @@ int RunUndoCommand(QStringList args, TOutput& out) {
         out.Line(item.Restored ? u"restored  %1"_s.arg(QuoteName(item.Path))
                                : u"failed    %1: %2"_s.arg(QuoteName(item.Path), item.Reason));
     out.Line(u"%1 of %2 files were restored."_s.arg(report.Restored).arg(report.Items.size()));
-    return report.Failed > 0 || !report.Error.isEmpty() ? ExitBadInput : ExitOk;
+    return interrupts.ExitCode(report.Failed > 0 || !report.Error.isEmpty() ? ExitBadInput : ExitOk);
 }
 
 } // namespace kestrix::cli

@@ -11,11 +11,17 @@
 
 #include <QDir>
 
+#include <csignal>
+#include <cstdio>
+
 int main(int argc, char** argv) {
     using namespace kestrix;
     using namespace kestrix::gui;
     RaiseDescriptorLimit();
     ReserveDescriptorTable();
+    // A file larger than RLIMIT_FSIZE fails as its item (EFBIG) instead of ending the program.
+    if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR)
+        std::perror("kestrix: cannot ignore SIGXFSZ");
     TKestrixApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrix"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kestrix"));

@@ -1,3 +1,4 @@
+#include "actions/actionlock.h"
 #include "actions/trash.h"
 #include "app/languages.h"
 #include "app/localtext.h"
@@ -30,6 +31,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <QWindow>
 #include <unistd.h>
 
 namespace kestrix::test {
@@ -164,6 +166,10 @@ private Q_SLOTS:
     void deleteKeyDeletesTheFocusedFile();
     void dialogsFollowTheirInputs();
     void actionWindowsFollowTheLanguage();
+    void wholeGroupGuardComesBeforeTheConfirmations();
+    void itemQuestionStandsAboveTheProgressWindow();
+    void aSecondActionWaitsForTheLockHolder();
+    void aJournalThatCannotBeWrittenStopsTheAction();
 };
 
 void ActionTests::trashMarksRowsResolvedAndUndoBringsThemBack() {
@@ -318,7 +324,8 @@ void ActionTests::wholeGroupGuardNoTouchesNothing() {
     ModalScript script(DeleteAnswers(true)); // the guard is answered No
     w.Form->DeleteSelectedButton->click();
     QVERIFY(w.Idle());
-    QCOMPARE(script.Count(QString::fromLatin1(gui::GroupGuardName)), 1);
+    // The guard is the first question: No ends it before the delete dialog.
+    QCOMPARE(script.Seen.size(), 1);
     QVERIFY2(script.Seen.last().startsWith(u"GroupGuardQuestion: Every copy of 1 group(s) is selected"_s),
              qPrintable(script.Seen.last()));
     for (const QString& f :
@@ -503,6 +510,117 @@ void ActionTests::actionWindowsFollowTheLanguage() {
     QCOMPARE(form->FileActions()->RenameForm()->MainLabel->text(), LocalText("RenameWithPrefix"));
     QCOMPARE(actions::FinalReportText(actions::TActionKind::Move, 2, 3),
              LocalText("NumberOfFilesMoved").replace(u"%d von %d"_s, u"2 von 3"_s));
+}
+
+// Yes to the guard: then the action's own dialog and its confirmation, and the action runs.
+void ActionTests::wholeGroupGuardComesBeforeTheConfirmations() {
+    for (const bool move : {false, true}) {
+        ActionWindow w;
+        MakeTree(w.Tree);
+        QVERIFY(w.Open());
+        w.Select({u"a/song.mp3"_s, u"c/song.mp3"_s});
+        const QString target = w.Tree.path(u"target"_s);
+        ModalScript script([&](QWidget* modal) {
+            if (Name(modal) == QString::fromLatin1(gui::GroupGuardName)) {
+                ClickButton(modal, QMessageBox::Yes);
+            } else if (auto* form = qobject_cast<gui::TMoveForm*>(modal)) {
+                form->DirectoryEdit->setText(target);
+                form->OKButton->click();
+            } else if (Name(modal) == QString::fromLatin1(gui::ConfirmMoveName)) {
+                ClickButton(modal, QMessageBox::Yes);
+            } else {
+                DeleteAnswers(false)(modal);
+            }
+        });
+        (move ? w.Form->MoveSelectedButton : w.Form->DeleteSelectedButton)->click();
+        QVERIFY(w.Idle());
+        QStringList names;
+        for (const QString& seen : script.Seen)
+            names << seen.section(u':', 0, 0);
+        const QStringList expected =
+            move ? QStringList{QString::fromLatin1(gui::GroupGuardName), u"MoveForm"_s,
+                               QString::fromLatin1(gui::ConfirmMoveName), u"KestrixMessageBox"_s}
+                 : QStringList{QString::fromLatin1(gui::GroupGuardName), u"DeleteForm"_s,
+                               QString::fromLatin1(gui::ConfirmDeleteKindName), u"KestrixMessageBox"_s};
+        QCOMPARE(names, expected);
+        QVERIFY(!w.Exists(u"data/a/song.mp3"_s) && !w.Exists(u"data/c/song.mp3"_s));
+    }
+}
+
+// A failed item's question belongs to the progress window and stands above it, even when it
+// comes before the progress window would have shown by itself.
+void ActionTests::itemQuestionStandsAboveTheProgressWindow() {
+    ActionWindow w;
+    for (const QString& g : {u"g1"_s, u"g2"_s}) {
+        w.Tree.write(u"data/a/"_s + g, "content of " + g.toLatin1());
+        w.Tree.write(u"data/b/"_s + g, "content of " + g.toLatin1());
+    }
+    QVERIFY(w.Open());
+    w.Select({u"b/g1"_s, u"b/g2"_s});
+    w.Tree.write(u"data/b/g1"_s, "changed after the search");
+    QStringList checks;
+    ModalScript script([&](QWidget* modal) {
+        if (Name(modal) != QString::fromLatin1(gui::ItemQuestionName))
+            return DeleteAnswers(false)(modal);
+        gui::TActionProgress* progress = w.Form->FileActions()->Progress();
+        checks << (progress != nullptr && progress->isVisible() ? u"progress shown"_s : u"progress hidden"_s)
+               << (progress != nullptr && modal->parentWidget() == progress ? u"child of progress"_s
+                                                                            : u"child of another window"_s)
+               << (progress != nullptr && modal->windowHandle() != nullptr &&
+                           modal->windowHandle()->transientParent() == progress->windowHandle()
+                       ? u"kept above progress"_s
+                       : u"not kept above progress"_s)
+               << (QApplication::activeModalWidget() == modal ? u"active"_s : u"not active"_s);
+        ClickButton(modal, QMessageBox::Yes);
+    });
+    w.Form->DeleteSelectedButton->click();
+    QVERIFY(w.Idle());
+    QCOMPARE(checks, (QStringList{u"progress shown"_s, u"child of progress"_s, u"kept above progress"_s,
+                                  u"active"_s}));
+    QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 1 of 2 files were deleted."_s);
+}
+
+// Another action holds the per-user lock: this one waits with a window that names it, and
+// starts by itself when the lock is free.
+void ActionTests::aSecondActionWaitsForTheLockHolder() {
+    ActionWindow w;
+    MakeTree(w.Tree);
+    QVERIFY(w.Open());
+    w.Select({u"b/photo.jpg"_s});
+    actions::TActionLock other(actions::ActionLockPath(w.Form->FileActions()->JournalPath()));
+    QCOMPARE(other.TryAcquire(), actions::TActionLock::TState::Held);
+    QString waitText;
+    bool touchedWhileWaiting = true;
+    ModalScript script([&](QWidget* modal) {
+        if (Name(modal) != QString::fromLatin1(gui::LockWaitName))
+            return DeleteAnswers(false)(modal);
+        waitText = qobject_cast<QMessageBox*>(modal)->text();
+        touchedWhileWaiting = !w.Exists(u"data/b/photo.jpg"_s);
+        other.Release(); // the other action ends
+    });
+    w.Form->DeleteSelectedButton->click();
+    QVERIFY(w.Idle());
+    QVERIFY2(waitText.contains(u"process %1"_s.arg(::getpid())), qPrintable(waitText));
+    QVERIFY(!touchedWhileWaiting);
+    QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 1 of 1 files were deleted."_s);
+    QVERIFY(!w.Exists(u"data/b/photo.jpg"_s));
+}
+
+void ActionTests::aJournalThatCannotBeWrittenStopsTheAction() {
+    ActionWindow w;
+    MakeTree(w.Tree);
+    QVERIFY(w.Open());
+    w.Select({u"b/photo.jpg"_s, u"c/song.mp3"_s});
+    const QString journal = w.Form->FileActions()->JournalPath();
+    QVERIFY(QDir().mkpath(journal)); // a folder in its place
+    ModalScript script(DeleteAnswers(false));
+    w.Form->DeleteSelectedButton->click();
+    QVERIFY(w.Idle());
+    QVERIFY2(script.Seen.last().startsWith(u"KestrixMessageBox: "_s) &&
+                 script.Seen.last().contains(journal) && script.Seen.last().contains(u"Nothing was done"_s),
+             qPrintable(script.Seen.last()));
+    QVERIFY(w.Exists(u"data/b/photo.jpg"_s) && w.Exists(u"data/c/song.mp3"_s));
+    QVERIFY(!w.Resolved(u"b/photo.jpg"_s) && !w.Resolved(u"c/song.mp3"_s));
 }
 
 std::unique_ptr<QObject> MakeActionTests() {

@@ -4,6 +4,7 @@
 #include "platform/filenames.h"
 #include "platform/safefs.h"
 
+#include <atomic>
 #include <optional>
 #include <QString>
 #include <vector>
@@ -68,6 +69,9 @@ struct TItemSettings {
     bool VerifyBeforeDelete = true; // byte compare with the kept copy before a permanent delete
     bool AutoCreateDirectories = true;
     TTrashEnv Trash;
+    // Set when the batch is asked to stop (Cancel, a signal): a long copy ends early and its
+    // item is rolled back. Null: never.
+    const std::atomic<bool>* Abort = nullptr;
 };
 
 } // namespace kestrix::actions

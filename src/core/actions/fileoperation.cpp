@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+#include <QSet>
 #include <system_error>
 #include <thread>
 
@@ -21,7 +22,6 @@ TFileOperation::~TFileOperation() {
 
 void TFileOperation::Clear() {
     FOperationItems.clear();
-    FFolderList.clear();
 }
 
 void TFileOperation::CopyItem(const QString& source, const QString& destFolder, const QString& copyName) {
@@ -69,22 +69,13 @@ void TFileOperation::RenameItem(const QString& source, const QString& newName) {
 }
 
 void TFileOperation::AddItem(TActionItem item) {
-    const bool hasDest = item.Operation == TOperation::opMoveItem ||
-                         item.Operation == TOperation::opCopyItem || item.Operation == TOperation::opNewItem;
-    if (AutoCreateDirectories && hasDest && !QFileInfo(item.DestFolder).isDir() &&
-        !FFolderList.contains(item.DestFolder))
-        FFolderList.append(item.DestFolder);
     FOperationItems.push_back(std::move(item));
 }
 
 void TFileOperation::PerformOperations(TGetNextOperationCallback callback) {
     const auto cleanUp = qScopeGuard([this] { Clear(); });
-    if (AutoCreateDirectories)
-        for (const QString& folder : std::as_const(FFolderList))
-            if (!platform::MakeFoldersNoFollow(EncodeFileName(folder)).valid())
-                throw std::system_error(errno, std::generic_category(), folder.toStdString());
     FAnyOperationsAborted = false;
-    FAbortRequested = false;
+    FJournalError.clear();
     std::exception_ptr failure;
     std::thread worker([&] {
         try {
@@ -97,7 +88,8 @@ void TFileOperation::PerformOperations(TGetNextOperationCallback callback) {
     FCaller.Run();
     worker.join();
     QCoreApplication::processEvents();
-    FAnyOperationsAborted = FAbortRequested;
+    // Reset after the run, not before: an Abort that comes before it (a signal) still counts.
+    FAnyOperationsAborted = FAbortRequested.exchange(false);
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -106,33 +98,70 @@ void TFileOperation::OnCaller(const std::function<void()>& call) {
     FCaller.Call(call);
 }
 
-void TFileOperation::Work(const TGetNextOperationCallback& callback) {
-    std::vector<TActionItem> items;
+std::vector<TActionItem> TFileOperation::TakeItems(const TGetNextOperationCallback& callback) {
     const TGetNextOperationCallback& next = OnGetNextOperation ? OnGetNextOperation : callback;
-    if (next) {
-        quint32 cookie = 0;
-        for (;;) {
-            TActionItem item;
-            next(*this, item, cookie);
-            if (item.Operation == TOperation::opNoMoreItems)
-                break;
-            if (AutoCreateDirectories && !item.DestFolder.isEmpty())
-                platform::MakeFoldersNoFollow(EncodeFileName(item.DestFolder));
-            items.push_back(std::move(item));
-        }
-    } else {
-        items = FOperationItems;
+    if (!next)
+        return FOperationItems;
+    std::vector<TActionItem> items;
+    quint32 cookie = 0;
+    for (;;) {
+        TActionItem item;
+        next(*this, item, cookie);
+        if (item.Operation == TOperation::opNoMoreItems)
+            break;
+        items.push_back(std::move(item));
     }
+    return items;
+}
+
+// The journal is opened and its begin record is on disk before anything is made or touched;
+// without it nothing could be undone, so nothing is done.
+std::optional<TActionJournal> TFileOperation::OpenJournal(const std::vector<TActionItem>& items) {
+    if (JournalPath.isEmpty() || items.empty())
+        return std::nullopt;
+    TActionJournal journal(JournalPath);
+    TJournalEntry begin;
+    begin.Action = FLastActionId;
+    begin.Operation = OperationName(items.front().Operation);
+    if (begin.Operation == u"delete" && Flags.testFlag(TFileOperationFlag::fofAllowUndo))
+        begin.Operation = QStringLiteral("trash");
+    begin.Count = static_cast<std::int64_t>(items.size());
+    if (!journal.IsOpen() || !journal.Begin(begin)) {
+        // Opening names the journal; a failed write names only the reason.
+        QString text = journal.IsOpen() ? QStringLiteral("%1 (\"%2\")").arg(journal.Error(), JournalPath)
+                                        : journal.Error();
+        text += QStringLiteral(" Nothing was done: without its journal the action could not be undone.");
+        throw TJournalFailure(text.toStdString());
+    }
+    return journal;
+}
+
+void TFileOperation::MakeFolders(const std::vector<TActionItem>& items) const {
+    if (!AutoCreateDirectories)
+        return;
+    QSet<QString> made;
+    for (const TActionItem& item : items) {
+        if (item.DestFolder.isEmpty() || made.contains(item.DestFolder))
+            continue;
+        if (!platform::MakeFoldersNoFollow(EncodeFileName(item.DestFolder)).valid())
+            throw std::system_error(errno, std::generic_category(), item.DestFolder.toStdString());
+        made.insert(item.DestFolder);
+    }
+}
+
+void TFileOperation::Work(const TGetNextOperationCallback& callback) {
+    const std::vector<TActionItem> items = TakeItems(callback);
+    FLastActionId = NewActionId();
+    std::optional<TActionJournal> journal = OpenJournal(items);
+    MakeFolders(items);
     TItemSettings settings;
     settings.ToTrash = Flags.testFlag(TFileOperationFlag::fofAllowUndo);
     settings.RenameOnCollision = Flags.testFlag(TFileOperationFlag::fofRenameOnCollision);
     settings.VerifyBeforeDelete = VerifyBeforeDelete;
     settings.AutoCreateDirectories = AutoCreateDirectories;
     settings.Trash = Trash;
-    TActionJournal journal = JournalPath.isEmpty() ? TActionJournal() : TActionJournal(JournalPath);
-    FJournalError = journal.Error();
-    FLastActionId = NewActionId();
-    TItemExecutor executor(settings, journal.IsOpen() ? &journal : nullptr, FLastActionId);
+    settings.Abort = &FAbortRequested;
+    TItemExecutor executor(settings, journal ? &*journal : nullptr, FLastActionId);
 
     if (OnStartOperations)
         OnCaller(OnStartOperations);
@@ -151,10 +180,8 @@ void TFileOperation::Work(const TGetNextOperationCallback& callback) {
         if (OnUpdateProgress)
             OnCaller([&] { OnUpdateProgress(total, done); });
     }
-    if (!journal.Flush() && FJournalError.isEmpty())
-        FJournalError = journal.Error();
-    if (FJournalError.isEmpty() && !journal.Error().isEmpty())
-        FJournalError = journal.Error();
+    if (journal && (!journal->Flush() || !journal->Error().isEmpty()))
+        FJournalError = journal->Error();
     if (OnFinishOperations)
         OnCaller([&] { OnFinishOperations(lastError); });
 }

@@ -8,13 +8,16 @@
 // (the progress window and questions belong to the caller).
 
 #include "actions/actionitem.h"
+#include "actions/actionjournal.h"
 #include "actions/callerloop.h"
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <QFlags>
 #include <QObject>
 #include <QStringList>
+#include <stdexcept>
 #include <vector>
 
 namespace kestrix::actions {
@@ -65,6 +68,12 @@ enum class TProgressDialogFlag : quint32 {
     dlgDontDisplayLocations = 0x1000,
 };
 Q_DECLARE_FLAGS(TProgressDialogFlags, TProgressDialogFlag)
+
+// The journal of an action could not be opened or begun; nothing was touched.
+class TJournalFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class TFileOperation : public QObject {
 public:
@@ -123,9 +132,12 @@ public:
     void Clear();
 
     // Runs the queue (or the callback) and returns when every item is done or the run was
-    // aborted. Throws std::system_error when a folder of the queue cannot be created.
+    // aborted. Throws TJournalFailure, before anything is touched, when the journal cannot be
+    // opened or its begin record cannot be written; std::system_error when a folder of the queue
+    // cannot be created (before any item).
     void PerformOperations(TGetNextOperationCallback callback = {});
-    // Thread-safe; the item in progress finishes, no further item starts.
+    // Thread-safe and async-signal-safe; the item in progress finishes or is rolled back (a long
+    // copy stops), no further item starts. Called before PerformOperations, no item starts.
     void Abort() { FAbortRequested = true; }
     bool AnyOperationsAborted() const { return FAnyOperationsAborted; }
     QString LastActionId() const { return FLastActionId; }
@@ -133,12 +145,14 @@ public:
 
 private:
     void Work(const TGetNextOperationCallback& callback);
+    std::vector<TActionItem> TakeItems(const TGetNextOperationCallback& callback);
+    std::optional<TActionJournal> OpenJournal(const std::vector<TActionItem>& items);
+    void MakeFolders(const std::vector<TActionItem>& items) const;
     void OnCaller(const std::function<void()>& call);
     void Pre(const TActionItem& item);
     void Post(const TActionItem& item, const TItemOutcome& outcome);
 
     std::vector<TActionItem> FOperationItems;
-    QStringList FFolderList;
     std::atomic<bool> FAbortRequested{false};
     TCallerLoop FCaller;
     bool FAnyOperationsAborted = false;

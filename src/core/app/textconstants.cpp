@@ -261,6 +261,9 @@ constexpr std::array Constants{
     TextConstant{"JournalNotWritten", "The action journal could not be written (%s). Undo Last Action may "
                                       "not be able to undo this action."},
     TextConstant{"NothingToUndo", "There is nothing to undo."},
+    TextConstant{"WaitingForOtherAction",
+                 "Another action on files is running (%s). This one starts as soon as "
+                 "it has ended."},
     TextConstant{"NumberOfFilesRestored", "%d of %d files were restored."},
     TextConstant{"FilesNotRestored", "These files were not restored:"},
     TextConstant{"UndoListLine", "%s  %s: %s file(s)"},

@@ -17,6 +17,9 @@ public:
 
     // After each item.
     void ItemDone(std::int64_t bytes);
+    // Shows the window at once, before its minimum duration: a question that comes early stands
+    // above it instead of being covered when the window shows by itself.
+    void ShowNow() { forceShow(); }
     const actions::TProgressCounts& Counts() const { return FCounts; }
 
 private:

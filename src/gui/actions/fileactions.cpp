@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QtConcurrent>
+#include <QTimer>
 
 namespace kestrix::gui {
 
@@ -58,17 +59,21 @@ void TFileActions::DeleteSelectedButtonClick() {
     if (!FileModeResult() || !CheckFolderNames())
         return;
     const int count = static_cast<int>(CountSelected(FForm.State()).Count);
+    bool everyCopy = false;
+    if (count == 0 || !AskGroupGuardFirst(TActionKind::Trash, everyCopy))
+        return;
     const int choice = ShowDeleteDialog(&FForm, count);
     if (choice == 0)
         return;
-    RunBulkAction(choice == 1 ? TActionKind::Trash : TActionKind::Delete, QString());
+    RunBulkAction(choice == 1 ? TActionKind::Trash : TActionKind::Delete, QString(), everyCopy);
 }
 
 void TFileActions::MoveSelectedButtonClick() {
     if (!FileModeResult() || !CheckFolderNames())
         return;
     const int count = static_cast<int>(CountSelected(FForm.State()).Count);
-    if (count == 0 || FMoveForm->ShowFor(count) == 0)
+    bool everyCopy = false;
+    if (count == 0 || !AskGroupGuardFirst(TActionKind::Move, everyCopy) || FMoveForm->ShowFor(count) == 0)
         return;
     const QString target = FMoveForm->MoveTargetFolder();
     // The target may lie behind a link the user chose (a documents folder elsewhere); the queue
@@ -78,36 +83,68 @@ void TFileActions::MoveSelectedButtonClick() {
         return;
     }
     RunBulkAction(FMoveForm->PreserveFolderStructure() ? TActionKind::MoveTree : TActionKind::Move,
-                  QFileInfo(target).canonicalFilePath());
+                  QFileInfo(target).canonicalFilePath(), everyCopy);
 }
 
 void TFileActions::RenameSelectedButtonClick() {
     if (!FileModeResult() || !CheckFolderNames())
         return;
     const int count = static_cast<int>(CountSelected(FForm.State()).Count);
-    if (count == 0)
+    bool everyCopy = false;
+    if (count == 0 || !AskGroupGuardFirst(TActionKind::RenamePrefix, everyCopy))
         return;
     const int choice = FRenameForm->ShowFor(count);
     if (choice == 0)
         return;
     RunBulkAction(choice == 2 ? TActionKind::RenamePrefix : TActionKind::RenameSuffix,
-                  FRenameForm->RenameAffix());
+                  FRenameForm->RenameAffix(), everyCopy);
 }
 
-bool TFileActions::AcceptGroupsLosingEveryCopy(actions::TActionPlan& plan, bool singleFile) {
-    if (plan.GroupsLosingEveryCopy == 0)
+bool TFileActions::AskGroupGuard(int groups, bool singleFile) {
+    if (groups == 0)
         return true;
     QString text = singleFile ? LocalText("LastCopyOfGroup")
-                              : FormatText(LocalText("GroupsLoseEveryCopy"),
-                                           {QString::number(plan.GroupsLosingEveryCopy)});
+                              : FormatText(LocalText("GroupsLoseEveryCopy"), {QString::number(groups)});
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
                     text.replace(u"\r\n"_s, u"\n"_s), QMessageBox::Yes | QMessageBox::No, &FForm);
     box.setObjectName(QString::fromLatin1(GroupGuardName));
     box.setDefaultButton(QMessageBox::No);
-    if (box.exec() != QMessageBox::Yes)
-        return false;
-    actions::AcceptLosingEveryCopy(plan);
-    return true;
+    return box.exec() == QMessageBox::Yes;
+}
+
+bool TFileActions::AskGroupGuardFirst(TActionKind kind, bool& accepted) {
+    // Which groups lose every copy depends on the selection only, not on what is done to it.
+    const ScanState& state = FForm.State();
+    const int groups = actions::PlanAction(state, state.CompareMode, kind, QString()).GroupsLosingEveryCopy;
+    accepted = groups > 0 && AskGroupGuard(groups, false);
+    return groups == 0 || accepted;
+}
+
+bool TFileActions::WaitForActionLock(actions::TActionLock& lock) {
+    actions::TActionLock::TState state = lock.TryAcquire();
+    if (state == actions::TActionLock::TState::Busy) {
+        // Polled: a flock cannot be waited for together with the window's events.
+        QMessageBox wait(QMessageBox::Information, QApplication::applicationDisplayName(),
+                         FormatText(LocalText("WaitingForOtherAction"), {actions::HolderText(lock.Holder())}),
+                         QMessageBox::Cancel, &FForm);
+        wait.setObjectName(QString::fromLatin1(LockWaitName));
+        QTimer poll;
+        poll.setInterval(100);
+        connect(&poll, &QTimer::timeout, &wait, [&] {
+            state = lock.TryAcquire();
+            if (state == actions::TActionLock::TState::Busy)
+                wait.setText(
+                    FormatText(LocalText("WaitingForOtherAction"), {actions::HolderText(lock.Holder())}));
+            else
+                wait.done(QMessageBox::Ok);
+        });
+        poll.start();
+        wait.exec();
+        poll.stop();
+    }
+    if (state == actions::TActionLock::TState::Failed)
+        ShowMessage(&FForm, QMessageBox::Critical, lock.Error());
+    return state == actions::TActionLock::TState::Held;
 }
 
 bool TFileActions::OpenLog() {
@@ -135,13 +172,17 @@ void TFileActions::ShowJournalError(const QString& error) {
         ShowMessage(&FForm, QMessageBox::Warning, FormatText(LocalText("JournalNotWritten"), {error}));
 }
 
-void TFileActions::RunBulkAction(TActionKind kind, const QString& argument) {
+void TFileActions::RunBulkAction(TActionKind kind, const QString& argument, bool everyCopyAccepted) {
     ScanState& state = FForm.State();
     const int selectedCount = static_cast<int>(CountSelected(state).Count);
     actions::TActionPlan plan = actions::PlanAction(state, state.CompareMode, kind, argument);
-    if (!AcceptGroupsLosingEveryCopy(plan, false))
+    if (plan.GroupsLosingEveryCopy > 0 && !everyCopyAccepted &&
+        !AskGroupGuard(plan.GroupsLosingEveryCopy, false))
         return;
-    if (!OpenLog())
+    if (plan.GroupsLosingEveryCopy > 0)
+        actions::AcceptLosingEveryCopy(plan);
+    actions::TActionLock lock(actions::ActionLockPath(FJournalPath));
+    if (!WaitForActionLock(lock) || !OpenLog())
         return;
     SetWindowBusy(true);
     FForm.StatusPanels[2]->setText(actions::ActionStatusText(kind));
@@ -157,6 +198,7 @@ void TFileActions::RunBulkAction(TActionKind kind, const QString& argument) {
         failure = QString::fromLocal8Bit(e.what());
     }
     SetWindowBusy(false);
+    lock.Release(); // not held while the report is read
     FForm.ProgressBar->setValue(100);
     FForm.ScanLog().CloseLog();
     FForm.AdvListView1->Model()->RepaintAll();
@@ -240,7 +282,14 @@ actions::TActionTally TFileActions::RunPlan(TActionKind kind, const actions::TAc
 
 int TFileActions::AskItemQuestion(TActionKind kind, actions::TItemQuestion question,
                                   const actions::TActionItem& item, const actions::TItemOutcome& outcome) {
-    QWidget* parent = FProgress && FProgress->isVisible() ? static_cast<QWidget*>(FProgress.data()) : &FForm;
+    // The question belongs to the progress window and stands above it. The progress window shows
+    // now if it has not yet: left to its own timer it would open later, over the question.
+    QWidget* parent = &FForm;
+    if (FProgress) {
+        FProgress->ShowNow();
+        if (FProgress->isVisible())
+            parent = FProgress.data();
+    }
     QMessageBox box(
         QMessageBox::Critical, QApplication::applicationDisplayName(),
         actions::ItemQuestionText(kind, question, item.Source, outcome.Error).replace(u"\r\n"_s, u"\n"_s),
@@ -262,17 +311,22 @@ void TFileActions::Deletethisfile1Click() {
         static_cast<std::size_t>(state.DupSortList[static_cast<std::size_t>(focused.row())].RealNumber);
     if (state.DupFiles[dupIndex].Deleted)
         return;
+    if (!AskGroupGuard(actions::PlanSingleFile(state, state.CompareMode, TActionKind::Trash, dupIndex)
+                           .GroupsLosingEveryCopy,
+                       true))
+        return;
     const int choice = ShowDeleteDialog(&FForm, 1);
     if (choice == 0)
         return;
     const TActionKind kind = choice == 1 ? TActionKind::Trash : TActionKind::Delete;
     actions::TActionPlan plan = actions::PlanSingleFile(state, state.CompareMode, kind, dupIndex);
-    if (!AcceptGroupsLosingEveryCopy(plan, true))
-        return;
+    if (plan.GroupsLosingEveryCopy > 0) // the guard above was answered Yes
+        actions::AcceptLosingEveryCopy(plan);
     const QString path = state.FullPath(state.DupFiles[dupIndex]);
     actions::TItemOutcome outcome;
     QString failure;
-    if (!OpenLog())
+    actions::TActionLock lock(actions::ActionLockPath(FJournalPath));
+    if (!WaitForActionLock(lock) || !OpenLog())
         return;
     SetWindowBusy(true);
     try {
@@ -281,6 +335,7 @@ void TFileActions::Deletethisfile1Click() {
         failure = QString::fromLocal8Bit(e.what());
     }
     SetWindowBusy(false);
+    lock.Release(); // not held while the report is read
     FForm.ScanLog().CloseLog();
     FForm.AdvListView1->Model()->RepaintRow(focused.row());
     FForm.CountSelected();
@@ -371,6 +426,9 @@ void TFileActions::UndoLastActionButtonClick() {
     TUndoForm form(lines, &FForm);
     if (form.exec() != QDialog::Accepted)
         return;
+    actions::TActionLock lock(actions::ActionLockPath(FJournalPath));
+    if (!WaitForActionLock(lock))
+        return;
     SetWindowBusy(true);
     FForm.StatusPanels[2]->setText(u" "_s + LocalText("ProgressRestoringFiles"));
     // Files may come back across file systems: the window keeps painting meanwhile.
@@ -378,6 +436,7 @@ void TFileActions::UndoLastActionButtonClick() {
         RunWithBusyWindow(&FForm, LocalText("ProgressRestoringFiles"),
                           [path = FJournalPath] { return actions::UndoLastAction(path); });
     SetWindowBusy(false);
+    lock.Release(); // not held while the report is read
     if (actions::ReopenRestoredRows(FForm.State(), report) > 0)
         FForm.AdvListView1->Model()->RepaintAll();
     FForm.CountSelected();

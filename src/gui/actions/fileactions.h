@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/actionlock.h"
 #include "actions/actionoutcome.h"
 #include "actions/trash.h"
 
@@ -50,11 +51,18 @@ public:
 
 private:
     bool FileModeResult() const;
-    // The whole-group guard: true to go on (the plan then gives up its kept-copy checks for those
-    // groups), false when the user said No.
-    bool AcceptGroupsLosingEveryCopy(actions::TActionPlan& plan, bool singleFile);
-    // The common frame of the bulk actions once the dialog has been answered.
-    void RunBulkAction(actions::TActionKind kind, const QString& argument);
+    // The whole-group guard for `groups` groups whose every copy is chosen: true to go on (the
+    // plan then gives up its kept-copy checks for those groups), false when the user said No.
+    bool AskGroupGuard(int groups, bool singleFile);
+    // The guard for the current selection, asked before the action's own dialog and confirmations;
+    // `accepted`: there were such groups and the answer was Yes.
+    bool AskGroupGuardFirst(actions::TActionKind kind, bool& accepted);
+    // Takes the per-user action lock; while another process holds it, a window names that
+    // process and waits (Cancel gives up). False when not taken (after saying why).
+    bool WaitForActionLock(actions::TActionLock& lock);
+    // The common frame of the bulk actions once the dialog has been answered; `everyCopyAccepted`:
+    // the whole-group guard was asked already and answered Yes.
+    void RunBulkAction(actions::TActionKind kind, const QString& argument, bool everyCopyAccepted);
     // Runs the plan through the queue; per-item questions when `ask`. Throws what the queue throws.
     actions::TActionTally RunPlan(actions::TActionKind kind, const actions::TActionPlan& plan, bool ask,
                                   actions::TItemOutcome* last);
@@ -77,5 +85,6 @@ private:
 
 inline constexpr char ItemQuestionName[] = "ItemQuestion";
 inline constexpr char GroupGuardName[] = "GroupGuardQuestion";
+inline constexpr char LockWaitName[] = "ActionLockWait";
 
 } // namespace kestrix::gui

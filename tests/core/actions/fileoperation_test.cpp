@@ -1,11 +1,18 @@
+#include "actions/actionjournal.h"
 #include "actions/fileoperation.h"
 #include "core/actions/actionsupport.h"
+#include "platform/filenames.h"
 #include "support/tempdir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -100,6 +107,95 @@ TEST(FileOperation, AbortStopsBeforeTheNextItem) {
     EXPECT_TRUE(QFileInfo::exists(tree.path(u"moved0"_s)));
     for (int i = 1; i < 5; ++i)
         EXPECT_TRUE(QFileInfo::exists(tree.path(QString::number(i)))) << i;
+}
+
+// Sets or clears the immutable flag of a folder (as chattr +i); false when the file system has none.
+bool SetImmutable(const QString& folder, bool on) {
+    const int fd = ::open(EncodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// No journal, no action: when the journal cannot be opened or its begin record cannot be
+// written, not one file is touched and no folder is made, and the failure names the journal.
+TEST(FileOperation, AJournalThatCannotBeWrittenStopsTheActionBeforeAnyFile) {
+    TempTree tree;
+    TScratchMount readOnly("size=1m", MS_RDONLY);
+    const QString immutable = tree.mkdir(u"immutable"_s);
+    ASSERT_TRUE(SetImmutable(immutable, true)) << "the test folder's file system has no immutable flag";
+    const auto thaw = qScopeGuard([&] { SetImmutable(immutable, false); });
+    struct Case {
+        const char* what;
+        QString journal;
+    };
+    std::vector<Case> cases{
+        {"a folder in its place", tree.mkdir(u"journal/actions.jsonl"_s)},
+        {"an immutable folder", immutable + u"/actions.jsonl"_s},
+        {"a full disk", u"/dev/full"_s},
+    };
+    if (readOnly.Ok())
+        cases.push_back({"a read-only mount", readOnly.path(u"actions.jsonl"_s)});
+    else
+        ADD_FAILURE() << "no read-only mount: " << readOnly.SkipReason().toStdString();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString doomed = tree.write(u"doomed"_s, "keep me");
+        const QString moved = tree.write(u"moved"_s, "keep me too");
+        const QString target = tree.path(u"target"_s);
+        TFileOperation op;
+        op.JournalPath = c.journal;
+        op.VerifyBeforeDelete = false;
+        int events = 0;
+        op.OnStartOperations = [&] {
+            ++events;
+        };
+        op.OnItemDone = [&](const TActionItem&, const actions::TItemOutcome&) {
+            ++events;
+        };
+        op.AddItem(SeenItem(TOperation::opDeleteItem, doomed));
+        op.AddItem(SeenItem(TOperation::opMoveItem, moved, target));
+        try {
+            op.PerformOperations();
+            ADD_FAILURE() << "the action ran without its journal";
+        } catch (const actions::TJournalFailure& e) {
+            const QString text = QString::fromStdString(e.what());
+            EXPECT_TRUE(text.contains(c.journal) && text.contains(u"Nothing was done"_s)) << e.what();
+        }
+        EXPECT_EQ(events, 0);
+        EXPECT_EQ(ReadAll(doomed), "keep me");
+        EXPECT_EQ(ReadAll(moved), "keep me too");
+        EXPECT_TRUE(IsGone(target));
+    }
+}
+
+TEST(FileOperation, TheBeginRecordIsOnDiskBeforeTheFirstItem) {
+    TempTree tree;
+    const QString journal = tree.path(u"data/actions.jsonl"_s);
+    TFileOperation op;
+    op.JournalPath = journal;
+    op.Flags = TFileOperationFlag::fofAllowUndo;
+    op.Trash = actions::TTrashEnv{EncodeFileName(tree.path(u"trash"_s)), ::getuid()};
+    std::vector<actions::TJournalEntry> seenBeforeFirst;
+    op.OnPreDeleteItem = [&](quint32, const QString&) {
+        if (seenBeforeFirst.empty()) {
+            QString error;
+            seenBeforeFirst = actions::ReadJournal(journal, error);
+        }
+    };
+    op.DeleteItem(tree.write(u"a"_s, "1"));
+    op.DeleteItem(tree.write(u"b"_s, "2"));
+    op.PerformOperations();
+    ASSERT_EQ(seenBeforeFirst.size(), 1u);
+    EXPECT_EQ(seenBeforeFirst[0].Event, u"begin"_s);
+    EXPECT_EQ(seenBeforeFirst[0].Operation, u"trash"_s);
+    EXPECT_EQ(seenBeforeFirst[0].Count, 2);
+    EXPECT_EQ(seenBeforeFirst[0].Action, op.LastActionId());
 }
 
 TEST(FileOperation, AFolderThatCannotBeMadeFailsBeforeAnyItem) {

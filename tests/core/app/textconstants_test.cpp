@@ -198,6 +198,7 @@ const char* const Vocabulary[] = {
     "LastCopyOfGroup",
     "JournalNotWritten",
     "NothingToUndo",
+    "WaitingForOtherAction",
     "NumberOfFilesRestored",
     "FilesNotRestored",
     "UndoListLine",
