@@ -4,8 +4,10 @@
 #include "platform/filenames.h"
 #include "platform/safefs.h"
 
+#include <atomic>
 #include <optional>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace kestrix::actions {
@@ -51,6 +53,7 @@ enum TVerifyError : int {
     ErrNoUnchangedCopy = 20002,
     ErrDiffersFromKeptCopy = 20003,
     ErrNoUsableTrash = 20004,
+    ErrInterrupted = 20005, // the action was stopped during the item; the item was rolled back
 };
 
 struct TItemOutcome {
@@ -59,6 +62,7 @@ struct TItemOutcome {
     bool Missing = false; // the file was gone before the action touched it
     QString NewPath;      // where the file is now (moved, renamed, trashed, copied, created)
     QString TrashInfo;
+    QStringList Warnings; // done, but not all of it kept (a moved file's owner, its attributes)
     bool Succeeded() const { return Error == 0; }
 };
 
@@ -68,6 +72,8 @@ struct TItemSettings {
     bool VerifyBeforeDelete = true; // byte compare with the kept copy before a permanent delete
     bool AutoCreateDirectories = true;
     TTrashEnv Trash;
+    // Set from another thread to stop: a long copy ends, its item is rolled back.
+    const std::atomic<bool>* Abort = nullptr;
 };
 
 } // namespace kestrix::actions

@@ -129,6 +129,7 @@ void TFileOperation::Work(const TGetNextOperationCallback& callback) {
     settings.VerifyBeforeDelete = VerifyBeforeDelete;
     settings.AutoCreateDirectories = AutoCreateDirectories;
     settings.Trash = Trash;
+    settings.Abort = &FAbortRequested;
     TActionJournal journal = JournalPath.isEmpty() ? TActionJournal() : TActionJournal(JournalPath);
     FJournalError = journal.Error();
     FLastActionId = NewActionId();

@@ -48,6 +48,8 @@ std::map<QString, std::map<int, TItemState>> Fold(const std::vector<TJournalEntr
             if (!s.HasStart)
                 s.Start = e;
             s.Final = e.Event;
+        } else if (e.Event == u"placed") {
+            s.Start.Dest = e.Dest; // the final name, after collision renaming
         } else if (e.Event == u"undone") {
             s.Undone = true;
         }
