@@ -165,8 +165,10 @@ TEST(CheckedFile, TwoActionsWithOppositeSelectionsLeaveACopy) {
                     break;
             }
         }
-        for (QProcess& child : children)
+        for (QProcess& child : children) { // QProcess writes only when waited for
             child.write("g");
+            ASSERT_TRUE(child.waitForBytesWritten(10000));
+        }
         for (QProcess& child : children) {
             child.closeWriteChannel();
             ASSERT_TRUE(child.waitForFinished(60000));
