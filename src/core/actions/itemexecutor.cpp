@@ -253,13 +253,13 @@ TItemOutcome TItemExecutor::Trash(TChecked& file) {
         return outcome;
     }
     // The place in the trash is journaled (a second start of the item) before the file moves.
-    TJournalEntry placed = start;
+    TJournalEntry atPlace = start;
     TTrashResult result = MoveToTrash(
         file.Dir.get(), file.Folder, file.Name, file.St, FSettings.Trash,
         [&](const TTrashed& place) {
-            placed.Dest = place.FilesPath;
-            placed.TrashInfo = place.InfoPath;
-            Log(placed);
+            atPlace.Dest = place.FilesPath;
+            atPlace.TrashInfo = place.InfoPath;
+            Log(atPlace);
         },
         hidden.Hidden());
     if (result.Error) {
@@ -268,8 +268,8 @@ TItemOutcome TItemExecutor::Trash(TChecked& file) {
         Log(start, "failed", outcome.Reason);
         return outcome;
     }
-    placed.TrashInfo = result.Place.InfoPath;
-    Log(placed, "done", {}, result.Place.FilesPath);
+    atPlace.TrashInfo = result.Place.InfoPath;
+    Log(atPlace, "done", {}, result.Place.FilesPath);
     outcome.NewPath = PathText(result.Place.FilesPath);
     outcome.TrashInfo = PathText(result.Place.InfoPath);
     return outcome;

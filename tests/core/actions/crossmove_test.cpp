@@ -13,9 +13,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -208,6 +212,65 @@ TEST(CrossFileSystemMove, AnInterruptedCopyIsRolledBack) {
     for (const actions::TJournalEntry& e : actions::ReadJournal(journalPath, error))
         events << e.Event;
     EXPECT_EQ(events, (QStringList{u"start"_s, u"created"_s, u"failed"_s}));
+}
+
+// Traced as it runs: before the source of each cross-file-system move goes, the copy was written to
+// disk, renamed into place, and then the target folder written to disk (else a power cut can
+// leave neither).
+TEST(CrossFileSystemMove, TheCopyAndItsFolderAreOnDiskBeforeTheSourceGoes) {
+    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    TempTree tree;
+    TScratchMount mount;
+    if (!mount.Ok())
+        GTEST_SKIP() << mount.SkipReason().toStdString();
+    for (int i = 0; i < 3; ++i)
+        tree.write(u"src/f%1.bin"_s.arg(i), QByteArray(10000 * (i + 1), 'm'));
+    const QString trace = tree.path(u"trace.txt"_s);
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"KESTRIX_KILL_SOURCE"_s, tree.path(u"src"_s));
+    env.insert(u"KESTRIX_KILL_TARGET"_s, mount.path());
+    env.insert(u"KESTRIX_KILL_JOURNAL"_s, tree.path(u"actions.jsonl"_s));
+    child.setProcessEnvironment(env);
+    child.start(strace, {u"-f"_s, u"-y"_s, u"-qq"_s, u"-e"_s, u"trace=fsync,renameat2,unlinkat"_s, u"-o"_s,
+                         trace, QCoreApplication::applicationFilePath(), u"--gtest_also_run_disabled_tests"_s,
+                         u"--gtest_filter=KilledBatch.DISABLED_ChildMovesEverything"_s});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ReadAll(mount.path(u"f%1.bin"_s.arg(i))), QByteArray(10000 * (i + 1), 'm'));
+
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString target = mount.path();
+    const QRegularExpression call(uR"(^\d+\s+(\w+)\(\d+<([^>]*)>(.*)\) = 0)"_s);
+    bool copySynced = false, renamed = false, folderSynced = false;
+    int sourcesRemoved = 0;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const QRegularExpressionMatch m = call.match(line);
+        if (!m.hasMatch())
+            continue;
+        const QString name = m.captured(1), path = m.captured(2), rest = m.captured(3);
+        if (name == u"fsync"_s && path.startsWith(target + u"/.kestrix-"_s)) {
+            copySynced = true;
+            renamed = folderSynced = false;
+        } else if (name == u"renameat2"_s && path == target) {
+            EXPECT_TRUE(copySynced) << "renamed into place before the copy was on disk: "
+                                    << line.toStdString();
+            renamed = true;
+        } else if (name == u"fsync"_s && path == target) {
+            folderSynced = renamed;
+        } else if (name == u"unlinkat"_s && path == tree.path(u"src"_s) && rest.contains(u".hide"_s)) {
+            EXPECT_TRUE(copySynced && renamed && folderSynced)
+                << "the source went before its copy and the target folder were on disk: "
+                << line.toStdString();
+            copySynced = renamed = folderSynced = false;
+            ++sourcesRemoved;
+        }
+    }
+    EXPECT_EQ(sourcesRemoved, 3);
 }
 
 } // namespace
