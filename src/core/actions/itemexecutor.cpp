@@ -128,11 +128,10 @@ TItemOutcome TItemExecutor::Run(const TActionItem& item) {
     file.Path = Join(folder, name);
     file.Dir = item.FolderIno != 0 ? platform::OpenFolderAs(folder, item.FolderDev, item.FolderIno)
                                    : platform::OpenFolderNoFollow(folder);
-    if (file.Dir.valid())
-        file.File.reset(::openat(file.Dir.get(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    const int statError = !file.Dir.valid() || !file.File.valid()   ? errno
-                          : ::fstat(file.File.get(), &file.St) != 0 ? errno
-                                                                    : 0;
+    const int statError = !file.Dir.valid() ? errno
+                          : ::fstatat(file.Dir.get(), name.constData(), &file.St, AT_SYMLINK_NOFOLLOW) != 0
+                              ? errno
+                              : 0;
     if (statError == ENOENT)
         return Missing();
     if (statError == ELOOP || statError == ENOTDIR)
@@ -199,8 +198,8 @@ TItemOutcome TItemExecutor::CheckKeptCopies(const TActionItem& item, TChecked& f
     return Fail(ErrNoUnchangedCopy, NoKeptCopyText());
 }
 
-TItemOutcome TItemExecutor::Hide(TChecked& file, int held, TPrivateName& hidden, const TJournalEntry& start) {
-    const int error = hidden.Take(held, file.St);
+TItemOutcome TItemExecutor::Hide(TChecked& file, TPrivateName& hidden, const TJournalEntry& start) {
+    const int error = hidden.Take(file.St);
     if (error == ErrChangedSinceSearch)
         return Fail(error, ChangedText());
     if (error == ENOENT)
@@ -231,7 +230,7 @@ TItemOutcome TItemExecutor::Delete(TChecked& file) {
     TJournalEntry start = Entry("start", "delete", file);
     start.Hidden = Join(file.Folder, hidden.Hidden());
     Log(start);
-    TItemOutcome outcome = Hide(file, file.File.get(), hidden, start);
+    TItemOutcome outcome = Hide(file, hidden, start);
     if (outcome.Succeeded()) {
         const int error =
             platform::UnlinkIfSame(file.Dir.get(), hidden.Hidden(), file.St.st_dev, file.St.st_ino);
@@ -247,7 +246,7 @@ TItemOutcome TItemExecutor::Trash(TChecked& file) {
     TJournalEntry start = Entry("start", "trash", file);
     start.Hidden = Join(file.Folder, hidden.Hidden());
     Log(start);
-    TItemOutcome outcome = Hide(file, file.File.get(), hidden, start);
+    TItemOutcome outcome = Hide(file, hidden, start);
     if (!outcome.Succeeded()) {
         Log(start, "failed", outcome.Reason);
         return outcome;
@@ -285,7 +284,7 @@ TItemOutcome TItemExecutor::Rename(const TActionItem& item, TChecked& file) {
     start.Dest = Join(file.Folder, wanted);
     start.Hidden = Join(file.Folder, hidden.Hidden());
     Log(start);
-    TItemOutcome outcome = Hide(file, file.File.get(), hidden, start);
+    TItemOutcome outcome = Hide(file, hidden, start);
     for (int attempt = 0; outcome.Succeeded() && attempt < MaxCollisionNames; ++attempt) {
         QByteArray chosen;
         int error = FreeName(dir, wanted, FSettings.RenameOnCollision, chosen);
@@ -330,7 +329,7 @@ TItemOutcome TItemExecutor::Move(const TActionItem& item, TChecked& file, bool k
     start.Dest = Join(target, wanted);
     start.Hidden = Join(file.Folder, hidden.Hidden());
     Log(start);
-    TItemOutcome outcome = Hide(file, file.File.get(), hidden, start);
+    TItemOutcome outcome = Hide(file, hidden, start);
     for (int attempt = 0; outcome.Succeeded() && attempt < MaxCollisionNames; ++attempt) {
         QByteArray chosen;
         int error = FreeName(targetDir.get(), wanted, FSettings.RenameOnCollision, chosen);
@@ -349,7 +348,8 @@ TItemOutcome TItemExecutor::Move(const TActionItem& item, TChecked& file, bool k
             }
             // The two renames changed its ctime; the rest was verified under the private name.
             struct stat now {};
-            if (::fstat(file.File.get(), &now) != 0 || now.st_ino != file.St.st_ino ||
+            if (::fstatat(file.Dir.get(), file.Name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+                now.st_dev != file.St.st_dev || now.st_ino != file.St.st_ino ||
                 now.st_size != file.St.st_size || now.st_mtim.tv_sec != file.St.st_mtim.tv_sec ||
                 now.st_mtim.tv_nsec != file.St.st_mtim.tv_nsec) {
                 outcome = Fail(ErrChangedSinceSearch, ChangedText());
@@ -456,7 +456,7 @@ TItemOutcome TItemExecutor::MoveAcross(TChecked& file, int targetDir, const QByt
     outcome.NewPath = PathText(dest);
     if (!keepSource) {
         const QStringList warnings = outcome.Warnings;
-        outcome = Hide(file, src.get(), hidden, start);
+        outcome = Hide(file, hidden, start);
         if (outcome.Succeeded()) {
             error = platform::UnlinkIfSame(file.Dir.get(), hidden.Hidden(), file.St.st_dev, file.St.st_ino);
             if (error != 0)

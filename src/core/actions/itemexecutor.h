@@ -4,14 +4,13 @@
 // that an unchanged copy of its group is left), writes the journal line before the item, acts,
 // and writes the outcome.
 //
-// The file that was checked is the file that goes: the file is held open from its check, and
-// before the last step it takes a private name in its own folder (see privatename.h); the entry
-// under that name must be the verified inode, and the kept copy of its group must still be there
-// (held open, its name still that inode) right before the final step; otherwise the file goes
-// back to its name and the item fails. A move across file systems copies to a temporary name in
-// the target (journaled with its inode), keeps the metadata as mv does, writes the copy and then
-// the target folder to disk, renames it into place without replacing, and only then takes the
-// source out of reach and removes it. Whatever the action made is removed by its inode.
+// The file that was checked is the file that goes: before the last step it takes a private name in its own
+// folder (see privatename.h); the entry under that name must be the verified inode, and the kept copy of its
+// group must still be there (held open, its name still that inode) right before the final step; otherwise the
+// file goes back to its name and the item fails. A move across file systems copies to a temporary name in the
+// target (journaled with its inode), keeps the metadata as mv does, writes the copy and then the target
+// folder to disk, renames it into place without replacing, and only then takes the source out of reach and
+// removes it. Whatever the action made is removed by its inode.
 
 #include "actions/actionitem.h"
 #include "actions/actionjournal.h"
@@ -31,14 +30,13 @@ public:
     TItemOutcome Run(const TActionItem& item);
 
 private:
-    // The file of the current item as checked, held open (O_PATH) until the act, and the kept copy
-    // of its group that was checked with it.
+    // The file of the current item as checked, and the kept copy of its group that was checked
+    // with it, held open until the act.
     struct TChecked {
         TUniqueFd Dir;
         QByteArray Folder;
         QByteArray Name;
         QByteArray Path;
-        TUniqueFd File;
         struct stat St {};
         std::optional<THeldCopy> Kept;
     };
@@ -54,7 +52,7 @@ private:
     // Takes the file out of reach under `hidden`, checks it and the kept copy; on failure the file
     // is back at its name (or, when its name was taken meanwhile, stays under `hidden`, as the
     // reason says). `start` is the item's start record.
-    TItemOutcome Hide(TChecked& file, int held, TPrivateName& hidden, const TJournalEntry& start);
+    TItemOutcome Hide(TChecked& file, TPrivateName& hidden, const TJournalEntry& start);
     // The outcome of a failed step after the file was hidden: back to its name first.
     TItemOutcome FailHidden(TPrivateName& hidden, const QByteArray& path, int error, QString reason);
     TJournalEntry Entry(const char* event, const char* op, const TChecked& file) const;

@@ -24,11 +24,11 @@ TPrivateName::TPrivateName(int dir, QByteArray name, QByteArray hidden)
     : FDir(dir), FName(std::move(name)), FHidden(std::move(hidden)) {
 }
 
-int TPrivateName::Take(int held, const struct stat& verified) {
+int TPrivateName::Take(const struct stat& verified) {
     struct stat now {};
-    if (::fstat(held, &now) != 0)
+    if (::fstatat(FDir, FName.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0)
         return errno;
-    if (now.st_nlink == 0 || !platform::SameInodeUnchanged(now, verified))
+    if (!platform::SameInodeUnchanged(now, verified))
         return ErrChangedSinceSearch;
     const int error = platform::RenameNoReplace(FDir, FName, FDir, FHidden);
     FTaken = error == 0;

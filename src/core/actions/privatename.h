@@ -20,10 +20,10 @@ class TPrivateName {
 public:
     TPrivateName(int dir, QByteArray name, QByteArray hidden);
 
-    // Renames the file to its private name, unless the file held open as `held` changed since
-    // `verified` was taken of it (the rename itself changes its ctime, so that is compared here,
-    // before). 0, ErrChangedSinceSearch, or the errno of the rename (nothing was renamed).
-    int Take(int held, const struct stat& verified);
+    // Renames the file to its private name, unless its name no longer holds the inode `verified`
+    // was taken of, unchanged (the rename itself changes the ctime, so that is compared here,
+    // before). 0, ErrChangedSinceSearch, or the errno (nothing was renamed).
+    int Take(const struct stat& verified);
     // Whether the entry under the private name is the verified inode with its size and
     // modification time.
     bool HoldsVerified(const struct stat& verified) const;
