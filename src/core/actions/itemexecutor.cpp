@@ -207,11 +207,11 @@ TItemOutcome TItemExecutor::Hide(TChecked& file, TPrivateName& hidden, const TJo
     if (error != 0)
         return Fail(error, SystemText(error));
     Log(start, "hidden");
+    PausePoint("hidden");
     if (!hidden.HoldsVerified(file.St))
         return FailHidden(hidden, start.Hidden, ErrChangedSinceSearch, ChangedText());
     if (file.Kept && !file.Kept->StillThere())
         return FailHidden(hidden, start.Hidden, ErrNoUnchangedCopy, NoKeptCopyText());
-    PausePoint("hidden");
     return {};
 }
 

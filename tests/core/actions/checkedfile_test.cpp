@@ -114,6 +114,31 @@ TEST(CheckedFile, AChangeBetweenTheCheckAndTheActStopsTheItem) {
     }
 }
 
+// Held under its private name when the kept copy goes and a new file is saved over its old name:
+// the item fails, the new file keeps the name, and the checked file stays whole under its private
+// name, which the reason gives.
+TEST(CheckedFile, AFileThatCannotGoBackStaysUnderItsPrivateName) {
+    TempTree tree;
+    const QString kept = tree.write(u"keep/k.bin"_s, "same bytes", 1500000000);
+    const QString selected = tree.write(u"g/s.bin"_s, "same bytes", 1500000000);
+    actions::TActionItem item = SeenItem(TOperation::opDeleteItem, selected);
+    item.NeedsKeptCopy = true;
+    item.KeptCopies.push_back({kept, StampOf(kept)});
+    TPauseHook hook([&](const std::string& step) {
+        if (step == "hidden") {
+            QFile::remove(kept);
+            SaveOver(tree, selected, "NEW FILE");
+        }
+    });
+    TItemExecutor executor(Settings(false, tree), nullptr, u"t"_s);
+    const actions::TItemOutcome outcome = executor.Run(item);
+    EXPECT_EQ(outcome.Error, actions::ErrNoUnchangedCopy);
+    const QString hidden = tree.path(u"g/.kestrix-t-1.hide"_s);
+    EXPECT_TRUE(outcome.Reason.contains(hidden)) << outcome.Reason.toStdString();
+    EXPECT_EQ(ReadAll(selected), "NEW FILE");
+    EXPECT_EQ(ReadAll(hidden), "same bytes");
+}
+
 // Started twice by the test below: permanently deletes one copy of a group, keeping the other,
 // once the parent says go.
 TEST(CheckedFile, DISABLED_ChildDeletesOneCopy) {
