@@ -7,6 +7,7 @@
 #include <atomic>
 #include <optional>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace kestrix::actions {
@@ -52,6 +53,7 @@ enum TVerifyError : int {
     ErrNoUnchangedCopy = 20002,
     ErrDiffersFromKeptCopy = 20003,
     ErrNoUsableTrash = 20004,
+    ErrInterrupted = 20005, // the action was stopped during the item; the item was rolled back
 };
 
 struct TItemOutcome {
@@ -60,6 +62,7 @@ struct TItemOutcome {
     bool Missing = false; // the file was gone before the action touched it
     QString NewPath;      // where the file is now (moved, renamed, trashed, copied, created)
     QString TrashInfo;
+    QStringList Warnings; // done, but not all of it kept (a moved file's owner, its attributes)
     bool Succeeded() const { return Error == 0; }
 };
 

@@ -1,11 +1,12 @@
 #include "actions/itemexecutor.h"
 
+#include "actions/pausepoint.h"
+#include "actions/privatename.h"
 #include "platform/filenames.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <QFile>
 #include <unistd.h>
 
 namespace kestrix::actions {
@@ -20,6 +21,14 @@ QString SystemText(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+QString ChangedText() {
+    return QStringLiteral("changed since the search");
+}
+
+QString NoKeptCopyText() {
+    return QStringLiteral("no unchanged copy left in its group");
+}
+
 TItemOutcome Fail(int error, const QString& reason) {
     TItemOutcome outcome;
     outcome.Error = error;
@@ -27,20 +36,29 @@ TItemOutcome Fail(int error, const QString& reason) {
     return outcome;
 }
 
+// The file was gone before the action touched it.
+TItemOutcome Missing() {
+    TItemOutcome outcome = Fail(ENOENT, SystemText(ENOENT));
+    outcome.Missing = true;
+    return outcome;
+}
+
 QByteArray Join(const QByteArray& folder, const QByteArray& name) {
     return (folder.endsWith('/') ? folder : folder + '/') + name;
 }
 
-// A name free in `dir`: `wanted` itself, or "wanted (n).ext" when collisions are renamed.
-bool FreeName(int dir, const QByteArray& wanted, bool renameOnCollision, QByteArray& chosen) {
+// A name free in `dir`: `wanted` itself, or "wanted (n).ext" when collisions are renamed. 0, EEXIST
+// when none is free, or the errno of the look-up (ENAMETOOLONG: longer than the file system takes).
+int FreeName(int dir, const QByteArray& wanted, bool renameOnCollision, QByteArray& chosen) {
     for (int n = 1; n <= MaxCollisionNames; ++n) {
         chosen = n == 1 ? wanted : platform::CollisionName(wanted, n);
-        if (!platform::NameTaken(dir, chosen))
-            return true;
+        const int state = platform::NameState(dir, chosen);
+        if (state != EEXIST)
+            return state;
         if (!renameOnCollision)
-            return false;
+            return EEXIST;
     }
-    return false;
+    return EEXIST;
 }
 
 } // namespace
@@ -67,15 +85,16 @@ TItemExecutor::TItemExecutor(TItemSettings settings, TActionJournal* journal, QS
     : FSettings(std::move(settings)), FJournal(journal), FActionId(std::move(actionId)) {
 }
 
-TJournalEntry TItemExecutor::Entry(const char* event, const char* op, const QByteArray& source,
-                                   std::int64_t size) const {
+TJournalEntry TItemExecutor::Entry(const char* event, const char* op, const TChecked& file) const {
     TJournalEntry entry;
     entry.Action = FActionId;
     entry.Item = FItem;
     entry.Event = QString::fromLatin1(event);
     entry.Operation = QString::fromLatin1(op);
-    entry.Source = source;
-    entry.Size = size;
+    entry.Source = file.Path;
+    entry.Size = file.St.st_size;
+    entry.Dev = static_cast<std::uint64_t>(file.St.st_dev);
+    entry.Ino = static_cast<std::uint64_t>(file.St.st_ino);
     return entry;
 }
 
@@ -84,249 +103,400 @@ void TItemExecutor::Log(TJournalEntry entry) {
         FJournal->Append(std::move(entry));
 }
 
+void TItemExecutor::Log(const TJournalEntry& start, const char* event, const QString& reason,
+                        const QByteArray& dest) {
+    TJournalEntry entry = start;
+    entry.Event = QString::fromLatin1(event);
+    entry.Time.clear();
+    entry.Reason = reason;
+    if (!dest.isEmpty())
+        entry.Dest = dest;
+    Log(std::move(entry));
+}
+
 TItemOutcome TItemExecutor::Run(const TActionItem& item) {
     ++FItem;
     if (item.Operation == TOperation::opNewItem)
         return NewItem(item);
+    TChecked file;
     const QByteArray source = EncodeFileName(item.Source);
     const auto [folder, name] = platform::SplitPath(source);
     if (name.isEmpty() || !source.startsWith('/'))
         return Fail(EINVAL, QStringLiteral("not an absolute file path"));
-    TUniqueFd dir = item.FolderIno != 0 ? platform::OpenFolderAs(folder, item.FolderDev, item.FolderIno)
-                                        : platform::OpenFolderNoFollow(folder);
-    struct stat st {};
-    const int statError = !dir.valid()                                                            ? errno
-                          : ::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 ? errno
-                                                                                                  : 0;
-    if (statError == ENOENT) {
-        TItemOutcome outcome = Fail(ENOENT, SystemText(ENOENT));
-        outcome.Missing = true;
-        return outcome;
-    }
+    file.Folder = folder;
+    file.Name = name;
+    file.Path = Join(folder, name);
+    file.Dir = item.FolderIno != 0 ? platform::OpenFolderAs(folder, item.FolderDev, item.FolderIno)
+                                   : platform::OpenFolderNoFollow(folder);
+    const int statError = !file.Dir.valid() ? errno
+                          : ::fstatat(file.Dir.get(), name.constData(), &file.St, AT_SYMLINK_NOFOLLOW) != 0
+                              ? errno
+                              : 0;
+    if (statError == ENOENT)
+        return Missing();
     if (statError == ELOOP || statError == ENOTDIR)
-        return Fail(ErrChangedSinceSearch, QStringLiteral("changed since the search"));
+        return Fail(ErrChangedSinceSearch, ChangedText());
     if (statError != 0)
         return Fail(statError, SystemText(statError));
-    if (!S_ISREG(st.st_mode) || (item.Expected && !platform::MatchesStamp(st, *item.Expected)))
-        return Fail(ErrChangedSinceSearch, QStringLiteral("changed since the search"));
+    if (!S_ISREG(file.St.st_mode) || (item.Expected && !platform::MatchesStamp(file.St, *item.Expected)))
+        return Fail(ErrChangedSinceSearch, ChangedText());
 
     const bool permanentDelete = item.Operation == TOperation::opDeleteItem && !FSettings.ToTrash;
     if (item.NeedsKeptCopy && item.Operation != TOperation::opCopyItem) {
-        TItemOutcome kept =
-            CheckKeptCopies(item, dir.get(), name, permanentDelete && FSettings.VerifyBeforeDelete);
+        TItemOutcome kept = CheckKeptCopies(item, file, permanentDelete && FSettings.VerifyBeforeDelete);
         if (!kept.Succeeded()) {
-            TJournalEntry entry =
-                Entry("failed", OperationName(item.Operation).toLatin1().constData(), source, st.st_size);
+            TJournalEntry entry = Entry("failed", OperationName(item.Operation).toLatin1().constData(), file);
             entry.Reason = kept.Reason;
             Log(entry);
             return kept;
         }
     }
+    PausePoint("checked");
     switch (item.Operation) {
     case TOperation::opDeleteItem:
-        return Delete(item, dir.get(), folder, name, st);
+        return FSettings.ToTrash ? Trash(file) : Delete(file);
     case TOperation::opMoveItem:
-        return Move(item, dir.get(), folder, name, st, false);
+        return Move(item, file, false);
     case TOperation::opCopyItem:
-        return Move(item, dir.get(), folder, name, st, true);
+        return Move(item, file, true);
     case TOperation::opRenameItem:
-        return Rename(item, dir.get(), folder, name, st);
+        return Rename(item, file);
     default:
         return Fail(EINVAL, QStringLiteral("unknown operation"));
     }
 }
 
-TItemOutcome TItemExecutor::CheckKeptCopies(const TActionItem& item, int dir, const QByteArray& name,
-                                            bool compareBytes) {
+TItemOutcome TItemExecutor::CheckKeptCopies(const TActionItem& item, TChecked& file, bool compareBytes) {
     bool anyUnchanged = false;
+    TUniqueFd own;
     for (const TKeptCopy& kept : item.KeptCopies) {
-        const auto [keptFolder, keptName] = platform::SplitPath(EncodeFileName(kept.Path));
-        TUniqueFd keptDir = platform::OpenFolderNoFollow(keptFolder);
-        if (!keptDir.valid())
-            continue;
-        TUniqueFd keptFd(
-            ::openat(keptDir.get(), keptName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat keptSt {};
-        if (!keptFd.valid() || ::fstat(keptFd.get(), &keptSt) != 0 ||
-            !platform::MatchesStamp(keptSt, kept.Stamp))
+        THeldCopy held;
+        // The file itself under another name or mount is no copy of it.
+        if (!held.Open(kept) ||
+            (held.Seen().st_dev == file.St.st_dev && held.Seen().st_ino == file.St.st_ino))
             continue;
         anyUnchanged = true;
-        if (!compareBytes)
+        if (!compareBytes) {
+            file.Kept = std::move(held);
             return {};
-        TUniqueFd own(::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat ownSt {};
-        if (own.valid() && ::fstat(own.get(), &ownSt) == 0 && S_ISREG(ownSt.st_mode) &&
-            (!item.Expected || platform::MatchesStamp(ownSt, *item.Expected)) &&
-            ownSt.st_size == keptSt.st_size && platform::SameContent(own.get(), keptFd.get()))
+        }
+        if (!own.valid()) {
+            own.reset(::openat(file.Dir.get(), file.Name.constData(),
+                               O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            struct stat ownSt {};
+            if (!own.valid() || ::fstat(own.get(), &ownSt) != 0 ||
+                !platform::SameInodeUnchanged(ownSt, file.St))
+                return Fail(ErrChangedSinceSearch, ChangedText());
+        }
+        if (held.Seen().st_size == file.St.st_size && platform::SameContent(own.get(), held.Fd())) {
+            file.Kept = std::move(held);
             return {};
+        }
     }
     if (anyUnchanged)
         return Fail(ErrDiffersFromKeptCopy, QStringLiteral("differs from the copy that is kept"));
-    return Fail(ErrNoUnchangedCopy, QStringLiteral("no unchanged copy left in its group"));
+    return Fail(ErrNoUnchangedCopy, NoKeptCopyText());
 }
 
-TItemOutcome TItemExecutor::Delete(const TActionItem&, int dir, const QByteArray& folder,
-                                   const QByteArray& name, const struct stat& st) {
-    const QByteArray source = Join(folder, name);
-    if (FSettings.ToTrash) {
-        TTrashResult result = MoveToTrash(dir, folder, name, st, FSettings.Trash, [&](const TTrashed& place) {
-            TJournalEntry entry = Entry("start", "trash", source, st.st_size);
-            entry.Dest = place.FilesPath;
-            entry.TrashInfo = place.InfoPath;
-            Log(entry);
-        });
-        TJournalEntry entry = Entry(result.Error ? "failed" : "done", "trash", source, st.st_size);
-        entry.Dest = result.Place.FilesPath;
-        entry.TrashInfo = result.Place.InfoPath;
-        entry.Reason = result.Reason;
-        Log(entry);
-        if (result.Error)
-            return Fail(result.Error == EXDEV ? int(ErrNoUsableTrash) : result.Error, result.Reason);
-        TItemOutcome outcome;
-        outcome.NewPath = PathText(result.Place.FilesPath);
-        outcome.TrashInfo = PathText(result.Place.InfoPath);
+TItemOutcome TItemExecutor::Hide(TChecked& file, TPrivateName& hidden, const TJournalEntry& start) {
+    const int error = hidden.Take(file.St);
+    if (error == ErrChangedSinceSearch)
+        return Fail(error, ChangedText());
+    if (error == ENOENT)
+        return Missing();
+    if (error != 0)
+        return Fail(error, SystemText(error));
+    Log(start, "hidden");
+    PausePoint("hidden");
+    if (!hidden.HoldsVerified(file.St))
+        return FailHidden(hidden, start.Hidden, ErrChangedSinceSearch, ChangedText());
+    if (file.Kept && !file.Kept->StillThere())
+        return FailHidden(hidden, start.Hidden, ErrNoUnchangedCopy, NoKeptCopyText());
+    return {};
+}
+
+TItemOutcome TItemExecutor::FailHidden(TPrivateName& hidden, const QByteArray& path, int error,
+                                       QString reason) {
+    if (hidden.Taken()) {
+        const int back = hidden.PutBack();
+        if (back != 0)
+            reason += QStringLiteral("; the file stays as %1 (%2)").arg(PathText(path), SystemText(back));
+    }
+    return Fail(error, reason);
+}
+
+TItemOutcome TItemExecutor::Delete(TChecked& file) {
+    TPrivateName hidden(file.Dir.get(), file.Name, PrivateName(FActionId, FItem));
+    TJournalEntry start = Entry("start", "delete", file);
+    start.Hidden = Join(file.Folder, hidden.Hidden());
+    Log(start);
+    TItemOutcome outcome = Hide(file, hidden, start);
+    if (outcome.Succeeded()) {
+        const int error =
+            platform::UnlinkIfSame(file.Dir.get(), hidden.Hidden(), file.St.st_dev, file.St.st_ino);
+        if (error != 0)
+            outcome = FailHidden(hidden, start.Hidden, error, SystemText(error));
+    }
+    Log(start, outcome.Succeeded() ? "done" : "failed", outcome.Reason);
+    return outcome;
+}
+
+TItemOutcome TItemExecutor::Trash(TChecked& file) {
+    TPrivateName hidden(file.Dir.get(), file.Name, PrivateName(FActionId, FItem));
+    TJournalEntry start = Entry("start", "trash", file);
+    start.Hidden = Join(file.Folder, hidden.Hidden());
+    Log(start);
+    TItemOutcome outcome = Hide(file, hidden, start);
+    if (!outcome.Succeeded()) {
+        Log(start, "failed", outcome.Reason);
         return outcome;
     }
-    Log(Entry("start", "delete", source, st.st_size));
-    const int error = ::unlinkat(dir, name.constData(), 0) == 0 ? 0 : errno;
-    TJournalEntry entry = Entry(error ? "failed" : "done", "delete", source, st.st_size);
-    if (error)
-        entry.Reason = SystemText(error);
-    Log(entry);
-    return error ? Fail(error, SystemText(error)) : TItemOutcome();
+    // The place in the trash is journaled (a second start of the item) before the file moves.
+    TJournalEntry atPlace = start;
+    TTrashResult result = MoveToTrash(
+        file.Dir.get(), file.Folder, file.Name, file.St, FSettings.Trash,
+        [&](const TTrashed& place) {
+            atPlace.Dest = place.FilesPath;
+            atPlace.TrashInfo = place.InfoPath;
+            Log(atPlace);
+        },
+        hidden.Hidden());
+    if (result.Error) {
+        outcome = FailHidden(hidden, start.Hidden,
+                             result.Error == EXDEV ? int(ErrNoUsableTrash) : result.Error, result.Reason);
+        Log(start, "failed", outcome.Reason);
+        return outcome;
+    }
+    atPlace.TrashInfo = result.Place.InfoPath;
+    Log(atPlace, "done", {}, result.Place.FilesPath);
+    outcome.NewPath = PathText(result.Place.FilesPath);
+    outcome.TrashInfo = PathText(result.Place.InfoPath);
+    return outcome;
 }
 
-TItemOutcome TItemExecutor::Rename(const TActionItem& item, int dir, const QByteArray& folder,
-                                   const QByteArray& name, const struct stat& st) {
+TItemOutcome TItemExecutor::Rename(const TActionItem& item, TChecked& file) {
     const QByteArray wanted = EncodeFileName(item.NewName);
     if (wanted.isEmpty() || wanted.contains('/') || wanted == "." || wanted == "..")
         return Fail(EINVAL, QStringLiteral("not a valid file name"));
-    const QByteArray source = Join(folder, name);
-    for (int attempt = 0; attempt < MaxCollisionNames; ++attempt) {
+    const int dir = file.Dir.get();
+    TPrivateName hidden(dir, file.Name, PrivateName(FActionId, FItem));
+    TJournalEntry start = Entry("start", "rename", file);
+    start.Dest = Join(file.Folder, wanted);
+    start.Hidden = Join(file.Folder, hidden.Hidden());
+    Log(start);
+    TItemOutcome outcome = Hide(file, hidden, start);
+    for (int attempt = 0; outcome.Succeeded() && attempt < MaxCollisionNames; ++attempt) {
         QByteArray chosen;
-        if (!FreeName(dir, wanted, FSettings.RenameOnCollision, chosen))
-            return Fail(EEXIST, QStringLiteral("a file with the new name exists"));
-        TJournalEntry start = Entry("start", "rename", source, st.st_size);
-        start.Dest = Join(folder, chosen);
-        Log(start);
-        const int error = platform::RenameNoReplace(dir, name, dir, chosen);
-        if (error == EEXIST && FSettings.RenameOnCollision)
-            continue;
-        TJournalEntry end = start;
-        end.Event = QString::fromLatin1(error ? "failed" : "done");
-        end.Time.clear();
-        if (error)
-            end.Reason = SystemText(error);
-        Log(end);
-        if (error)
-            return Fail(error, SystemText(error));
-        TItemOutcome outcome;
-        outcome.NewPath = PathText(start.Dest);
+        int error = FreeName(dir, wanted, FSettings.RenameOnCollision, chosen);
+        if (error == 0) {
+            error = platform::RenameNoReplace(dir, hidden.Hidden(), dir, chosen);
+            if (error == EEXIST && FSettings.RenameOnCollision)
+                continue; // taken between the look-up and the rename
+        }
+        if (error != 0) {
+            outcome = FailHidden(hidden, start.Hidden, error,
+                                 error == EEXIST ? QStringLiteral("a file with the new name exists")
+                                                 : SystemText(error));
+            break;
+        }
+        const QByteArray dest = Join(file.Folder, chosen);
+        Log(start, "placed", {}, dest);
+        Log(start, "done", {}, dest);
+        outcome.NewPath = PathText(dest);
         return outcome;
     }
-    return Fail(EEXIST, QStringLiteral("no free name"));
+    if (outcome.Succeeded())
+        outcome = FailHidden(hidden, start.Hidden, EEXIST, QStringLiteral("no free name"));
+    Log(start, "failed", outcome.Reason);
+    return outcome;
 }
 
-TItemOutcome TItemExecutor::Move(const TActionItem& item, int dir, const QByteArray& folder,
-                                 const QByteArray& name, const struct stat& st, bool keepSource) {
-    const char* op = keepSource ? "copy" : "move";
-    const QByteArray source = Join(folder, name);
+TItemOutcome TItemExecutor::Move(const TActionItem& item, TChecked& file, bool keepSource) {
     const QByteArray target = EncodeFileName(item.DestFolder);
     TUniqueFd targetDir = FSettings.AutoCreateDirectories ? platform::MakeFoldersNoFollow(target)
                                                           : platform::OpenFolderNoFollow(target);
     struct stat targetSt {};
-    if (!targetDir.valid() || ::fstat(targetDir.get(), &targetSt) != 0)
-        return Fail(errno, QStringLiteral("the target folder cannot be opened: %1").arg(SystemText(errno)));
-    const QByteArray wanted = item.NewName.isEmpty() ? name : EncodeFileName(item.NewName);
-    const bool sameFs = targetSt.st_dev == st.st_dev && !keepSource;
-
-    TUniqueFd src;
-    QByteArray temp;
-    if (!sameFs) {
-        src.reset(::openat(dir, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        struct stat srcSt {};
-        if (!src.valid() || ::fstat(src.get(), &srcSt) != 0)
-            return Fail(errno, SystemText(errno));
-        if (!platform::MatchesStamp(srcSt, platform::StampOf(st)))
-            return Fail(ErrChangedSinceSearch, QStringLiteral("changed since the search"));
-        temp = ".kestrix-" + FActionId.toLatin1() + '-' + QByteArray::number(FItem) + ".tmp";
-        TJournalEntry start = Entry("start", op, source, st.st_size);
-        start.Dest = Join(target, wanted);
-        start.Temp = Join(target, temp);
-        Log(start);
-        const int error = platform::CopyVerified(src.get(), st, targetDir.get(), temp);
-        if (error != 0) {
-            TJournalEntry end = start;
-            end.Event = QStringLiteral("failed");
-            end.Time.clear();
-            end.Reason =
-                error == EIO ? QStringLiteral("the copy differs from the original") : SystemText(error);
-            Log(end);
-            return Fail(error, end.Reason);
-        }
+    if (!targetDir.valid() || ::fstat(targetDir.get(), &targetSt) != 0) {
+        const int error = errno;
+        return Fail(error, QStringLiteral("the target folder cannot be opened: %1").arg(SystemText(error)));
     }
-    for (int attempt = 0; attempt < MaxCollisionNames; ++attempt) {
+    const QByteArray wanted = item.NewName.isEmpty() ? file.Name : EncodeFileName(item.NewName);
+    if (keepSource || targetSt.st_dev != file.St.st_dev)
+        return MoveAcross(file, targetDir.get(), target, wanted, keepSource);
+
+    TPrivateName hidden(file.Dir.get(), file.Name, PrivateName(FActionId, FItem));
+    TJournalEntry start = Entry("start", "move", file);
+    start.Dest = Join(target, wanted);
+    start.Hidden = Join(file.Folder, hidden.Hidden());
+    Log(start);
+    TItemOutcome outcome = Hide(file, hidden, start);
+    for (int attempt = 0; outcome.Succeeded() && attempt < MaxCollisionNames; ++attempt) {
         QByteArray chosen;
-        if (!FreeName(targetDir.get(), wanted, FSettings.RenameOnCollision, chosen)) {
-            if (!temp.isEmpty())
-                ::unlinkat(targetDir.get(), temp.constData(), 0);
-            TJournalEntry end = Entry("failed", op, source, st.st_size);
-            end.Reason = QStringLiteral("a file with this name exists in the target folder");
-            Log(end);
-            return Fail(EEXIST, end.Reason);
+        int error = FreeName(targetDir.get(), wanted, FSettings.RenameOnCollision, chosen);
+        if (error == 0) {
+            error = platform::RenameNoReplace(file.Dir.get(), hidden.Hidden(), targetDir.get(), chosen);
+            if (error == EEXIST && FSettings.RenameOnCollision)
+                continue;
         }
-        TJournalEntry start = Entry("start", op, source, st.st_size);
-        start.Dest = Join(target, chosen);
-        if (!temp.isEmpty())
-            start.Temp = Join(target, temp);
-        Log(start);
-        int error = sameFs ? platform::RenameNoReplace(dir, name, targetDir.get(), chosen)
-                           : platform::RenameNoReplace(targetDir.get(), temp, targetDir.get(), chosen);
-        if (error == EEXIST && FSettings.RenameOnCollision)
-            continue;
-        if (error == 0 && !sameFs && !keepSource) {
-            // The source goes only while it is still the file that was copied.
-            struct stat now {};
-            if (::fstatat(dir, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-                !platform::MatchesStamp(now, platform::StampOf(st))) {
-                ::unlinkat(targetDir.get(), chosen.constData(), 0);
-                error = ErrChangedSinceSearch;
-            } else if (::unlinkat(dir, name.constData(), 0) != 0) {
-                error = errno;
-                ::unlinkat(targetDir.get(), chosen.constData(), 0);
+        if (error == EXDEV) {
+            // Another mount of the same file system (a bind mount): rename cannot cross it, the
+            // verified copy can. The file goes back to its name first; the copy's own start
+            // record supersedes this one.
+            if (hidden.PutBack() != 0) {
+                outcome = FailHidden(hidden, start.Hidden, EXDEV, SystemText(EXDEV));
+                break;
             }
-        } else if (error != 0 && !temp.isEmpty()) {
-            ::unlinkat(targetDir.get(), temp.constData(), 0);
+            // The two renames changed its ctime; the rest was verified under the private name.
+            struct stat now {};
+            if (::fstatat(file.Dir.get(), file.Name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+                now.st_dev != file.St.st_dev || now.st_ino != file.St.st_ino ||
+                now.st_size != file.St.st_size || now.st_mtim.tv_sec != file.St.st_mtim.tv_sec ||
+                now.st_mtim.tv_nsec != file.St.st_mtim.tv_nsec) {
+                outcome = Fail(ErrChangedSinceSearch, ChangedText());
+                break;
+            }
+            file.St = now;
+            return MoveAcross(file, targetDir.get(), target, wanted, false);
         }
-        TJournalEntry end = start;
-        end.Event = QString::fromLatin1(error ? "failed" : "done");
-        end.Time.clear();
-        if (error)
-            end.Reason = error == ErrChangedSinceSearch ? QStringLiteral("changed since the search")
-                                                        : SystemText(error);
-        Log(end);
-        if (error)
-            return Fail(error, end.Reason);
-        TItemOutcome outcome;
-        outcome.NewPath = PathText(start.Dest);
+        if (error != 0) {
+            outcome = FailHidden(hidden, start.Hidden, error,
+                                 error == EEXIST
+                                     ? QStringLiteral("a file with this name exists in the target folder")
+                                     : SystemText(error));
+            break;
+        }
+        const QByteArray dest = Join(target, chosen);
+        Log(start, "placed", {}, dest);
+        Log(start, "done", {}, dest);
+        outcome.NewPath = PathText(dest);
         return outcome;
     }
-    return Fail(EEXIST, QStringLiteral("no free name"));
+    if (outcome.Succeeded())
+        outcome = FailHidden(hidden, start.Hidden, EEXIST, QStringLiteral("no free name"));
+    Log(start, "failed", outcome.Reason);
+    return outcome;
+}
+
+TItemOutcome TItemExecutor::MoveAcross(TChecked& file, int targetDir, const QByteArray& target,
+                                       const QByteArray& wanted, bool keepSource) {
+    TUniqueFd src(
+        ::openat(file.Dir.get(), file.Name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat srcSt {};
+    if (!src.valid() || ::fstat(src.get(), &srcSt) != 0) {
+        const int error = errno;
+        return Fail(error, SystemText(error));
+    }
+    if (!platform::SameInodeUnchanged(srcSt, file.St))
+        return Fail(ErrChangedSinceSearch, ChangedText());
+
+    const QByteArray temp = ".kestrix-" + FActionId.toLatin1() + '-' + QByteArray::number(FItem) + ".tmp";
+    TPrivateName hidden(file.Dir.get(), file.Name, PrivateName(FActionId, FItem));
+    TJournalEntry start = Entry("start", keepSource ? "copy" : "move", file);
+    start.Dest = Join(target, wanted);
+    start.Temp = Join(target, temp);
+    if (!keepSource)
+        start.Hidden = Join(file.Folder, hidden.Hidden());
+    Log(start);
+
+    struct stat made {};
+    TItemOutcome outcome;
+    platform::TCopyOptions options;
+    options.Abort = FSettings.Abort;
+    options.Warnings = &outcome.Warnings;
+    options.OnCreated = [&](const struct stat& created) {
+        made = created;
+        TJournalEntry entry = start;
+        entry.Event = QStringLiteral("created");
+        entry.Time.clear();
+        entry.CreatedDev = static_cast<std::uint64_t>(created.st_dev);
+        entry.CreatedIno = static_cast<std::uint64_t>(created.st_ino);
+        Log(std::move(entry));
+        PausePoint("created");
+    };
+    int error = platform::CopyVerified(src.get(), srcSt, targetDir, temp, options);
+    if (error != 0) {
+        outcome = error == ECANCELED ? Fail(ErrInterrupted, QStringLiteral("interrupted"))
+                  : error == EIO     ? Fail(EIO, QStringLiteral("the copy differs from the original"))
+                                     : Fail(error, SystemText(error));
+        Log(start, "failed", outcome.Reason);
+        return outcome;
+    }
+    // What the action made goes again by its inode, never by its name alone.
+    const auto removeMade = [&](const QByteArray& name) {
+        platform::UnlinkIfSame(targetDir, name, made.st_dev, made.st_ino);
+    };
+    QByteArray chosen;
+    for (int attempt = 0; attempt < MaxCollisionNames; ++attempt) {
+        error = FreeName(targetDir, wanted, FSettings.RenameOnCollision, chosen);
+        if (error == 0) {
+            error = platform::RenameNoReplace(targetDir, temp, targetDir, chosen);
+            if (error == EEXIST && FSettings.RenameOnCollision)
+                continue;
+        }
+        break;
+    }
+    if (error != 0) {
+        removeMade(temp);
+        outcome =
+            Fail(error, error == EEXIST ? QStringLiteral("a file with this name exists in the target folder")
+                                        : SystemText(error));
+        Log(start, "failed", outcome.Reason);
+        return outcome;
+    }
+    // The copy and its name are on disk before the source may go.
+    error = platform::SyncFolder(targetDir);
+    if (error != 0) {
+        removeMade(chosen);
+        outcome = Fail(error, SystemText(error));
+        Log(start, "failed", outcome.Reason);
+        return outcome;
+    }
+    const QByteArray dest = Join(target, chosen);
+    Log(start, "placed", {}, dest);
+    outcome.NewPath = PathText(dest);
+    if (!keepSource) {
+        const QStringList warnings = outcome.Warnings;
+        outcome = Hide(file, hidden, start);
+        if (outcome.Succeeded()) {
+            error = platform::UnlinkIfSame(file.Dir.get(), hidden.Hidden(), file.St.st_dev, file.St.st_ino);
+            if (error != 0)
+                outcome = FailHidden(hidden, start.Hidden, error, SystemText(error));
+        }
+        if (!outcome.Succeeded()) {
+            removeMade(chosen);
+            Log(start, "failed", outcome.Reason);
+            return outcome;
+        }
+        outcome.NewPath = PathText(dest);
+        outcome.Warnings = warnings;
+        if (const int synced = platform::SyncFolder(file.Dir.get()); synced != 0)
+            outcome.Warnings
+                << QStringLiteral("the removal of the source is not on disk yet: %1").arg(SystemText(synced));
+    }
+    Log(start, "done", {}, dest);
+    return outcome;
 }
 
 TItemOutcome TItemExecutor::NewItem(const TActionItem& item) {
     const QByteArray target = EncodeFileName(item.DestFolder);
     TUniqueFd targetDir = FSettings.AutoCreateDirectories ? platform::MakeFoldersNoFollow(target)
                                                           : platform::OpenFolderNoFollow(target);
-    if (!targetDir.valid())
-        return Fail(errno, SystemText(errno));
+    if (!targetDir.valid()) {
+        const int error = errno;
+        return Fail(error, SystemText(error));
+    }
     QByteArray chosen;
-    if (!FreeName(targetDir.get(), EncodeFileName(item.NewName), FSettings.RenameOnCollision, chosen))
-        return Fail(EEXIST, QStringLiteral("a file with this name exists"));
+    const int error =
+        FreeName(targetDir.get(), EncodeFileName(item.NewName), FSettings.RenameOnCollision, chosen);
+    if (error != 0)
+        return Fail(error,
+                    error == EEXIST ? QStringLiteral("a file with this name exists") : SystemText(error));
     TUniqueFd created(::openat(targetDir.get(), chosen.constData(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (!created.valid())
-        return Fail(errno, SystemText(errno));
+    if (!created.valid()) {
+        const int openError = errno;
+        return Fail(openError, SystemText(openError));
+    }
     TItemOutcome outcome;
     outcome.NewPath = PathText(Join(target, chosen));
     return outcome;

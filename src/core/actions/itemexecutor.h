@@ -2,14 +2,26 @@
 
 // Performs one queued item: checks the file against what the search saw (and, in content modes,
 // that an unchanged copy of its group is left), writes the journal line before the item, acts,
-// and writes the outcome. A move across file systems copies to a hidden temporary name in the
-// target, writes it to disk, compares it with the source, renames it into place without
-// replacing, and only then removes the source.
+// and writes the outcome.
+//
+// The file that was checked is the file that goes: before the last step it takes a private name in its own
+// folder (see privatename.h); the entry under that name must be the verified inode, and the kept copy of its
+// group must still be there (held open, its name still that inode) right before the final step; otherwise the
+// file goes back to its name and the item fails. A move across file systems copies to a temporary name in the
+// target (journaled with its inode), keeps the metadata as mv does, writes the copy and then the target
+// folder to disk, renames it into place without replacing, and only then takes the source out of reach and
+// removes it. Whatever the action made is removed by its inode.
 
 #include "actions/actionitem.h"
 #include "actions/actionjournal.h"
+#include "actions/heldcopy.h"
+#include "platform/uniquefd.h"
+
+#include <optional>
 
 namespace kestrix::actions {
+
+class TPrivateName;
 
 class TItemExecutor {
 public:
@@ -18,15 +30,34 @@ public:
     TItemOutcome Run(const TActionItem& item);
 
 private:
-    TItemOutcome Delete(const TActionItem& item, int dir, const QByteArray& folder, const QByteArray& name,
-                        const struct stat& st);
-    TItemOutcome Move(const TActionItem& item, int dir, const QByteArray& folder, const QByteArray& name,
-                      const struct stat& st, bool keepSource);
-    TItemOutcome Rename(const TActionItem& item, int dir, const QByteArray& folder, const QByteArray& name,
-                        const struct stat& st);
+    // The file of the current item as checked, and the kept copy of its group that was checked
+    // with it, held open until the act.
+    struct TChecked {
+        TUniqueFd Dir;
+        QByteArray Folder;
+        QByteArray Name;
+        QByteArray Path;
+        struct stat St {};
+        std::optional<THeldCopy> Kept;
+    };
+
+    TItemOutcome Delete(TChecked& file);
+    TItemOutcome Trash(TChecked& file);
+    TItemOutcome Rename(const TActionItem& item, TChecked& file);
+    TItemOutcome Move(const TActionItem& item, TChecked& file, bool keepSource);
+    TItemOutcome MoveAcross(TChecked& file, int targetDir, const QByteArray& target, const QByteArray& wanted,
+                            bool keepSource);
     TItemOutcome NewItem(const TActionItem& item);
-    TItemOutcome CheckKeptCopies(const TActionItem& item, int dir, const QByteArray& name, bool compareBytes);
-    TJournalEntry Entry(const char* event, const char* op, const QByteArray& source, std::int64_t size) const;
+    TItemOutcome CheckKeptCopies(const TActionItem& item, TChecked& file, bool compareBytes);
+    // Takes the file out of reach under `hidden`, checks it and the kept copy; on failure the file
+    // is back at its name (or, when its name was taken meanwhile, stays under `hidden`, as the
+    // reason says). `start` is the item's start record.
+    TItemOutcome Hide(TChecked& file, TPrivateName& hidden, const TJournalEntry& start);
+    // The outcome of a failed step after the file was hidden: back to its name first.
+    TItemOutcome FailHidden(TPrivateName& hidden, const QByteArray& path, int error, QString reason);
+    TJournalEntry Entry(const char* event, const char* op, const TChecked& file) const;
+    void Log(const TJournalEntry& entry, const char* event, const QString& reason = {},
+             const QByteArray& dest = {});
     void Log(TJournalEntry entry);
 
     TItemSettings FSettings;

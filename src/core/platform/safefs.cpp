@@ -1,5 +1,6 @@
 #include "platform/safefs.h"
 
+#include "platform/copymetadata.h"
 #include "platform/dostime.h"
 
 #include <cerrno>
@@ -82,10 +83,12 @@ ssize_t ReadFull(int fd, char* data, std::size_t size, off_t at) {
     return static_cast<ssize_t>(got);
 }
 
-int CopyBytes(int src, int dst) {
+int CopyBytes(int src, int dst, const std::atomic<bool>* abort) {
     std::vector<char> buffer(1 << 20);
     off_t at = 0;
     for (;;) {
+        if (abort && abort->load())
+            return ECANCELED;
         const ssize_t n = ReadFull(src, buffer.data(), buffer.size(), at);
         if (n < 0)
             return errno;
@@ -161,32 +164,64 @@ QByteArray CollisionName(const QByteArray& name, int n) {
 }
 
 bool NameTaken(int dir, const QByteArray& name) {
-    struct stat st {};
-    return ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+    return NameState(dir, name) != 0;
 }
 
-int CopyVerified(int src, const struct stat& srcSt, int dstDir, const QByteArray& dstName) {
+int NameState(int dir, const QByteArray& name) {
+    struct stat st {};
+    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return errno == ENOENT ? 0 : errno;
+}
+
+bool SameInodeUnchanged(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+int UnlinkIfSame(int dir, const QByteArray& name, std::uint64_t dev, std::uint64_t ino) {
+    struct stat st {};
+    if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (static_cast<std::uint64_t>(st.st_dev) != dev || static_cast<std::uint64_t>(st.st_ino) != ino)
+        return ESTALE;
+    return ::unlinkat(dir, name.constData(), 0) == 0 ? 0 : errno;
+}
+
+int SyncFolder(int dir) {
+    return ::fsync(dir) == 0 ? 0 : errno;
+}
+
+int CopyVerified(int src, const struct stat& srcSt, int dstDir, const QByteArray& dstName,
+                 const TCopyOptions& options) {
     TUniqueFd dst(
         ::openat(dstDir, dstName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    struct stat created {};
     if (!dst.valid())
         return errno;
-    int error = CopyBytes(src, dst.get());
+    if (::fstat(dst.get(), &created) != 0) {
+        const int error = errno;
+        ::unlinkat(dstDir, dstName.constData(), 0); // made by O_EXCL just now
+        return error;
+    }
+    if (options.OnCreated)
+        options.OnCreated(created);
+    int error = CopyBytes(src, dst.get(), options.Abort);
     struct stat copied {};
-    if (error == 0 && ::fsync(dst.get()) != 0)
-        error = errno;
     if (error == 0 && ::fstat(dst.get(), &copied) != 0)
         error = errno;
     if (error == 0 && (copied.st_size != srcSt.st_size || !SameContent(src, dst.get())))
         error = EIO;
-    const struct timespec times[2] = {srcSt.st_atim, srcSt.st_mtim};
-    if (error == 0 && ::futimens(dst.get(), times) != 0)
-        error = errno;
-    if (error == 0 && ::fchmod(dst.get(), srcSt.st_mode & 07777) != 0)
-        error = errno;
+    QStringList warnings;
+    if (error == 0)
+        error = CopyMetadata(src, srcSt, dst.get(), warnings);
     if (error == 0 && ::fsync(dst.get()) != 0)
         error = errno;
     if (error != 0)
-        ::unlinkat(dstDir, dstName.constData(), 0);
+        UnlinkIfSame(dstDir, dstName, created.st_dev, created.st_ino);
+    else if (options.Warnings)
+        *options.Warnings += warnings;
     return error;
 }
 

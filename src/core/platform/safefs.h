@@ -6,10 +6,13 @@
 
 #include "platform/uniquefd.h"
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <QByteArray>
 #include <QList>
 #include <QStringBuilder>
+#include <QStringList>
 #include <sys/stat.h>
 
 namespace kestrix::platform {
@@ -54,11 +57,34 @@ int RenameNoReplace(int fromDir, const QByteArray& from, int toDir, const QByteA
 QByteArray CollisionName(const QByteArray& name, int n);
 // Whether a name is taken in the folder (any kind of entry, links included).
 bool NameTaken(int dir, const QByteArray& name);
+// 0 when the name is free in the folder, EEXIST when an entry of any kind holds it, else the errno
+// of the look-up (ENAMETOOLONG: the file system cannot hold a name that long).
+int NameState(int dir, const QByteArray& name);
 
-// Copies a regular file opened as src into a new file dstName in dstDir (O_EXCL), writes it to
-// disk, compares size and content with the source and sets times and permissions. On failure the
-// partial copy is removed. 0 or the errno (EIO when the copy read back differs).
-int CopyVerified(int src, const struct stat& srcSt, int dstDir, const QByteArray& dstName);
+// The same inode (device, inode) with the same size, modification and change times (ns).
+bool SameInodeUnchanged(const struct stat& a, const struct stat& b);
+
+// Removes dir/name only while that name is the inode (dev, ino): 0, ESTALE when another file holds
+// the name now, or the errno.
+int UnlinkIfSame(int dir, const QByteArray& name, std::uint64_t dev, std::uint64_t ino);
+// Writes a folder's entries to disk: 0 or the errno.
+int SyncFolder(int dir);
+
+struct TCopyOptions {
+    // Checked between blocks; once set the copy stops and is removed (ECANCELED).
+    const std::atomic<bool>* Abort = nullptr;
+    // Runs once the new file exists and before a byte is written (the journal records its inode).
+    std::function<void(const struct stat& created)> OnCreated;
+    // What of the metadata could not be kept (see CopyMetadata); null: not reported.
+    QStringList* Warnings = nullptr;
+};
+
+// Copies a regular file opened as src into a new file dstName in dstDir (O_EXCL, private until
+// done), compares size and content with the source, keeps the metadata as mv does (CopyMetadata)
+// and writes it to disk. On failure the partial copy is removed (by its inode). 0 or the errno
+// (EIO when the copy read back differs, ECANCELED when aborted).
+int CopyVerified(int src, const struct stat& srcSt, int dstDir, const QByteArray& dstName,
+                 const TCopyOptions& options = {});
 
 // Byte-by-byte comparison of two open files from their start.
 bool SameContent(int a, int b);

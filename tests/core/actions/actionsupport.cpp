@@ -69,12 +69,13 @@ actions::TActionItem SeenItem(actions::TOperation op, const QString& source, con
     return item;
 }
 
-TScratchMount::TScratchMount(const char* options, unsigned long flags) {
+TScratchMount::TScratchMount(const char* options, unsigned long flags, const char* type) {
     FSkip = EnterPrivateMounts();
     if (!FSkip.isEmpty())
         return;
-    if (::mount("kestrix-test", EncodeFileName(FDir.path()).constData(), "tmpfs", flags, options) != 0) {
-        FSkip = QStringLiteral("cannot mount a tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::mount("kestrix-test", EncodeFileName(FDir.path()).constData(), type, flags, options) != 0) {
+        FSkip = QStringLiteral("cannot mount a %1: %2")
+                    .arg(QString::fromLatin1(type), QString::fromLocal8Bit(std::strerror(errno)));
         return;
     }
     FMounted = true;
@@ -83,6 +84,27 @@ TScratchMount::TScratchMount(const char* options, unsigned long flags) {
 TScratchMount::~TScratchMount() {
     if (FMounted)
         ::umount2(EncodeFileName(FDir.path()).constData(), MNT_DETACH);
+}
+
+TBindMount::TBindMount(const QString& source) {
+    FSkip = EnterPrivateMounts();
+    if (!FSkip.isEmpty())
+        return;
+    if (::mount(EncodeFileName(source).constData(), EncodeFileName(FDir.path()).constData(), nullptr, MS_BIND,
+                nullptr) != 0) {
+        FSkip = QStringLiteral("cannot bind-mount: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return;
+    }
+    FMounted = true;
+}
+
+TBindMount::~TBindMount() {
+    if (FMounted)
+        ::umount2(EncodeFileName(FDir.path()).constData(), MNT_DETACH);
+}
+
+QString TBindMount::path(const QString& relative) const {
+    return relative.isEmpty() ? FDir.path() : FDir.path() + u'/' + relative;
 }
 
 QString TScratchMount::path(const QString& relative) const {

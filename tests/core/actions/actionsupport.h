@@ -29,10 +29,30 @@ actions::TActionItem SeenItem(actions::TOperation op, const QString& source, con
 // private mount namespace of its own once; nothing is mounted where the machine sees it.
 class TScratchMount {
 public:
-    explicit TScratchMount(const char* options = "size=16m", unsigned long flags = 0);
+    explicit TScratchMount(const char* options = "size=16m", unsigned long flags = 0,
+                           const char* type = "tmpfs");
     ~TScratchMount();
     TScratchMount(const TScratchMount&) = delete;
     TScratchMount& operator=(const TScratchMount&) = delete;
+
+    bool Ok() const { return FSkip.isEmpty(); }
+    QString SkipReason() const { return FSkip; }
+    QString path(const QString& relative = {}) const;
+
+private:
+    QTemporaryDir FDir;
+    QString FSkip;
+    bool FMounted = false;
+};
+
+// A folder bind-mounted onto a new empty folder (in the same private mount namespace): the same
+// file system reached through a second mount, across which rename answers EXDEV.
+class TBindMount {
+public:
+    explicit TBindMount(const QString& source);
+    ~TBindMount();
+    TBindMount(const TBindMount&) = delete;
+    TBindMount& operator=(const TBindMount&) = delete;
 
     bool Ok() const { return FSkip.isEmpty(); }
     QString SkipReason() const { return FSkip; }

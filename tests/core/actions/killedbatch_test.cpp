@@ -2,8 +2,10 @@
 #include "actions/itemexecutor.h"
 #include "actions/undo.h"
 #include "core/actions/actionsupport.h"
+#include "core/actions/pausehook.h"
 #include "support/tempdir.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
@@ -11,9 +13,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+#include <set>
 
 using namespace Qt::StringLiterals;
 
@@ -104,6 +108,160 @@ TEST(KilledBatch, NoByteIsLostAndUndoCleansUp) {
     std::cout << "killed midway in " << cutMidway << " of " << run - 1 << " runs (batch " << batchMs
               << " ms)\n";
     EXPECT_GT(cutMidway, 0);
+}
+
+// Started by the tests below: permanently deletes every file of one folder through the executor and
+// its journal until it is killed, or kills itself at a pause point (KESTRIX_KILL_AT=step:n, the
+// n-th time the executor reaches that step).
+TEST(KilledBatch, DISABLED_ChildDeletesEverything) {
+    const QString source = qEnvironmentVariable("KESTRIX_KILL_SOURCE");
+    const QString journalPath = qEnvironmentVariable("KESTRIX_KILL_JOURNAL");
+    ASSERT_FALSE(source.isEmpty() || journalPath.isEmpty());
+    const QStringList killAt = qEnvironmentVariable("KESTRIX_KILL_AT").split(u':');
+    int reached = 0;
+    TPauseHook hook([&](const std::string& step) {
+        if (killAt.size() == 2 && QString::fromStdString(step) == killAt[0] && ++reached == killAt[1].toInt())
+            ::raise(SIGKILL);
+    });
+    actions::TActionJournal journal(journalPath);
+    actions::TItemSettings settings;
+    settings.ToTrash = false;
+    actions::TItemExecutor executor(settings, &journal, actions::NewActionId());
+    for (const QString& name : QDir(source).entryList(QDir::Files, QDir::Name))
+        executor.Run(SeenItem(actions::TOperation::opDeleteItem, source + u'/' + name));
+}
+
+struct TDeleteRun {
+    QProcess::ExitStatus Status = QProcess::NormalExit;
+    qint64 Ms = 0;
+};
+
+// Runs the deleting child on `folder`; killed after `killAfterMs` when that is not negative.
+TDeleteRun RunDeleteChild(const QString& folder, const QString& journal, const QString& killAt,
+                          int killAfterMs) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"KESTRIX_KILL_SOURCE"_s, folder);
+    env.insert(u"KESTRIX_KILL_JOURNAL"_s, journal);
+    env.insert(u"KESTRIX_KILL_AT"_s, killAt);
+    child.setProcessEnvironment(env);
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(),
+                {u"--gtest_also_run_disabled_tests"_s,
+                 u"--gtest_filter=KilledBatch.DISABLED_ChildDeletesEverything"_s});
+    EXPECT_TRUE(child.waitForStarted());
+    if (killAfterMs >= 0) {
+        QThread::msleep(static_cast<unsigned long>(killAfterMs));
+        child.kill();
+    }
+    EXPECT_TRUE(child.waitForFinished(60000));
+    return {child.exitStatus(), timer.elapsed()};
+}
+
+// After a kill, every file is whole at its name, deleted with the journal saying so or having
+// started it, or whole under the private name its journal records with its inode; nothing else is
+// in the folder. Returns how many were deleted.
+int CheckDeleteState(const QString& folder, const QString& journalPath,
+                     const std::map<QString, QByteArray>& originals) {
+    QString error;
+    std::map<QByteArray, actions::TJournalEntry> startOf; // by source path
+    std::set<QByteArray> hiddenDone;
+    for (const actions::TJournalEntry& e : actions::ReadJournal(journalPath, error)) {
+        if (e.Event == u"start")
+            startOf[e.Source] = e;
+        if (e.Event == u"hidden" || e.Event == u"done")
+            hiddenDone.insert(e.Source);
+    }
+    std::set<QString> expected;
+    int deleted = 0;
+    for (const auto& [name, content] : originals) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = folder + u'/' + name;
+        if (ReadAll(path) == content) {
+            expected.insert(name);
+            continue;
+        }
+        EXPECT_TRUE(IsGone(path));
+        const auto start = startOf.find(QFile::encodeName(path));
+        EXPECT_NE(start, startOf.end()) << "gone without a start record";
+        if (start == startOf.end())
+            continue;
+        EXPECT_FALSE(start->second.Hidden.isEmpty());
+        const QString hidden = QFile::decodeName(start->second.Hidden);
+        if (IsGone(hidden)) {
+            EXPECT_TRUE(hiddenDone.count(QFile::encodeName(path)))
+                << "deleted before its private name was journaled";
+            ++deleted;
+            continue;
+        }
+        // Killed between the private name and the unlink: whole, the inode the journal names.
+        EXPECT_EQ(ReadAll(hidden), content);
+        const platform::TFileStamp stamp = StampOf(hidden);
+        EXPECT_EQ(stamp.Ino, start->second.Ino);
+        EXPECT_EQ(stamp.Dev, start->second.Dev);
+        expected.insert(QFileInfo(hidden).fileName());
+    }
+    const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(std::set<QString>(left.begin(), left.end()), expected);
+    return deleted;
+}
+
+std::map<QString, QByteArray> WriteFiles(const TempTree& tree, int count) {
+    std::map<QString, QByteArray> originals;
+    for (int i = 0; i < count; ++i) {
+        const QString name = u"f%1.bin"_s.arg(i, 3, 10, QChar(u'0'));
+        const QByteArray content = name.toUtf8().repeated(100 + i);
+        tree.write(u"src/"_s + name, content);
+        originals[name] = content;
+    }
+    return originals;
+}
+
+// Killed at a random moment of a permanent-delete batch, again and again.
+TEST(KilledBatch, PermanentDeleteLeavesEveryFileWholeOrJournaled) {
+    const int runs = 12;
+    qint64 batchMs = 0;
+    int cutMidway = 0;
+    int run = 0;
+    for (; run <= runs || (cutMidway == 0 && run <= 60); ++run) {
+        SCOPED_TRACE(run);
+        TempTree tree;
+        const auto originals = WriteFiles(tree, 300);
+        const QString journal = tree.path(u"actions.jsonl"_s);
+        auto* random = QRandomGenerator::global();
+        if (run == 0) {
+            const TDeleteRun whole = RunDeleteChild(tree.path(u"src"_s), journal, {}, -1);
+            ASSERT_EQ(whole.Status, QProcess::NormalExit);
+            batchMs = whole.Ms;
+        } else {
+            RunDeleteChild(tree.path(u"src"_s), journal, {},
+                           static_cast<int>(random->bounded(std::max<qint64>(batchMs, 2))));
+        }
+        const int deleted = CheckDeleteState(tree.path(u"src"_s), journal, originals);
+        cutMidway += deleted > 0 && deleted < static_cast<int>(originals.size());
+    }
+    std::cout << "killed midway in " << cutMidway << " of " << run - 1 << " runs (batch " << batchMs
+              << " ms)\n";
+    EXPECT_GT(cutMidway, 0);
+}
+
+// Killed at each step of an item: before its start record, and holding its private name.
+TEST(KilledBatch, PermanentDeleteKilledAtEachStep) {
+    for (const char* killAt : {"checked:3", "hidden:3"}) {
+        SCOPED_TRACE(killAt);
+        TempTree tree;
+        const auto originals = WriteFiles(tree, 5);
+        const QString journal = tree.path(u"actions.jsonl"_s);
+        const TDeleteRun killed =
+            RunDeleteChild(tree.path(u"src"_s), journal, QString::fromLatin1(killAt), -1);
+        EXPECT_EQ(killed.Status, QProcess::CrashExit);
+        EXPECT_EQ(CheckDeleteState(tree.path(u"src"_s), journal, originals), 2);
+        const QStringList left =
+            QDir(tree.path(u"src"_s)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        EXPECT_EQ(left.size(), 3);
+        EXPECT_EQ(left.filter(u".hide"_s).size(), QByteArray(killAt).startsWith("hidden") ? 1 : 0);
+    }
 }
 
 } // namespace

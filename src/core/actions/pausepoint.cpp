@@ -1,0 +1,8 @@
+#include "actions/pausepoint.h"
+
+namespace kestrix::actions {
+
+__attribute__((weak)) void PausePoint(const char*) {
+}
+
+} // namespace kestrix::actions
