@@ -137,6 +137,7 @@ int RunCliAction(const ScanState& state, TCompareMode mode, const TCliAction& ac
         return ExitBadInput;
     actions::TFileOperation queue;
     queue.JournalPath = actions::DefaultJournalPath();
+    queue.JournalLimits = action.JournalLimits;
     queue.Flags =
         actions::TFileOperationFlag::fofRenameOnCollision | actions::TFileOperationFlag::fofNoConfirmation;
     if (action.Kind == TActionKind::Trash)
@@ -151,6 +152,8 @@ int RunCliAction(const ScanState& state, TCompareMode mode, const TCliAction& ac
                                        outcome.NewPath.isEmpty() || action.Kind == TActionKind::Delete
                                            ? QString()
                                            : u" -> "_s + QuoteName(outcome.NewPath)));
+            for (const QString& warning : outcome.Warnings)
+                out.Line(u"  not kept: %1"_s.arg(warning));
         } else if (outcome.Missing) {
             out.Line(u"missing  %1 (already gone, not counted)"_s.arg(QuoteName(item.Source)));
         } else {

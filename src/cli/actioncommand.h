@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actions/actionjournal.h"
 #include "actions/actionlock.h"
 #include "actions/actionplan.h"
 #include "cli/output.h"
@@ -12,6 +13,7 @@ namespace kestrix::cli {
 struct TCliAction {
     actions::TActionKind Kind = actions::TActionKind::Trash;
     QString Argument; // the target folder of a move (its real path), the affix of a rename
+    actions::TJournalLimits JournalLimits; // from the settings
 };
 
 // trash | delete | move:DIR | move-tree:DIR | rename-prefix:TEXT | rename-suffix:TEXT

@@ -1,5 +1,6 @@
 #include "cli/scanoptions.h"
 
+#include "actions/fileoperation.h"
 #include "app/columnlayout.h"
 #include "app/datafolders.h"
 #include "app/localtext.h"
@@ -404,6 +405,7 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
             return usage(error);
         if (cmd.Select.empty())
             return usage(u"--action needs --select: it acts on the selected files."_s);
+        cmd.Action->JournalLimits = actions::JournalLimitsOf(settings);
     }
     cmd.Apply = parser.isSet(u"apply"_s);
     if (cmd.Apply && !cmd.Action)

@@ -51,6 +51,8 @@ TLogLine ItemLogLine(TActionKind kind, const TActionItem& item, const TItemOutco
         line.Event = IsMove(kind) ? TLogEvent::leFileMoved : TLogEvent::leFileRenamed;
         line.Detail = outcome.NewPath;
     }
+    if (outcome.Succeeded() && !outcome.Warnings.isEmpty())
+        line.Detail += u" (not kept: "_s + outcome.Warnings.join(u"; "_s) + u')';
     return line;
 }
 

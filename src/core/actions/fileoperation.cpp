@@ -1,6 +1,7 @@
 #include "actions/fileoperation.h"
 
 #include "actions/itemexecutor.h"
+#include "actions/madefolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -119,7 +120,7 @@ std::vector<TActionItem> TFileOperation::TakeItems(const TGetNextOperationCallba
 std::optional<TActionJournal> TFileOperation::OpenJournal(const std::vector<TActionItem>& items) {
     if (JournalPath.isEmpty() || items.empty())
         return std::nullopt;
-    TActionJournal journal(JournalPath);
+    TActionJournal journal(JournalPath, JournalLimits);
     TJournalEntry begin;
     begin.Action = FLastActionId;
     begin.Operation = OperationName(items.front().Operation);
@@ -136,14 +137,15 @@ std::optional<TActionJournal> TFileOperation::OpenJournal(const std::vector<TAct
     return journal;
 }
 
-void TFileOperation::MakeFolders(const std::vector<TActionItem>& items) const {
+// Each folder made is journaled, so that undo removes it again when it is left empty.
+void TFileOperation::MakeFolders(const std::vector<TActionItem>& items, TActionJournal* journal) const {
     if (!AutoCreateDirectories)
         return;
     QSet<QString> made;
     for (const TActionItem& item : items) {
         if (item.DestFolder.isEmpty() || made.contains(item.DestFolder))
             continue;
-        if (!platform::MakeFoldersNoFollow(EncodeFileName(item.DestFolder)).valid())
+        if (!MakeFoldersJournaled(EncodeFileName(item.DestFolder), journal, FLastActionId, 0).valid())
             throw std::system_error(errno, std::generic_category(), item.DestFolder.toStdString());
         made.insert(item.DestFolder);
     }
@@ -153,7 +155,7 @@ void TFileOperation::Work(const TGetNextOperationCallback& callback) {
     const std::vector<TActionItem> items = TakeItems(callback);
     FLastActionId = NewActionId();
     std::optional<TActionJournal> journal = OpenJournal(items);
-    MakeFolders(items);
+    MakeFolders(items, journal ? &*journal : nullptr);
     TItemSettings settings;
     settings.ToTrash = Flags.testFlag(TFileOperationFlag::fofAllowUndo);
     settings.RenameOnCollision = Flags.testFlag(TFileOperationFlag::fofRenameOnCollision);
@@ -250,6 +252,10 @@ void TFileOperation::Post(const TActionItem& item, const TItemOutcome& outcome) 
     }
     if (OnItemDone)
         OnCaller([&] { OnItemDone(item, outcome); });
+}
+
+TJournalLimits JournalLimitsOf(const TKestrixSettings& settings) {
+    return {settings.JournalDaysToKeep, static_cast<std::int64_t>(settings.JournalMaxSizeMB) << 20};
 }
 
 } // namespace kestrix::actions

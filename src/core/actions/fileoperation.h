@@ -10,6 +10,7 @@
 #include "actions/actionitem.h"
 #include "actions/actionjournal.h"
 #include "actions/callerloop.h"
+#include "app/settings.h"
 
 #include <atomic>
 #include <functional>
@@ -91,6 +92,7 @@ public:
     bool VerifyBeforeDelete = true;
     TTrashEnv Trash = DefaultTrashEnv();
     QString JournalPath; // empty: no journal
+    TJournalLimits JournalLimits;
     TGetNextOperationCallback OnGetNextOperation;
 
     // Events, run on the caller's thread. Result codes: 0 success, else TItemOutcome::Error.
@@ -147,7 +149,7 @@ private:
     void Work(const TGetNextOperationCallback& callback);
     std::vector<TActionItem> TakeItems(const TGetNextOperationCallback& callback);
     std::optional<TActionJournal> OpenJournal(const std::vector<TActionItem>& items);
-    void MakeFolders(const std::vector<TActionItem>& items) const;
+    void MakeFolders(const std::vector<TActionItem>& items, TActionJournal* journal) const;
     void OnCaller(const std::function<void()>& call);
     void Pre(const TActionItem& item);
     void Post(const TActionItem& item, const TItemOutcome& outcome);
@@ -160,6 +162,11 @@ private:
     QString FJournalError;
 };
 
+} // namespace kestrix::actions
+
+namespace kestrix::actions {
+// The journal's limits as the settings give them.
+TJournalLimits JournalLimitsOf(const TKestrixSettings& settings);
 } // namespace kestrix::actions
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(kestrix::actions::TFileOperationFlags)

@@ -218,6 +218,7 @@ actions::TActionTally TFileActions::RunPlan(TActionKind kind, const actions::TAc
     ScanState& state = FForm.State();
     actions::TFileOperation queue;
     queue.JournalPath = FJournalPath;
+    queue.JournalLimits = actions::JournalLimitsOf(FForm.Settings());
     queue.Trash = Trash;
     queue.Flags = TFileOperationFlag::fofNoConfirmation | TFileOperationFlag::fofNoMinimizeBox |
                   TFileOperationFlag::fofRenameOnCollision;
