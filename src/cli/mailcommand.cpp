@@ -317,8 +317,21 @@ int Run(const TMailCommand& cmd, TOutput& out) {
         PrintError(u"The e-mail scan failed: %1"_s.arg(scanner.LastError));
         return ExitBadInput;
     }
-    TMailTotals totals{scanner.ItemsScanned(), scanner.DuplicateGroupCount(), scanner.DuplicateCount(),
-                       scanner.SizeOriginals(), scanner.SizeDuplicates()};
+    const TOlScanReport& report = scanner.ScanReport();
+    for (const TOlScanNote& n : report.FoldersNotRead)
+        PrintError(u"Folder not read: %1: %2"_s.arg(n.Where, n.Why));
+    for (const TOlScanNote& n : report.MessagesNotRead)
+        PrintError(u"Message not read: %1: %2"_s.arg(n.Where, n.Why));
+    for (const TOlScanNote& n : report.NotEmails)
+        PrintError(u"Not an e-mail: %1: %2"_s.arg(n.Where, n.Why));
+    TMailTotals totals{scanner.ItemsScanned(),
+                       scanner.DuplicateGroupCount(),
+                       scanner.DuplicateCount(),
+                       scanner.SizeOriginals(),
+                       scanner.SizeDuplicates(),
+                       int(report.NotEmails.size()),
+                       int(report.FoldersNotRead.size()),
+                       int(report.MessagesNotRead.size())};
     TOlMailItemList view;
     for (int i = 0; i < scanner.Count(); ++i)
         view.push_back(std::make_unique<TOlMailItem>(scanner.Items(i)));

@@ -173,6 +173,7 @@ void TImapConnection::Check(int result, const char* what) {
     if (result == MAILIMAP_NO_ERROR)
         return;
     if (result == MAILIMAP_ERROR_STREAM) {
+        FLost = true;
         if (FOnLost)
             FOnLost();
         throw TMailStoreError(u"The connection to %1 was lost."_s.arg(FAccount.Host));

@@ -70,10 +70,12 @@ public:
     TImapItem(TSessionPtr session, QByteArray mailbox, std::uint32_t uidValidity, TImapMessageInfo info)
         : FSession(std::move(session)), FMailbox(std::move(mailbox)), FUidValidity(uidValidity), FInfo(info) {
     }
-    bool IsMail() override { return true; }
+    bool IsMail() override { return Fields().Kind == TMessageKind::Mail; }
+    QString NotMailReason() override { return Fields().NotMailReason; }
     QString EntryID() override {
         return u"%1/%2/"_s.arg(FUidValidity).arg(FInfo.Uid) + QString::fromLatin1(FMailbox);
     }
+    QString Location() override { return u"%1 UID %2"_s.arg(DecodeModifiedUtf7(FMailbox)).arg(FInfo.Uid); }
     QString SenderName() override { return Fields().SenderName; }
     QString To() override { return Fields().To; }
     QString Subject() override { return Fields().Subject; }
@@ -101,8 +103,18 @@ public:
 
 private:
     const TMimeFields& Fields() {
-        if (!FFields)
-            FFields = DecodeMessage(FSession->Imap().Body(FMailbox, FInfo.Uid));
+        if (FFields)
+            return *FFields;
+        const QByteArray message = FSession->Imap().Body(FMailbox, FInfo.Uid);
+        // The server sends no literal for a message expunged since the listing.
+        if (message.isEmpty() && FInfo.Size > 0)
+            throw TMailItemError(u"The message %1 is gone from the server."_s.arg(Location()));
+        try {
+            FFields = DecodeMessage(message);
+        } catch (const std::runtime_error& e) {
+            throw TMailItemError(
+                u"Cannot read the message %1: %2"_s.arg(Location(), QString::fromStdString(e.what())));
+        }
         return *FFields;
     }
     void MoveTo(const QByteArray& target) {
@@ -131,10 +143,16 @@ std::unique_ptr<TMailItems> TImapFolder::Items() {
     std::vector<TMailItemPtr> items;
     const TImapMailbox* box = FMailbox.isEmpty() ? nullptr : FSession->Find(FMailbox);
     if (box && box->Selectable) {
-        const std::vector<TImapMessageInfo> infos = FSession->Imap().Messages(FMailbox);
-        const std::uint32_t validity = FSession->Imap().Examine(FMailbox);
-        for (const TImapMessageInfo& info : infos)
-            items.push_back(std::make_shared<TImapItem>(FSession, FMailbox, validity, info));
+        try {
+            const std::vector<TImapMessageInfo> infos = FSession->Imap().Messages(FMailbox);
+            const std::uint32_t validity = FSession->Imap().Examine(FMailbox);
+            for (const TImapMessageInfo& info : infos)
+                items.push_back(std::make_shared<TImapItem>(FSession, FMailbox, validity, info));
+        } catch (const TMailStoreError& e) {
+            if (FSession->Imap().Lost())
+                throw;
+            throw TMailFolderError(e.Message());
+        }
     }
     return std::make_unique<TVectorCollection<TMailItem>>(std::move(items));
 }

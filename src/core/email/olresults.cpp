@@ -194,7 +194,13 @@ int TOlScanner::ActOnChecked(const std::function<void(TMailItem&)>& action, cons
         if (item.Checked &&
             (skipFolder.isNull() || item.Folder->FolderPath.compare(skipFolder, Qt::CaseInsensitive))) {
             TMailItemPtr live = Store().GetItemFromID(item.EntryID, item.Folder->StoreID);
-            if (live && live->IsMail()) {
+            bool mail = false;
+            try {
+                mail = live && live->IsMail();
+            } catch (const TMailItemError&) {
+                // Unreadable now: left alone, and the count of those done shows the shortfall.
+            }
+            if (mail) {
                 action(*live);
                 item.Deleted = true;
                 item.Checked = false;

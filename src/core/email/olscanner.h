@@ -64,6 +64,8 @@ public:
     int DuplicateGroupCount() const { return FDuplicateGroupCount; }
     int DuplicateCount() const { return FDuplicateCount; }
     int ItemsScanned() const { return FItemsScanned; }
+    // What the last scan could not read or did not take as an e-mail.
+    const TOlScanReport& ScanReport() const { return FReport; }
     int SizeOriginals() const { return FSizeOriginals; }
     int SizeDuplicates() const { return FSizeDuplicates; }
 
@@ -122,6 +124,7 @@ private:
     int FDuplicateGroupCount = 0;
     int FDuplicateCount = 0;
     int FItemsScanned = 0;
+    TOlScanReport FReport;
     int FSizeOriginals = 0;
     int FSizeDuplicates = 0;
 };
