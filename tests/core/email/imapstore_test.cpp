@@ -1,5 +1,6 @@
 #include "core/email/dovecotserver.h"
 #include "email/imapstore.h"
+#include "email/maildirstore.h"
 #include "email/olscanthread.h"
 
 #include <csignal>
@@ -132,6 +133,72 @@ TEST_F(ImapStoreTest, LostConnectionIsAClearErrorAndCallsOnQuit) {
         EXPECT_TRUE(e.Message().contains(u"lost"_s)) << e.Message().toStdString();
     }
     EXPECT_TRUE(quit);
+}
+
+// The groups of one scan, sorted: group, subject, body length and the body's start.
+QStringList GroupRows(const TMailStoreFactory& factory) {
+    auto store = factory();
+    TMailFolderPtr kit = FindFolderByPath(*store, u"Test\\Kit"_s);
+    if (!kit)
+        return {u"no folder Test\\Kit"_s};
+    TOlFolderList scan;
+    scan.push_back(std::make_unique<TOlFolder>(*kit));
+    TOutlookScanThread thread(scan, {}, 221, std::make_shared<std::atomic<bool>>());
+    thread.Execute(factory, nullptr);
+    QStringList rows;
+    for (const auto& item : thread.FItems)
+        rows << u"%1 %2 %3 %4"_s.arg(item->DupGroup)
+                    .arg(item->Subject)
+                    .arg(item->Body.size())
+                    .arg(item->Body.left(12));
+    rows.sort();
+    rows << u"error: "_s + thread.ErrorMessage << u"not e-mails: %1"_s.arg(thread.Report.NotEmails.size())
+         << u"not read: %1"_s.arg(thread.Report.MessagesNotRead.size());
+    return rows;
+}
+
+QByteArray Lf(const QByteArray& crlf) {
+    return QByteArray(crlf).replace("\r\n", "\n");
+}
+
+// One set of messages, read from the Maildir and served by Dovecot from that Maildir, gives the
+// same groups: stored line ends, transfer encodings and split encoded-words make no difference.
+TEST_F(ImapStoreTest, MaildirAndImapGiveTheSameGroups) {
+    const QByteArray head = "From: Ann <ann@x.org>\r\nTo: Bob <bob@x.org>\r\nMIME-Version: 1.0\r\n";
+    const QByteArray text = "Caf\xc3\xa9 notes\r\nsecond line\r\n\r\nend\r\n";
+    const QByteArray same = head + "Subject: Same body\r\n";
+    const QByteArray messages[] = {
+        same + "Content-Type: text/plain; charset=windows-1252\r\nContent-Transfer-Encoding: "
+               "quoted-printable\r\n\r\n"
+               "Caf=E9 notes\r\nsecond =\r\nline\r\n\r\nend\r\n",
+        same + "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+            Lf(text).toBase64() + "\r\n",
+        same + "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + text,
+        head + "Subject: Stored twice\r\n\r\nline one\r\nline two\r\n",
+        head + "Subject: =?UTF-8?B?UmVwb3J0IDI=?= =?UTF-8?B?MDE5?=\r\n\r\nfigures\r\n",
+        head + "Subject: =?UTF-8?B?UmVwb3J0IDI=?= =?UTF-8?B?MDIw?=\r\n\r\nfigures\r\n",
+        head + "Subject: Meet\r\nContent-Type: text/calendar; method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\n",
+    };
+    // Stored with CR LF and with LF alone, in turn; the second copy of a message the other way.
+    int n = 0;
+    for (std::size_t i = 0; i < std::size(messages); ++i) {
+        const QByteArray& m = messages[i];
+        Server.WriteMessage(u".Kit/cur"_s, u"k%1.a.host:2,"_s.arg(n), n % 2 ? m : Lf(m));
+        ++n;
+        if (i == 3 || i == 6) {
+            Server.WriteMessage(u".Kit/cur"_s, u"k%1.a.host:2,"_s.arg(n), n % 2 ? m : Lf(m));
+            ++n;
+        }
+    }
+    const QString maildir = Server.Maildir();
+    const QStringList fromMaildir = GroupRows([maildir] { return OpenMaildirStore({{u"Test"_s, maildir}}); });
+    const QStringList overImap = GroupRows(Factory());
+    EXPECT_EQ(overImap, fromMaildir);
+    const QString body = u"Café notes\r\n"_s;
+    EXPECT_EQ(fromMaildir, (QStringList{u"1 Same body 32 "_s + body, u"1 Same body 32 "_s + body,
+                                        u"1 Same body 32 "_s + body, u"2 Stored twice 20 line one\r\nli"_s,
+                                        u"2 Stored twice 20 line one\r\nli"_s, u"error: "_s,
+                                        u"not e-mails: 2"_s, u"not read: 0"_s}));
 }
 
 TEST_F(ImapStoreTest, CliScansAnAccountWithAPasswordFile) {
