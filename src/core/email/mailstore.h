@@ -119,6 +119,8 @@ public:
     virtual TMailFolderPtr GetDefaultFolder(TDefaultFolder folder) = 0;
     virtual TMailFolderPtr GetFolderFromID(const QString& entryID, const QString& storeID) = 0;
     virtual TMailItemPtr GetItemFromID(const QString& entryID, const QString& storeID) = 0;
+    // What the last actions left for the user to know (messages a server left marked), or "".
+    virtual QString ActionNote() { return {}; }
     // Called (from any thread) when the store goes away: a lost connection, a removed mail root.
     void SetOnQuit(std::function<void()> onQuit) { FOnQuit = std::move(onQuit); }
 

@@ -187,6 +187,7 @@ int TOlScanner::DeleteItem(TOlMailItem& item) {
 
 int TOlScanner::ActOnChecked(const std::function<void(TMailItem&)>& action, const QString& skipFolder) {
     int counted = 0;
+    FActionDone = 0;
     int lastReported = -1;
     const std::size_t n = FItems.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -204,7 +205,7 @@ int TOlScanner::ActOnChecked(const std::function<void(TMailItem&)>& action, cons
                 action(*live);
                 item.Deleted = true;
                 item.Checked = false;
-                ++counted;
+                FActionDone = ++counted;
             }
         }
         const int progress = int((i + 1) * 100 / n);

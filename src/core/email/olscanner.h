@@ -87,6 +87,8 @@ public:
     int DeleteSelected();
     int MoveSelected();
     int MoveSelected(TMailFolder& destination);
+    // How many e-mails the last delete or move had done, also when it ended by an error.
+    int LastActionDone() const { return FActionDone; }
     void Sort(const std::function<int(const TOlMailItem&, const TOlMailItem&)>& comparison);
     void DefaultSort(std::vector<TOlMailItem*>& items) const;
     int CheckedCount() const;
@@ -121,6 +123,7 @@ private:
     std::shared_ptr<TRunningScan> FThread;
     std::vector<std::shared_ptr<TRunningScan>> FDetached;
     int FUpdateCount = 0;
+    int FActionDone = 0;
     int FDuplicateGroupCount = 0;
     int FDuplicateCount = 0;
     int FItemsScanned = 0;
