@@ -112,6 +112,7 @@ std::vector<TMailAddress> ParseAddressList(QByteArrayView raw) {
     std::vector<TMailAddress> out;
     TMailboxBuilder box;
     qsizetype at = 0;
+    TUnclosedRun unclosed;
     while (at < raw.size()) {
         const char c = raw[at];
         if (IsWhite(c)) {
@@ -145,14 +146,14 @@ std::vector<TMailAddress> ParseAddressList(QByteArrayView raw) {
             box.Spec += c;
             if (c == '.')
                 box.Phrase += c;
-        } else if (const qsizetype word = EncodedWordLength(raw, at); word > 0) {
+        } else if (const qsizetype word = EncodedWordLength(raw, at, unclosed); word > 0) {
             // Whole, even when a lenient writer left a comma or a quote inside it.
             box.Word(raw.sliced(at, word).toByteArray());
             at += word;
         } else {
             const qsizetype start = at;
             while (at < raw.size() && !IsWhite(raw[at]) && !IsSpecial(raw[at]) &&
-                   EncodedWordLength(raw, at) == 0)
+                   EncodedWordLength(raw, at, unclosed) == 0)
                 ++at;
             if (at == start)
                 ++at; // a stray closing bracket or backslash

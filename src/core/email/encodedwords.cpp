@@ -107,7 +107,7 @@ QString CharsetToText(QByteArrayView bytes, QByteArrayView charsetName) {
     return text;
 }
 
-qsizetype EncodedWordLength(QByteArrayView raw, qsizetype at) {
+qsizetype EncodedWordLength(QByteArrayView raw, qsizetype at, TUnclosedRun& unclosed) {
     // =?charset?X?text?=
     if (at + 1 >= raw.size() || raw[at] != '=' || raw[at + 1] != '?')
         return 0;
@@ -121,13 +121,20 @@ qsizetype EncodedWordLength(QByteArrayView raw, qsizetype at) {
     if (raw[i + 2] != '?' || !(encoding == 'B' || encoding == 'b' || encoding == 'Q' || encoding == 'q'))
         return 0;
     i += 3;
+    if (i >= unclosed.From && i < unclosed.Until)
+        return 0;
+    const qsizetype textStart = i;
     while (i + 1 < raw.size() && !(raw[i] == '?' && raw[i + 1] == '=')) {
-        if (IsWhite(raw[i]))
+        if (IsWhite(raw[i])) {
+            unclosed = {textStart, i};
             return 0;
+        }
         ++i;
     }
-    if (i + 1 >= raw.size())
+    if (i + 1 >= raw.size()) {
+        unclosed = {textStart, raw.size()};
         return 0;
+    }
     return i + 2 - at;
 }
 
@@ -135,8 +142,9 @@ QString DecodeHeaderText(QByteArrayView raw) {
     std::vector<TPiece> pieces;
     qsizetype plainStart = 0;
     qsizetype at = 0;
+    TUnclosedRun unclosed;
     while (at < raw.size()) {
-        const qsizetype length = EncodedWordLength(raw, at);
+        const qsizetype length = EncodedWordLength(raw, at, unclosed);
         if (length == 0) {
             ++at;
             continue;

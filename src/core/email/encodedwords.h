@@ -15,7 +15,14 @@ QString CharsetToText(QByteArrayView bytes, QByteArrayView charset);
 // A NUL becomes U+FFFD, so nothing after it is lost.
 QString DecodeHeaderText(QByteArrayView raw);
 
+// What earlier calls over one text learnt: no "?=" lies in [From, Until) before white space, so a
+// hostile run of openings without an end costs one pass, not one per opening.
+struct TUnclosedRun {
+    qsizetype From = 0;
+    qsizetype Until = 0;
+};
+
 // Length of the well-formed encoded-word that starts at raw[at], or 0.
-qsizetype EncodedWordLength(QByteArrayView raw, qsizetype at);
+qsizetype EncodedWordLength(QByteArrayView raw, qsizetype at, TUnclosedRun& unclosed);
 
 } // namespace kestrix::email

@@ -140,6 +140,16 @@ TEST(HostileHeaders, DeepNestingIsRefusedBeforeParsing) {
     EXPECT_TRUE(pieces.Exceeded());
 }
 
+// Openings of encoded-words that never close cost one pass over the header, not one per opening
+// (quadratic, this header took minutes).
+TEST(HostileHeaders, UnclosedEncodedWordsAreReadInOnePass) {
+    const QByteArray run = QByteArray("x=?a?q?").repeated(120'000);
+    const TMimeFields f =
+        DecodeMessage("From: " + run + " <a@b>\r\nTo: " + run + "\r\nSubject: " + run + "\r\n\r\nx\r\n");
+    EXPECT_EQ(f.Subject, QString::fromLatin1(run));
+    EXPECT_EQ(f.SenderName, QString::fromLatin1(run));
+}
+
 TEST(HostileHeaders, OrdinaryNestingAndHugeHeaders) {
     // Subjects and bodies may hold any number of colons; a few nested groups are read.
     const TMimeFields f = DecodeMessage("From: a@b\r\nSubject: " + QByteArray("Re: ").repeated(500) +
