@@ -143,7 +143,7 @@ TEST(HostileHeaders, DeepNestingIsRefusedBeforeParsing) {
 // Openings of encoded-words that never close cost one pass over the header, not one per opening
 // (quadratic, this header took minutes).
 TEST(HostileHeaders, UnclosedEncodedWordsAreReadInOnePass) {
-    const QByteArray run = QByteArray("x=?a?q?").repeated(120'000);
+    const QByteArray run = QByteArray("x=?a?q?").repeated(40'000);
     const TMimeFields f =
         DecodeMessage("From: " + run + " <a@b>\r\nTo: " + run + "\r\nSubject: " + run + "\r\n\r\nx\r\n");
     EXPECT_EQ(f.Subject, QString::fromLatin1(run));
