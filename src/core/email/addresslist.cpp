@@ -178,7 +178,7 @@ void TNestingGuard::Feed(QByteArrayView bytes) {
             bytes = bytes.sliced(take);
             if (!decided && FLineStart.size() < 80)
                 return;
-            const bool newField = StartLine(FLineStart);
+            const bool newField = StartLine(FLineStart, !bytes.isEmpty() && bytes[0] == ':');
             FLineStart.clear();
             FAtLineStart = false;
             if (newField && !bytes.isEmpty() && bytes[0] == ':')
@@ -209,15 +209,14 @@ void TNestingGuard::Feed(QByteArrayView bytes) {
     }
 }
 
-bool TNestingGuard::StartLine(QByteArrayView line) {
+bool TNestingGuard::StartLine(QByteArrayView line, bool colonFollows) {
     if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
         if (FInAddress) // a continuation: the field goes on as it was
             Scan(line);
         return false;
     }
     FInAddress = false;
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0 || !IsAddressHeader(line.first(colon).toByteArray()))
+    if (!colonFollows || line.isEmpty() || !IsAddressHeader(line.toByteArray()))
         return false;
     FInAddress = true;
     FQuoted = FEscaped = false;

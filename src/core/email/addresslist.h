@@ -25,8 +25,9 @@ public:
     bool Exceeded() const { return FExceeded; }
 
 private:
-    // True when the line opens an address header.
-    bool StartLine(QByteArrayView line);
+    // line: the first bytes of a line, up to its first colon when colonFollows. True when the line
+    // opens an address header.
+    bool StartLine(QByteArrayView line, bool colonFollows);
     void Scan(QByteArrayView bytes);
 
     QByteArray FLineStart; // the first bytes of the current line, until its kind is known

@@ -14,14 +14,14 @@ enum class TMessageKind {
 
 // The fields of a message that the e-mail comparison keeps, decoded from the message itself.
 struct TMimeFields {
-    TMessageKind Kind = TMessageKind::Mail;
-    QString NotMailReason; // why the item is not an e-mail, for the user
     QString SenderName;    // From display name, else its address
     QString To;            // display names (else addresses) of the To line, joined by "; "
     QString Subject;
     // The text/plain part, else the text of the text/html part, else empty; line ends are CR LF
     // whatever the message stored or the transfer encoding gave.
     QString Body;
+    TMessageKind Kind = TMessageKind::Mail;
+    QString NotMailReason; // why the item is not an e-mail, for the user
 };
 
 // A message the decoder refuses to hand to the MIME parser: its header is too large, or an

@@ -262,7 +262,7 @@ TEST(MaildirStore, NamesThatAreNotUtf8AreActedOn) {
     const QByteArray root = QFile::encodeName(f.Root);
     const QByteArray folder = root + "/.Caf\xe9";
     for (const char* sub : {"", "/cur", "/new", "/tmp"})
-        ASSERT_EQ(::mkdir((folder + sub).constData(), 0700), 0);
+        ASSERT_EQ(::mkdir(QByteArray(folder + sub).constData(), 0700), 0);
     ASSERT_EQ(WriteRaw(root + "/cur/1\xff.x:2,", Message("Same", "b")), 0);
     ASSERT_EQ(WriteRaw(folder + "/cur/2\xfe.x:2,", Message("Same", "b")), 0);
     ASSERT_EQ(WriteRaw(folder + "/cur/3\xfd.x:2,", Message("Same", "b")), 0);
@@ -278,9 +278,9 @@ TEST(MaildirStore, NamesThatAreNotUtf8AreActedOn) {
     scanner.SelectAllButByReceivedTime(false);
     ASSERT_EQ(scanner.CheckedCount(), 2);
     EXPECT_EQ(scanner.DeleteSelected(), 2);
-    EXPECT_EQ(::access((root + "/.Trash/cur/2\xfe.x:2,").constData(), F_OK), 0);
-    EXPECT_EQ(::access((root + "/.Trash/cur/3\xfd.x:2,").constData(), F_OK), 0);
-    EXPECT_EQ(::access((root + "/cur/1\xff.x:2,").constData(), F_OK), 0);
+    EXPECT_EQ(::access(QByteArray(root + "/.Trash/cur/2\xfe.x:2,").constData(), F_OK), 0);
+    EXPECT_EQ(::access(QByteArray(root + "/.Trash/cur/3\xfd.x:2,").constData(), F_OK), 0);
+    EXPECT_EQ(::access(QByteArray(root + "/cur/1\xff.x:2,").constData(), F_OK), 0);
 }
 
 } // namespace

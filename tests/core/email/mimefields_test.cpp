@@ -16,10 +16,17 @@ QByteArray Crlf(QByteArray text) {
     return text.replace("\n", "\r\n");
 }
 
+struct TExpectedFields {
+    QString SenderName;
+    QString To;
+    QString Subject;
+    QString Body;
+};
+
 struct TMimeCase {
     const char* Name;
     QByteArray Message;
-    TMimeFields Expected;
+    TExpectedFields Expected;
 };
 
 class MimeCases : public ::testing::TestWithParam<TMimeCase> {};
