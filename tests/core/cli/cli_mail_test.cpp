@@ -112,6 +112,17 @@ TEST_F(CliMailTest, FolderAndMessageNotReadAsAnotherUserAreNamedAndTheScanGoesOn
     EXPECT_TRUE(err.contains(u"Message not read: "_s + secret)) << err.toStdString();
 }
 
+// The copy to move away already is in the target: nothing to do, and that is a success.
+TEST_F(CliMailTest, MoveOfAnEmailAlreadyInTheTargetCountsAsDone) {
+    const TMailRun run = Run({u"--maildir"_s, Maildir, u"--action"_s, u"move:Mail\\Work"_s, u"--apply"_s});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(u"1 of 1 e-mails were moved"_s) &&
+                run.Err.contains(u"already were in the folder"_s))
+        << run.Err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Maildir + u"/.Work/cur/2.b:2,"_s));
+    EXPECT_TRUE(QFileInfo::exists(Maildir + u"/cur/1.a:2,S"_s));
+}
+
 TEST_F(CliMailTest, BadInputIsNamed) {
     struct {
         QStringList Args;

@@ -1,12 +1,14 @@
 #include "core/email/dovecotserver.h"
 #include "email/imapstore.h"
 #include "email/maildirstore.h"
+#include "email/olscanner.h"
 #include "email/olscanthread.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
 #include <QDirIterator>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -201,6 +203,51 @@ TEST_F(ImapStoreTest, MaildirAndImapGiveTheSameGroups) {
                                         u"not e-mails: 2"_s, u"not read: 0"_s}));
 }
 
+QString ConnectError(const TImapAccount& account) {
+    try {
+        OpenImapStore({account})->Folders()->GetLast()->Folders();
+    } catch (const TMailStoreError& e) {
+        return e.Message();
+    }
+    return u"connected"_s;
+}
+
+TEST_F(ImapStoreTest, ConnectionErrorsAreSentences) {
+    TImapAccount tls = Account(Server.Fingerprint());
+    tls.Security = TImapSecurity::Tls; // on the server's STARTTLS port
+    EXPECT_TRUE(ConnectError(tls).contains(u"needs STARTTLS"_s)) << ConnectError(tls).toStdString();
+    TImapAccount refused = Account(Server.Fingerprint());
+    {
+        QTcpServer probe; // a port that was free a moment ago and has no listener now
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        refused.Port = probe.serverPort();
+    }
+    EXPECT_EQ(ConnectError(refused), u"Cannot connect to 127.0.0.1:%1. The server 127.0.0.1 refused the "
+                                     "connection."_s.arg(refused.Port));
+    TImapAccount unknown = Account(Server.Fingerprint());
+    unknown.Host = u"no-such-host.invalid"_s;
+    EXPECT_EQ(ConnectError(unknown), u"The server name no-such-host.invalid was not found."_s);
+}
+
+// The connection goes after the first e-mail is done: the action ends with an error and the count
+// of what it did.
+TEST_F(ImapStoreTest, AnActionCutByALostConnectionSaysHowManyWereDone) {
+    TOlScanner scanner(Factory());
+    scanner.ScanOptions = 221;
+    scanner.AddScanFolder(TOlFolder(*scanner.Store().Folders()->GetLast()));
+    scanner.ScanInThisThread();
+    ASSERT_EQ(scanner.LastError, QString());
+    ASSERT_EQ(scanner.Count(), 3);
+    scanner.SelectAllButByReceivedTime(false);
+    ASSERT_EQ(scanner.CheckedCount(), 2);
+    scanner.OnMoveProgress = [&](int) {
+        if (scanner.LastActionDone() == 1)
+            Server.Stop();
+    };
+    EXPECT_THROW(scanner.DeleteSelected(), TMailStoreError);
+    EXPECT_EQ(scanner.LastActionDone(), 1);
+}
+
 TEST_F(ImapStoreTest, CliScansAnAccountWithAPasswordFile) {
     QTemporaryDir dir;
     QFile password(dir.filePath(u"password"_s));
@@ -222,6 +269,15 @@ TEST_F(ImapStoreTest, CliScansAnAccountWithAPasswordFile) {
     EXPECT_EQ(out.count(u'\n'), 4) << out.toStdString(); // the header and the group of three
     EXPECT_TRUE(out.contains(u"1,tester@127.0.0.1\\Archive\\,"_s)) << out.toStdString();
     EXPECT_FALSE(out.contains(Server.Password()) || err.contains(Server.Password()));
+
+    // Without the fingerprint the certificate is refused, and the way to accept it is named.
+    p.start(QString::fromUtf8(KESTRIX_CLI_PATH),
+            {u"mail"_s, u"--imap"_s, u"tester@127.0.0.1:%1"_s.arg(Server.Port()), u"--starttls"_s,
+             u"--password-file"_s, password.fileName(), u"--settings"_s, dir.filePath(u"Kestrix.ini"_s)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString refused = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(refused.contains(u"--accept-fingerprint "_s + Server.Fingerprint())) << refused.toStdString();
 }
 
 } // namespace
