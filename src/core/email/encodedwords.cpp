@@ -20,7 +20,8 @@ bool IsWhite(char c) {
 }
 
 QString RawToText(QByteArrayView bytes) {
-    if (g_utf8_validate(bytes.data(), bytes.size(), nullptr))
+    // A NUL is valid UTF-8 here (GLib's check refuses it), so text around one keeps its charset.
+    if (bytes.isValidUtf8())
         return QString::fromUtf8(bytes);
     return QString::fromLatin1(bytes);
 }

@@ -62,8 +62,9 @@ INSTANTIATE_TEST_SUITE_P(Subjects, EncodedWords, ::testing::ValuesIn(WordCases),
                          [](const auto& instance) { return std::string(instance.param.Name); });
 
 TEST(EncodedWords, RawNulInASubjectKeepsTheRest) {
-    const TMimeFields f = DecodeMessage(QByteArray("From: a@b\r\nSubject: one\0two\r\n\r\nx\r\n", 34));
-    EXPECT_EQ(f.Subject, u"one\uFFFDtwo"_s);
+    const TMimeFields f =
+        DecodeMessage(QByteArray("From: a@b\r\nSubject: caf\xc3\xa9\0two\r\n\r\nx\r\n", 36));
+    EXPECT_EQ(f.Subject, u"café\uFFFDtwo"_s);
 }
 
 struct TAddressCase {
