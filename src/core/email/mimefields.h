@@ -14,8 +14,8 @@ enum class TMessageKind {
 
 // The fields of a message that the e-mail comparison keeps, decoded from the message itself.
 struct TMimeFields {
-    QString SenderName;    // From display name, else its address
-    QString To;            // display names (else addresses) of the To line, joined by "; "
+    QString SenderName; // From display name, else its address
+    QString To;         // display names (else addresses) of the To line, joined by "; "
     QString Subject;
     // The text/plain part, else the text of the text/html part, else empty; line ends are CR LF
     // whatever the message stored or the transfer encoding gave.
