@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QDirIterator>
 #include <QProcess>
 #include <QTcpServer>
@@ -246,6 +247,39 @@ TEST_F(ImapStoreTest, AnActionCutByALostConnectionSaysHowManyWereDone) {
     };
     EXPECT_THROW(scanner.DeleteSelected(), TMailStoreError);
     EXPECT_EQ(scanner.LastActionDone(), 1);
+}
+
+// A server without MOVE and UIDPLUS: every selected message is copied and left marked deleted (an
+// EXPUNGE would take the user's own deleted messages with it), and the store says so.
+TEST(ImapWithoutUidPlus, EveryMessageIsCopiedAndLeftMarkedWithANote) {
+    test::TDovecotServer server(
+        u"protocol imap {\n  imap_capability = IMAP4rev1 LITERAL+ SASL-IR ID ENABLE IDLE SPECIAL-USE\n}\n"_s);
+    if (!server.Failure().isEmpty())
+        GTEST_SKIP() << "Dovecot cannot start here: " << server.Failure().toStdString();
+    for (const char* name : {"1.a.host:2,S", "2.a.host:2,S", "3.a.host:2,S"})
+        server.WriteMessage(u"cur"_s, QString::fromLatin1(name), Message("Hello", "same"));
+    server.WriteMessage(u"cur"_s, u"9.a.host:2,ST"_s, Message("Mine", "marked deleted by the user"));
+    const TImapAccount account{u"Test"_s,     u"127.0.0.1"_s,    server.Port(),       TImapSecurity::StartTls,
+                               server.User(), server.Password(), server.Fingerprint()};
+    TOlScanner scanner([account] { return OpenImapStore({account}); });
+    scanner.ScanOptions = 221;
+    scanner.AddScanFolder(TOlFolder(*scanner.Store().Folders()->GetLast()));
+    scanner.ScanInThisThread();
+    ASSERT_EQ(scanner.LastError, QString());
+    scanner.SelectAllButByReceivedTime(false);
+    ASSERT_EQ(scanner.CheckedCount(), 2);
+    EXPECT_EQ(scanner.DeleteSelected(), 2);
+    EXPECT_TRUE(scanner.Store().ActionNote().contains(u"no UIDPLUS: 2 e-mail(s)"_s))
+        << scanner.Store().ActionNote().toStdString();
+    scanner.Disconnect(); // LOGOUT: the server writes its flags to the file names
+    QStringList inbox, trash;
+    for (const char* sub : {"/cur", "/new"}) {
+        inbox << QDir(server.Maildir() + QString::fromLatin1(sub)).entryList(QDir::Files);
+        trash << QDir(server.Maildir() + u"/.Trash"_s + QString::fromLatin1(sub)).entryList(QDir::Files);
+    }
+    EXPECT_EQ(trash.size(), 2) << trash.join(u' ').toStdString();
+    EXPECT_EQ(inbox.size(), 4) << inbox.join(u' ').toStdString(); // nothing expunged, the user's own too
+    EXPECT_EQ(inbox.filter(u"T"_s).size(), 3) << inbox.join(u' ').toStdString();
 }
 
 TEST_F(ImapStoreTest, CliScansAnAccountWithAPasswordFile) {
