@@ -100,6 +100,7 @@ std::optional<TMailCommand> Parse(QStringList args, int& exitCode) {
     bool subfolders = true;
     QStringList fields;
     std::optional<int> optionsByte;
+    int timeout = TImapAccount{}.TimeoutSeconds;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const auto value = [&]() -> std::optional<QString> {
@@ -112,7 +113,7 @@ std::optional<TMailCommand> Parse(QStringList args, int& exitCode) {
         std::optional<QString> v;
         if (a == u"--maildir" || a == u"--folder" || a == u"--exclude-folder" || a == u"--options" ||
             a == u"--fields" || a == u"--format" || a == u"--action" || a == u"--keep" || a == u"--imap" ||
-            a == u"--password-file" || a == u"--accept-fingerprint") {
+            a == u"--password-file" || a == u"--accept-fingerprint" || a == u"--timeout") {
             v = value();
             if (!v)
                 return std::nullopt;
@@ -164,6 +165,13 @@ std::optional<TMailCommand> Parse(QStringList args, int& exitCode) {
                 return std::nullopt;
             }
             cmd.Accounts.back().AcceptedFingerprint = *v;
+        } else if (a == u"--timeout") {
+            bool ok = false;
+            timeout = v->toInt(&ok);
+            if (!ok || timeout < 1 || timeout > 3600) {
+                PrintError(u"--timeout takes a number of seconds from 1 to 3600."_s);
+                return std::nullopt;
+            }
         } else if (a == u"--folder") {
             cmd.Folders << *v;
         } else if (a == u"--exclude-folder") {
@@ -215,6 +223,8 @@ std::optional<TMailCommand> Parse(QStringList args, int& exitCode) {
                    "kestrix-cli mail --help."_s);
         return std::nullopt;
     }
+    for (TImapAccount& account : cmd.Accounts)
+        account.TimeoutSeconds = timeout;
     for (TImapAccount& account : cmd.Accounts) {
         if (!account.Password.isEmpty())
             continue;
@@ -302,11 +312,30 @@ int Act(TOlScanner& scanner, const TMailCommand& cmd) {
         PrintError(u"Dry run: %1 e-mail(s) selected; add --apply to act."_s.arg(n));
         return ExitOk;
     }
-    const int done = target ? scanner.MoveSelected(*target) : scanner.DeleteSelected();
+    // Those already in the target folder count as done, as the window counts them.
+    int already = 0;
+    if (target) {
+        const QString targetPath = GetFolderPath(*target);
+        for (int i = 0; i < scanner.Count(); ++i)
+            already += scanner.Items(i).Checked &&
+                       scanner.Items(i).Folder->FolderPath.compare(targetPath, Qt::CaseInsensitive) == 0;
+    }
     const QString report =
         target ? u"%1 of %2 e-mails were moved to the folder."_s : u"%1 of %2 e-mails were deleted."_s;
-    PrintError(report.arg(done).arg(n));
-    return done == n ? ExitOk : ExitBadInput;
+    int done = 0;
+    try {
+        done = target ? scanner.MoveSelected(*target) : scanner.DeleteSelected();
+    } catch (const TMailStoreError& e) {
+        PrintError(report.arg(scanner.LastActionDone() + already).arg(n));
+        PrintError(e.Message());
+        return ExitBadInput;
+    }
+    PrintError(report.arg(done + already).arg(n));
+    if (already > 0)
+        PrintError(u"Note: %1 of them already were in the folder and were left there."_s.arg(already));
+    if (const QString note = scanner.Store().ActionNote(); !note.isEmpty())
+        PrintError(note);
+    return done + already == n ? ExitOk : ExitBadInput;
 }
 
 int Run(const TMailCommand& cmd, TOutput& out) {
@@ -318,13 +347,29 @@ int Run(const TMailCommand& cmd, TOutput& out) {
     scanner.ScanOptions = cmd.Options;
     if (!AddFolders(scanner, cmd.Folders, false) || !AddFolders(scanner, cmd.ExcludeFolders, true))
         return ExitBadInput;
+    // An account connects here first, so that a certificate to accept is named before the scan.
+    if (!cmd.Accounts.empty())
+        scanner.Store().GetDefaultFolder(TDefaultFolder::olFolderDeletedItems);
     scanner.ScanInThisThread();
     if (!scanner.LastError.isEmpty()) {
         PrintError(u"The e-mail scan failed: %1"_s.arg(scanner.LastError));
         return ExitBadInput;
     }
-    TMailTotals totals{scanner.ItemsScanned(), scanner.DuplicateGroupCount(), scanner.DuplicateCount(),
-                       scanner.SizeOriginals(), scanner.SizeDuplicates()};
+    const TOlScanReport& report = scanner.ScanReport();
+    for (const TOlScanNote& n : report.FoldersNotRead)
+        PrintError(u"Folder not read: %1: %2"_s.arg(n.Where, n.Why));
+    for (const TOlScanNote& n : report.MessagesNotRead)
+        PrintError(u"Message not read: %1: %2"_s.arg(n.Where, n.Why));
+    for (const TOlScanNote& n : report.NotEmails)
+        PrintError(u"Not an e-mail: %1: %2"_s.arg(n.Where, n.Why));
+    TMailTotals totals{scanner.ItemsScanned(),
+                       scanner.DuplicateGroupCount(),
+                       scanner.DuplicateCount(),
+                       scanner.SizeOriginals(),
+                       scanner.SizeDuplicates(),
+                       int(report.NotEmails.size()),
+                       int(report.FoldersNotRead.size()),
+                       int(report.MessagesNotRead.size())};
     TOlMailItemList view;
     for (int i = 0; i < scanner.Count(); ++i)
         view.push_back(std::make_unique<TOlMailItem>(scanner.Items(i)));
@@ -348,6 +393,7 @@ QString MailHelpText() {
            "                           the password the window stored in the desktop keyring\n"
            "  --accept-fingerprint FP  accept the server's certificate with this SHA-256 fingerprint\n"
            "                           (only after checking it with the mail provider)\n"
+           "  --timeout SECONDS        give a silent server up after this long (default 30)\n"
            "  --folder PATH            a folder to scan, as \"Name\\Sub\" (DIR's name first); may repeat;\n"
            "                           default: every folder\n"
            "  --exclude-folder PATH    a folder to leave out with its subfolders; may repeat\n"
@@ -373,6 +419,12 @@ int RunMailCommand(const QStringList& arguments, TOutput& out) {
         return exitCode;
     try {
         return Run(*cmd, out);
+    } catch (const TCertificateError& e) {
+        PrintError(e.Message());
+        if (!e.Fingerprint.isEmpty())
+            PrintError(u"Once your mail provider has confirmed this fingerprint, give it with "
+                       "--accept-fingerprint %1."_s.arg(e.Fingerprint));
+        return ExitBadInput;
     } catch (const std::exception& e) {
         PrintError(QString::fromUtf8(e.what()));
         return ExitBadInput;

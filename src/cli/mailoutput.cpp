@@ -31,6 +31,9 @@ QByteArray Text(const email::TOlMailItemList& items, const TMailTotals& t) {
                     CountToText(t.Duplicates), SizeToText(t.SizeOriginals), SizeToText(t.SizeDuplicates),
                     CountToText(t.Groups))
                .toUtf8();
+    out += u"Items that are not e-mails: %1\nFolders not read: %2\nMessages not read: %3\n"_s
+               .arg(CountToText(t.NotEmails), CountToText(t.FoldersNotRead), CountToText(t.MessagesNotRead))
+               .toUtf8();
     return out;
 }
 
@@ -69,7 +72,10 @@ QByteArray Json(const email::TOlMailItemList& items, const TMailTotals& t) {
            ", \"groups\": " + QByteArray::number(t.Groups) +
            ", \"duplicates\": " + QByteArray::number(t.Duplicates) +
            ", \"originalBytes\": " + QByteArray::number(t.SizeOriginals) +
-           ", \"duplicateBytes\": " + QByteArray::number(t.SizeDuplicates) + "}}\n";
+           ", \"duplicateBytes\": " + QByteArray::number(t.SizeDuplicates) +
+           ", \"notEmails\": " + QByteArray::number(t.NotEmails) +
+           ", \"foldersNotRead\": " + QByteArray::number(t.FoldersNotRead) +
+           ", \"messagesNotRead\": " + QByteArray::number(t.MessagesNotRead) + "}}\n";
     return out;
 }
 

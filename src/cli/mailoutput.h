@@ -13,6 +13,9 @@ struct TMailTotals {
     int Duplicates = 0;
     int SizeOriginals = 0;
     int SizeDuplicates = 0;
+    int NotEmails = 0;
+    int FoldersNotRead = 0;
+    int MessagesNotRead = 0;
 };
 
 // The e-mails of a result in group order. Text: each group, then its e-mails (folder, received

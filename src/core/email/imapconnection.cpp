@@ -9,6 +9,7 @@
 #include <gnutls/x509.h>
 #include <libetpan/libetpan.h>
 #include <mutex>
+#include <netdb.h>
 #include <QTimeZone>
 
 using namespace Qt::StringLiterals;
@@ -68,6 +69,63 @@ void IgnoreBrokenPipes() {
         if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
             std::signal(SIGPIPE, SIG_IGN);
     });
+}
+
+// What a libetpan result means, in the user's words.
+QString ImapErrorText(int code, const QString& host, const char* what) {
+    switch (code) {
+    case MAILIMAP_ERROR_CONNECTION_REFUSED:
+        return u"The server %1 refused the connection."_s.arg(host);
+    case MAILIMAP_ERROR_SSL:
+        return u"The TLS handshake with %1 failed: a port that expects plain text first needs STARTTLS "
+               "(usually 143), a port that speaks TLS at once needs TLS (usually 993)."_s.arg(host);
+    case MAILIMAP_ERROR_STARTTLS:
+        return u"The server %1 does not offer STARTTLS; use its TLS port (usually 993)."_s.arg(host);
+    case MAILIMAP_ERROR_LOGIN:
+        return u"The server %1 refused the login."_s.arg(host);
+    case MAILIMAP_ERROR_PARSE:
+    case MAILIMAP_ERROR_PROTOCOL:
+        return u"The server %1 gave an answer that is not IMAP (during %2)."_s.arg(host,
+                                                                                   QString::fromLatin1(what));
+    case MAILIMAP_ERROR_DONT_ACCEPT_CONNECTION:
+        return u"The server %1 does not accept connections now."_s.arg(host);
+    case MAILIMAP_ERROR_MEMORY:
+        return u"Out of memory while talking to %1."_s.arg(host);
+    case MAILIMAP_ERROR_EXAMINE:
+    case MAILIMAP_ERROR_SELECT:
+        return u"The server %1 refused to open the folder."_s.arg(host);
+    case MAILIMAP_ERROR_FETCH:
+    case MAILIMAP_ERROR_UID_FETCH:
+        return u"The server %1 refused to send a message."_s.arg(host);
+    case MAILIMAP_ERROR_UID_MOVE:
+    case MAILIMAP_ERROR_MOVE:
+        return u"The server %1 refused to move the message."_s.arg(host);
+    case MAILIMAP_ERROR_UID_COPY:
+    case MAILIMAP_ERROR_COPY:
+        return u"The server %1 refused to copy the message."_s.arg(host);
+    case MAILIMAP_ERROR_STORE:
+    case MAILIMAP_ERROR_UID_STORE:
+        return u"The server %1 refused to mark the message deleted."_s.arg(host);
+    case MAILIMAP_ERROR_LIST:
+        return u"The server %1 refused to list its folders."_s.arg(host);
+    default:
+        return u"The server %1 refused %2."_s.arg(host, QString::fromLatin1(what));
+    }
+}
+
+// A name that does not resolve is said as such; libetpan reports it as a refused connection.
+void CheckHostName(const QString& host) {
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int r = ::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found);
+    if (found)
+        ::freeaddrinfo(found);
+    if (r == EAI_NONAME || r == EAI_NODATA)
+        throw TMailStoreError(u"The server name %1 was not found."_s.arg(host));
+    if (r != 0)
+        throw TMailStoreError(u"The server name %1 cannot be looked up: %2"_s.arg(
+            host, QString::fromLocal8Bit(::gai_strerror(r))));
 }
 
 QString NormalisedFingerprint(const QString& text) {
@@ -135,9 +193,16 @@ TImapConnection::TImapConnection(const TImapAccount& account, std::function<void
     FSession = mailimap_new(0, nullptr);
     if (!FSession)
         throw TMailStoreError(u"Out of memory."_s);
-    mailimap_set_timeout(FSession, 60);
+    mailimap_set_timeout(FSession, std::max(1, account.TimeoutSeconds));
     const QByteArray host = account.Host.toUtf8();
     const auto port = std::uint16_t(account.Port);
+    try {
+        CheckHostName(account.Host);
+    } catch (...) {
+        mailimap_free(FSession);
+        FSession = nullptr;
+        throw;
+    }
     int r = account.Security == TImapSecurity::Tls
                 ? mailimap_ssl_connect(FSession, host.constData(), port)
                 : mailimap_socket_connect(FSession, host.constData(), port);
@@ -145,8 +210,18 @@ TImapConnection::TImapConnection(const TImapAccount& account, std::function<void
         r != MAILIMAP_NO_ERROR) {
         mailimap_free(FSession);
         FSession = nullptr;
-        throw TMailStoreError(
-            u"Cannot connect to %1:%2 (error %3)."_s.arg(account.Host).arg(account.Port).arg(r));
+        if (r == MAILIMAP_ERROR_STREAM || r == MAILIMAP_ERROR_SSL)
+            throw TMailStoreError(
+                (account.Security == TImapSecurity::Tls
+                     ? u"The TLS handshake with %1:%2 failed: a port that expects plain text first (usually "
+                       "143) needs STARTTLS."_s
+                     : u"%1:%2 closed the connection or gave no IMAP greeting in time: a port that speaks "
+                       "TLS at once (usually 993) needs TLS, not STARTTLS."_s)
+                    .arg(account.Host)
+                    .arg(account.Port));
+        throw TMailStoreError(u"Cannot connect to %1:%2. %3"_s.arg(account.Host)
+                                  .arg(account.Port)
+                                  .arg(ImapErrorText(r, account.Host, "the connection")));
     }
     try {
         if (account.Security == TImapSecurity::StartTls)
@@ -162,7 +237,9 @@ TImapConnection::TImapConnection(const TImapAccount& account, std::function<void
 
 TImapConnection::~TImapConnection() {
     if (FSession) {
-        mailimap_logout(FSession);
+        // A server that stalled or went away already took its timeout; LOGOUT would wait once more.
+        if (!FLost)
+            mailimap_logout(FSession);
         mailimap_free(FSession);
     }
 }
@@ -171,12 +248,12 @@ void TImapConnection::Check(int result, const char* what) {
     if (result == MAILIMAP_NO_ERROR)
         return;
     if (result == MAILIMAP_ERROR_STREAM) {
+        FLost = true;
         if (FOnLost)
             FOnLost();
         throw TMailStoreError(u"The connection to %1 was lost."_s.arg(FAccount.Host));
     }
-    throw TMailStoreError(
-        u"The server %1 refused %2 (error %3)."_s.arg(FAccount.Host, QString::fromLatin1(what)).arg(result));
+    throw TMailStoreError(ImapErrorText(result, FAccount.Host, what));
 }
 
 std::vector<TImapMailbox> TImapConnection::List() {

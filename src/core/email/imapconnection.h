@@ -34,6 +34,8 @@ public:
     TImapConnection(const TImapConnection&) = delete;
     TImapConnection& operator=(const TImapConnection&) = delete;
 
+    // The connection is gone: what failed after this is no fault of a folder or a message.
+    bool Lost() const { return FLost; }
     std::vector<TImapMailbox> List();
     // EXAMINE (read-only) the mailbox unless it is open already; returns UIDVALIDITY.
     std::uint32_t Examine(const QByteArray& mailbox);
@@ -57,6 +59,7 @@ private:
     mailimap* FSession = nullptr;
     QByteArray FOpen;
     bool FOpenReadOnly = true;
+    bool FLost = false;
 };
 
 // Verifies the server's certificate chain for host against the system's trust store, else

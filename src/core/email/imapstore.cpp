@@ -19,6 +19,7 @@ struct TAccountSession {
     std::function<void()> OnLost;
     std::unique_ptr<TImapConnection> Connection;
     std::optional<std::vector<TImapMailbox>> Mailboxes;
+    int LeftFlagged = 0; // copied by an action and left marked \Deleted: the server has no UIDPLUS
 
     TImapConnection& Imap() {
         if (!Connection)
@@ -70,10 +71,12 @@ public:
     TImapItem(TSessionPtr session, QByteArray mailbox, std::uint32_t uidValidity, TImapMessageInfo info)
         : FSession(std::move(session)), FMailbox(std::move(mailbox)), FUidValidity(uidValidity), FInfo(info) {
     }
-    bool IsMail() override { return true; }
+    bool IsMail() override { return Fields().Kind == TMessageKind::Mail; }
+    QString NotMailReason() override { return Fields().NotMailReason; }
     QString EntryID() override {
         return u"%1/%2/"_s.arg(FUidValidity).arg(FInfo.Uid) + QString::fromLatin1(FMailbox);
     }
+    QString Location() override { return u"%1 UID %2"_s.arg(DecodeModifiedUtf7(FMailbox)).arg(FInfo.Uid); }
     QString SenderName() override { return Fields().SenderName; }
     QString To() override { return Fields().To; }
     QString Subject() override { return Fields().Subject; }
@@ -101,15 +104,35 @@ public:
 
 private:
     const TMimeFields& Fields() {
-        if (!FFields)
-            FFields = DecodeMessage(FSession->Imap().Body(FMailbox, FInfo.Uid));
+        if (FFields)
+            return *FFields;
+        QByteArray message;
+        try {
+            message = FSession->Imap().Body(FMailbox, FInfo.Uid);
+        } catch (const TMailStoreError& e) {
+            if (FSession->Imap().Lost())
+                throw;
+            throw TMailItemError(
+                u"The server did not give the message %1: %2"_s.arg(Location(), e.Message()));
+        }
+        // The server sends no literal for a message expunged since the listing.
+        if (message.isEmpty() && FInfo.Size > 0)
+            throw TMailItemError(u"The message %1 is gone from the server."_s.arg(Location()));
+        try {
+            FFields = DecodeMessage(message);
+        } catch (const TMailStoreError&) {
+            throw;
+        } catch (const std::runtime_error& e) {
+            throw TMailItemError(
+                u"Cannot read the message %1: %2"_s.arg(Location(), QString::fromStdString(e.what())));
+        }
         return *FFields;
     }
     void MoveTo(const QByteArray& target) {
+        // Without UIDPLUS only an EXPUNGE of the whole folder would remove the message, taking
+        // every other message marked deleted with it: the copy is made, the original stays marked.
         if (!FSession->Imap().MoveMessage(FMailbox, FInfo.Uid, target))
-            throw TMailStoreError(
-                u"The server copied the e-mail and marked it deleted but cannot remove only "
-                "this one message (no UIDPLUS); it stays marked in its folder."_s);
+            ++FSession->LeftFlagged;
     }
 
     TSessionPtr FSession;
@@ -131,10 +154,16 @@ std::unique_ptr<TMailItems> TImapFolder::Items() {
     std::vector<TMailItemPtr> items;
     const TImapMailbox* box = FMailbox.isEmpty() ? nullptr : FSession->Find(FMailbox);
     if (box && box->Selectable) {
-        const std::vector<TImapMessageInfo> infos = FSession->Imap().Messages(FMailbox);
-        const std::uint32_t validity = FSession->Imap().Examine(FMailbox);
-        for (const TImapMessageInfo& info : infos)
-            items.push_back(std::make_shared<TImapItem>(FSession, FMailbox, validity, info));
+        try {
+            const std::vector<TImapMessageInfo> infos = FSession->Imap().Messages(FMailbox);
+            const std::uint32_t validity = FSession->Imap().Examine(FMailbox);
+            for (const TImapMessageInfo& info : infos)
+                items.push_back(std::make_shared<TImapItem>(FSession, FMailbox, validity, info));
+        } catch (const TMailStoreError& e) {
+            if (FSession->Imap().Lost())
+                throw;
+            throw TMailFolderError(e.Message());
+        }
     }
     return std::make_unique<TVectorCollection<TMailItem>>(std::move(items));
 }
@@ -167,6 +196,16 @@ public:
         for (const auto& s : FSessions)
             tops.push_back(std::make_shared<TImapFolder>(s, QByteArray()));
         return std::make_unique<TVectorCollection<TMailFolder>>(std::move(tops));
+    }
+    QString ActionNote() override {
+        QStringList notes;
+        for (const auto& s : FSessions)
+            if (s->LeftFlagged > 0)
+                notes << u"The server %1 has no UIDPLUS: %2 e-mail(s) were copied to their target and are "
+                         "left in their folder marked deleted (\\Deleted); your mail program removes "
+                         "them when it expunges the folder."_s.arg(s->Account.Host)
+                             .arg(s->LeftFlagged);
+        return notes.join(u'\n');
     }
     TMailFolderPtr GetDefaultFolder(TDefaultFolder) override {
         if (FSessions.empty())

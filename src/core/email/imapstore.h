@@ -19,6 +19,8 @@ struct TImapAccount {
     // SHA-256 fingerprint (hex, colons allowed) of a certificate the user accepted after seeing it;
     // empty: only certificates the system trusts for Host.
     QString AcceptedFingerprint;
+    // How long any one wait for the server may last, LOGOUT included, before it is given up.
+    int TimeoutSeconds = 30;
 };
 
 // IMAP folders of one or more accounts over TLS (certificates verified before the password is

@@ -5,6 +5,7 @@
 #include "email/mimefields.h"
 #include "email/mutf7.h"
 #include "email/olrecords.h"
+#include "platform/filenames.h"
 #include "platform/uniquefd.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ namespace {
 constexpr int MaxMessageBytes = INT_MAX;
 
 QString SysError(const QString& what, const QByteArray& path) {
-    return u"%1 \"%2\": %3"_s.arg(what, QString::fromUtf8(path),
+    return u"%1 \"%2\": %3"_s.arg(what, DecodeFileName(path.toStdString()),
                                   QString::fromLocal8Bit(std::strerror(errno)));
 }
 
@@ -36,35 +37,80 @@ TUniqueFd OpenDir(int at, const QByteArray& name) {
                               O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// Names of a folder's entries, sorted; only entries of the asked type (DT_DIR or DT_REG).
-std::vector<QByteArray> ListNames(int dirFd, bool directories) {
-    std::vector<QByteArray> names;
+struct TDirEntry {
+    QByteArray Name;
+    unsigned char Type = DT_UNKNOWN; // DT_UNKNOWN when even a stat could not tell
+};
+
+// A folder's entries but "." and "..", sorted by name; false (errno set) when it cannot be listed.
+bool ListEntries(int dirFd, std::vector<TDirEntry>& entries) {
+    entries.clear();
     const int fd = ::dup(dirFd);
     if (fd < 0)
-        return names;
+        return false;
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
+        const int error = errno;
         ::close(fd);
-        return names;
+        errno = error;
+        return false;
     }
     ::rewinddir(dir);
-    while (dirent* e = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        dirent* e = ::readdir(dir);
+        if (!e)
+            break;
         const QByteArray name(e->d_name);
         if (name == "." || name == "..")
             continue;
         unsigned char type = e->d_type;
         if (type == DT_UNKNOWN) {
             struct stat st {};
-            if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                continue;
-            type = S_ISDIR(st.st_mode) ? DT_DIR : (S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN);
+            if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                type = IFTODT(st.st_mode);
         }
-        if (type == (directories ? DT_DIR : DT_REG))
-            names.push_back(name);
+        entries.push_back({name, type});
     }
+    const int error = errno;
     ::closedir(dir);
-    std::sort(names.begin(), names.end());
+    errno = error;
+    if (error != 0)
+        return false;
+    std::sort(entries.begin(), entries.end(),
+              [](const TDirEntry& a, const TDirEntry& b) { return a.Name < b.Name; });
+    return true;
+}
+
+// Names of a folder's entries of one type (DT_DIR or DT_REG), sorted; empty when it cannot be listed.
+std::vector<QByteArray> ListNames(int dirFd, bool directories) {
+    std::vector<TDirEntry> entries;
+    std::vector<QByteArray> names;
+    if (!ListEntries(dirFd, entries))
+        return names;
+    for (TDirEntry& e : entries)
+        if (e.Type == (directories ? DT_DIR : DT_REG))
+            names.push_back(std::move(e.Name));
     return names;
+}
+
+// What an entry of cur/ or new/ is when it is no message file; empty for a regular file.
+QString SpecialEntry(unsigned char type) {
+    switch (type) {
+    case DT_LNK:
+        return u"a symbolic link, not a message file"_s;
+    case DT_FIFO:
+        return u"a FIFO, not a message file"_s;
+    case DT_DIR:
+        return u"a folder inside a message folder"_s;
+    case DT_SOCK:
+        return u"a socket, not a message file"_s;
+    case DT_CHR:
+    case DT_BLK:
+        return u"a device, not a message file"_s;
+    default:
+        return {};
+    }
 }
 
 QByteArray UniqueName(const QByteArray& fileName) {
@@ -92,7 +138,8 @@ public:
         : FRoot(std::move(root)), FDir(std::move(dir)) {}
     QString Name() override;
     TMailFolderPtr Parent() override;
-    QString EntryID() override { return QString::fromUtf8(FDir); }
+    // The bytes of a name that is not UTF-8 survive, so the folder can be found again.
+    QString EntryID() override { return DecodeFileName(FDir.toStdString()); }
     QString StoreID() override { return FRoot->Root.Path; }
     std::unique_ptr<TMailItems> Items() override;
     std::unique_ptr<TMailFolders> Folders() override;
@@ -126,12 +173,17 @@ private:
 class TMaildirItem : public TMailItem {
 public:
     TMaildirItem(std::shared_ptr<TMaildirFolder> folder, QByteArray sub, QByteArray fileName,
-                 std::shared_ptr<TUniqueFd> subFd = nullptr)
+                 std::shared_ptr<TUniqueFd> subFd = nullptr, QString special = {})
         : FFolder(std::move(folder)), FSub(std::move(sub)), FFileName(std::move(fileName)),
-          FSubFd(std::move(subFd)) {}
-    bool IsMail() override { return true; }
+          FSubFd(std::move(subFd)), FSpecial(std::move(special)) {}
+    bool IsMail() override { return FSpecial.isEmpty() && Fields().Kind == TMessageKind::Mail; }
+    QString NotMailReason() override { return FSpecial.isEmpty() ? Fields().NotMailReason : FSpecial; }
     QString EntryID() override {
-        return FFolder->EntryID() + u'/' + QString::fromUtf8(UniqueName(FFileName));
+        return FFolder->EntryID() + u'/' + DecodeFileName(UniqueName(FFileName).toStdString());
+    }
+    QString Location() override {
+        const QByteArray path = FFolder->AbsolutePath() + '/' + FSub + '/' + FFileName;
+        return DecodeFileName(path.toStdString());
     }
     QString SenderName() override { return Fields().SenderName; }
     QString To() override { return Fields().To; }
@@ -161,6 +213,7 @@ private:
     QByteArray FFileName;
     std::optional<TMimeFields> FFields;
     std::shared_ptr<TUniqueFd> FSubFd; // cur/ or new/ as the folder's listing opened it, for reading
+    QString FSpecial;                  // what the entry is when it is no regular file
     double FReceived = 0.0;
     int FSize = 0;
 };
@@ -170,14 +223,20 @@ public:
     explicit TMaildirItems(std::shared_ptr<TMaildirFolder> folder) : FFolder(std::move(folder)) {
         TUniqueFd dir = FFolder->Open();
         if (!dir.valid())
-            return;
+            throw TMailFolderError(SysError(u"Cannot open the mail folder"_s, FFolder->AbsolutePath()));
         for (const char* sub : {"cur", "new"}) {
             auto subFd = std::make_shared<TUniqueFd>(OpenDir(dir.get(), sub));
-            if (!subFd->valid())
+            // A folder of Maildir++ that only holds subfolders has neither.
+            if (!subFd->valid() && errno == ENOENT)
                 continue;
-            for (QByteArray& name : ListNames(subFd->get(), false))
-                if (!name.startsWith('.'))
-                    FEntries.push_back({sub, std::move(name), subFd});
+            std::vector<TDirEntry> entries;
+            if (!subFd->valid() || !ListEntries(subFd->get(), entries))
+                throw TMailFolderError(
+                    SysError(u"Cannot read the mail folder"_s, FFolder->AbsolutePath() + '/' + sub));
+            // Dot files are no messages by the Maildir convention (a program's own files).
+            for (TDirEntry& e : entries)
+                if (!e.Name.startsWith('.'))
+                    FEntries.push_back({sub, std::move(e.Name), subFd, SpecialEntry(e.Type)});
         }
     }
     int Count() override { return int(FEntries.size()); }
@@ -190,7 +249,7 @@ public:
             return nullptr;
         --FPos;
         const TEntry& e = FEntries[FPos];
-        return std::make_shared<TMaildirItem>(FFolder, e.Sub, e.Name, e.SubFd);
+        return std::make_shared<TMaildirItem>(FFolder, e.Sub, e.Name, e.SubFd, e.Special);
     }
 
 private:
@@ -199,6 +258,7 @@ private:
         QByteArray Sub;
         QByteArray Name;
         std::shared_ptr<TUniqueFd> SubFd;
+        QString Special;
     };
     std::vector<TEntry> FEntries;
     std::size_t FPos = 0;
@@ -207,9 +267,11 @@ private:
 QString TMaildirFolder::Name() {
     if (FDir.isEmpty())
         return FRoot->Root.Name;
-    if (FRoot->MaildirPlusPlus)
-        return DecodeModifiedUtf7(FDir.mid(FDir.lastIndexOf('.') + 1));
-    return DecodeModifiedUtf7(FDir.mid(FDir.lastIndexOf('/') + 1));
+    const QByteArray name = FDir.mid(FDir.lastIndexOf(FRoot->MaildirPlusPlus ? '.' : '/') + 1);
+    // Eight-bit names are file names in UTF-8 or worse, not modified UTF-7.
+    if (std::any_of(name.begin(), name.end(), [](char c) { return uchar(c) > 0x7E; }))
+        return DecodeFileName(name.toStdString());
+    return DecodeModifiedUtf7(name);
 }
 
 TMailFolderPtr TMaildirFolder::Parent() {
@@ -225,30 +287,36 @@ std::unique_ptr<TMailItems> TMaildirFolder::Items() {
 
 std::unique_ptr<TMailFolders> TMaildirFolder::Folders() {
     std::vector<TMailFolderPtr> children;
+    std::vector<TDirEntry> entries;
+    const auto list = [&](const TUniqueFd& dir) {
+        if (!dir.valid() || !ListEntries(dir.get(), entries))
+            throw TMailFolderError(
+                SysError(u"Cannot read the mail folder"_s,
+                         FRoot->MaildirPlusPlus ? QFile::encodeName(FRoot->Root.Path) : AbsolutePath()));
+        std::erase_if(entries, [](const TDirEntry& e) { return e.Type != DT_DIR; });
+    };
     if (FRoot->MaildirPlusPlus) {
-        TUniqueFd root = TMaildirFolder(FRoot, {}).Open();
-        if (root.valid()) {
-            // Children are the direct next level; a missing middle level still shows as a folder.
-            const QByteArray prefix = FDir + '.';
-            std::vector<QByteArray> names;
-            for (const QByteArray& name : ListNames(root.get(), true)) {
-                if (!name.startsWith(prefix) || name.size() <= prefix.size())
-                    continue;
-                const qsizetype dot = name.indexOf('.', prefix.size());
-                const QByteArray child = dot < 0 ? name : name.left(dot);
-                if (std::find(names.begin(), names.end(), child) == names.end())
-                    names.push_back(child);
-            }
-            for (const QByteArray& n : names)
-                children.push_back(std::make_shared<TMaildirFolder>(FRoot, n));
+        list(TMaildirFolder(FRoot, {}).Open());
+        // Children are the direct next level; a missing middle level still shows as a folder.
+        const QByteArray prefix = FDir + '.';
+        std::vector<QByteArray> names;
+        for (const TDirEntry& e : entries) {
+            const QByteArray& name = e.Name;
+            if (!name.startsWith(prefix) || name.size() <= prefix.size())
+                continue;
+            const qsizetype dot = name.indexOf('.', prefix.size());
+            const QByteArray child = dot < 0 ? name : name.left(dot);
+            if (std::find(names.begin(), names.end(), child) == names.end())
+                names.push_back(child);
         }
+        for (const QByteArray& n : names)
+            children.push_back(std::make_shared<TMaildirFolder>(FRoot, n));
     } else {
-        TUniqueFd dir = Open();
-        if (dir.valid())
-            for (const QByteArray& name : ListNames(dir.get(), true))
-                if (name != "cur" && name != "new" && name != "tmp" && !name.startsWith('.'))
-                    children.push_back(
-                        std::make_shared<TMaildirFolder>(FRoot, FDir.isEmpty() ? name : FDir + '/' + name));
+        list(Open());
+        for (const TDirEntry& e : entries)
+            if (e.Name != "cur" && e.Name != "new" && e.Name != "tmp" && !e.Name.startsWith('.'))
+                children.push_back(
+                    std::make_shared<TMaildirFolder>(FRoot, FDir.isEmpty() ? e.Name : FDir + '/' + e.Name));
     }
     return std::make_unique<TVectorCollection<TMailFolder>>(std::move(children));
 }
@@ -292,25 +360,32 @@ bool TMaildirItem::Relocate() {
 const TMimeFields& TMaildirItem::Fields() {
     if (FFields)
         return *FFields;
-    TUniqueFd dir;
-    TUniqueFd file = FSubFd ? TUniqueFd(::openat(FSubFd->get(), FFileName.constData(),
-                                                 O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK))
-                            : OpenFile(dir);
-    if (!file.valid() && errno == ENOENT && Relocate())
-        file = OpenFile(dir);
-    if (!file.valid())
-        throw TMailStoreError(
-            SysError(u"Cannot read the message"_s, FFolder->AbsolutePath() + '/' + FSub + '/' + FFileName));
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw TMailStoreError(u"Not a message file: \"%1\""_s.arg(QString::fromUtf8(FFileName)));
-    FSize = int(std::min<off_t>(st.st_size, MaxMessageBytes));
-    FReceived =
-        ToOleDate(QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec).addMSecs(st.st_mtim.tv_nsec / 1'000'000));
     try {
+        TUniqueFd dir;
+        TUniqueFd file = FSubFd ? TUniqueFd(::openat(FSubFd->get(), FFileName.constData(),
+                                                     O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK))
+                                : OpenFile(dir);
+        if (!file.valid() && errno == ENOENT && Relocate())
+            file = OpenFile(dir);
+        if (!file.valid())
+            throw TMailItemError(SysError(u"Cannot read the message"_s,
+                                          FFolder->AbsolutePath() + '/' + FSub + '/' + FFileName));
+        struct stat st {};
+        if (::fstat(file.get(), &st) != 0)
+            throw TMailItemError(SysError(u"Cannot read the message"_s,
+                                          FFolder->AbsolutePath() + '/' + FSub + '/' + FFileName));
+        if (!S_ISREG(st.st_mode))
+            throw TMailItemError(u"Not a message file: \"%1\""_s.arg(Location()));
+        FSize = int(std::min<off_t>(st.st_size, MaxMessageBytes));
+        FReceived = ToOleDate(
+            QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec).addMSecs(st.st_mtim.tv_nsec / 1'000'000));
         FFields = DecodeMessageFile(file.get());
+    } catch (const TMailItemError&) {
+        throw;
     } catch (const std::runtime_error& e) {
-        throw TMailStoreError(QString::fromStdString(e.what()));
+        // Reading or decoding this one message failed; the folder and the store are fine.
+        throw TMailItemError(
+            u"Cannot read the message \"%1\": %2"_s.arg(Location(), QString::fromStdString(e.what())));
     }
     return *FFields;
 }
@@ -418,7 +493,7 @@ public:
     }
     TMailFolderPtr GetFolderFromID(const QString& entryID, const QString& storeID) override {
         const auto root = FindRoot(storeID);
-        const QByteArray dir = entryID.toUtf8();
+        const QByteArray dir = EncodeFileName(entryID);
         if (!root || dir.startsWith('/') || dir.split('/').contains("..") || dir.contains('\0'))
             return nullptr;
         auto folder = std::make_shared<TMaildirFolder>(root, dir);
@@ -433,7 +508,7 @@ public:
             std::dynamic_pointer_cast<TMaildirFolder>(GetFolderFromID(entryID.left(slash), storeID));
         if (!folder)
             return nullptr;
-        const QByteArray unique = entryID.mid(slash + 1).toUtf8();
+        const QByteArray unique = EncodeFileName(entryID.mid(slash + 1));
         TUniqueFd dir = folder->Open();
         for (const char* sub : {"cur", "new"}) {
             TUniqueFd subFd = OpenDir(dir.get(), sub);

@@ -22,6 +22,18 @@ public:
     QString Message() const { return QString::fromStdString(what()); }
 };
 
+// One message could not be read (gone, permission denied, refused as hostile); the scan goes on.
+class TMailItemError : public TMailStoreError {
+public:
+    using TMailStoreError::TMailStoreError;
+};
+
+// One folder could not be read (permission denied, removed); the scan goes on without it.
+class TMailFolderError : public TMailStoreError {
+public:
+    using TMailStoreError::TMailStoreError;
+};
+
 // The server's certificate is not trusted by the system and not the one accepted for the account.
 // Carries the fingerprint so that the user can be shown it and asked.
 class TCertificateError : public TMailStoreError {
@@ -67,16 +79,22 @@ public:
     virtual TMailFolderPtr Parent() = 0;
     virtual QString EntryID() = 0;
     virtual QString StoreID() = 0;
+    // Both raise TMailFolderError when the folder cannot be read.
     virtual std::unique_ptr<TMailItems> Items() = 0;
     virtual std::unique_ptr<TMailFolders> Folders() = 0;
 };
 
-// One item of a folder. Items that are not e-mails answer false to IsMail and nothing else.
+// One item of a folder. Items that are not e-mails answer false to IsMail, and NotMailReason says
+// what they are; nothing else is asked of them. A message that cannot be read raises
+// TMailItemError from IsMail or the fields.
 class TMailItem {
 public:
     virtual ~TMailItem() = default;
     virtual bool IsMail() = 0;
+    virtual QString NotMailReason() { return {}; }
     virtual QString EntryID() = 0;
+    // Where the item is, for the user's reports (a file's path, a mailbox and UID).
+    virtual QString Location() { return EntryID(); }
     virtual QString SenderName() = 0;
     virtual QString To() = 0;
     virtual QString Subject() = 0;
@@ -101,6 +119,8 @@ public:
     virtual TMailFolderPtr GetDefaultFolder(TDefaultFolder folder) = 0;
     virtual TMailFolderPtr GetFolderFromID(const QString& entryID, const QString& storeID) = 0;
     virtual TMailItemPtr GetItemFromID(const QString& entryID, const QString& storeID) = 0;
+    // What the last actions left for the user to know (messages a server left marked), or "".
+    virtual QString ActionNote() { return {}; }
     // Called (from any thread) when the store goes away: a lost connection, a removed mail root.
     void SetOnQuit(std::function<void()> onQuit) { FOnQuit = std::move(onQuit); }
 

@@ -2,15 +2,34 @@
 // attachment contents in the stream instead of memory; libxml2's HTML parser reads HTML bodies.
 #include "email/mimefields.h"
 
+#include "email/addresslist.h"
+#include "email/encodedwords.h"
+#include "email/headerblock.h"
+#include "email/mimelibs.h"
+
+#include <cerrno>
+#include <cstring>
 #include <gmime/gmime.h>
 #include <libxml/HTMLparser.h>
 #include <memory>
 #include <mutex>
 #include <QStringList>
 #include <stdexcept>
+#include <string>
 #include <unistd.h>
+#include <vector>
+
+using namespace Qt::StringLiterals;
 
 namespace kestrix::email {
+
+void InitMimeLibraries() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        g_mime_init();
+        xmlInitParser();
+    });
+}
 
 namespace {
 
@@ -21,35 +40,6 @@ struct TGObjectUnref {
     }
 };
 template <class T> using TGPtr = std::unique_ptr<T, TGObjectUnref>;
-
-void InitLibraries() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        g_mime_init();
-        xmlInitParser();
-    });
-}
-
-QString FromGChar(const char* text) {
-    return text ? QString::fromUtf8(text) : QString();
-}
-
-// Names of a list (else addresses), groups flattened.
-void AppendNames(InternetAddressList* list, QStringList& out) {
-    if (!list)
-        return;
-    for (int i = 0; i < internet_address_list_length(list); ++i) {
-        InternetAddress* address = internet_address_list_get_address(list, i);
-        if (INTERNET_ADDRESS_IS_GROUP(address)) {
-            AppendNames(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(address)), out);
-            continue;
-        }
-        QString name = FromGChar(internet_address_get_name(address));
-        if (name.isEmpty() && INTERNET_ADDRESS_IS_MAILBOX(address))
-            name = FromGChar(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(address)));
-        out << name;
-    }
-}
 
 // The part's content without its transfer encoding, in its own charset.
 QByteArray DecodedBytes(GMimePart* part) {
@@ -63,77 +53,152 @@ QByteArray DecodedBytes(GMimePart* part) {
     return QByteArray(reinterpret_cast<const char*>(bytes->data), qsizetype(bytes->len));
 }
 
-// Bytes in a named charset as text; unknown or missing charsets: UTF-8 when valid, else Latin-1.
-QString ToText(const QByteArray& bytes, const char* charset) {
-    if (charset && g_ascii_strcasecmp(charset, "utf-8") != 0 &&
-        g_ascii_strcasecmp(charset, "us-ascii") != 0) {
-        iconv_t cd = g_mime_iconv_open("UTF-8", charset);
-        if (cd != iconv_t(-1)) {
-            char* utf8 = g_mime_iconv_strndup(cd, bytes.constData(), std::size_t(bytes.size()));
-            g_mime_iconv_close(cd);
-            if (utf8) {
-                QString text = QString::fromUtf8(utf8);
-                g_free(utf8);
-                return text;
-            }
-        }
-    }
-    if (g_utf8_validate(bytes.constData(), bytes.size(), nullptr))
-        return QString::fromUtf8(bytes);
-    return QString::fromLatin1(bytes);
-}
-
 struct TTextParts {
     GMimePart* Plain = nullptr;
     GMimePart* Html = nullptr;
 };
 
-void FindTextParts(GMimeObject* object, TTextParts& found) {
-    if (GMIME_IS_MULTIPART(object)) {
-        GMimeMultipart* multipart = GMIME_MULTIPART(object);
-        for (int i = 0; i < g_mime_multipart_get_count(multipart); ++i)
-            FindTextParts(g_mime_multipart_get_part(multipart, i), found);
-        return;
+// Depth first over an explicit stack: a deeply nested MIME tree cannot exhaust the call stack.
+void FindTextParts(GMimeObject* top, TTextParts& found) {
+    std::vector<GMimeObject*> stack{top};
+    while (!stack.empty()) {
+        GMimeObject* object = stack.back();
+        stack.pop_back();
+        if (GMIME_IS_MULTIPART(object)) {
+            GMimeMultipart* multipart = GMIME_MULTIPART(object);
+            for (int i = g_mime_multipart_get_count(multipart) - 1; i >= 0; --i)
+                stack.push_back(g_mime_multipart_get_part(multipart, i));
+            continue;
+        }
+        // An attached message is an attachment: its text is not this message's body.
+        if (!GMIME_IS_PART(object) || g_mime_part_is_attachment(GMIME_PART(object)))
+            continue;
+        GMimeContentType* type = g_mime_object_get_content_type(object);
+        if (!type || !g_mime_content_type_is_type(type, "text", "*"))
+            continue;
+        if (!found.Plain && g_mime_content_type_is_type(type, "text", "plain"))
+            found.Plain = GMIME_PART(object);
+        else if (!found.Html && g_mime_content_type_is_type(type, "text", "html"))
+            found.Html = GMIME_PART(object);
     }
-    // An attached message is an attachment: its text is not this message's body.
+}
+
+bool IsCalendarRequest(GMimeObject* object) {
     if (!GMIME_IS_PART(object) || g_mime_part_is_attachment(GMIME_PART(object)))
-        return;
+        return false;
     GMimeContentType* type = g_mime_object_get_content_type(object);
-    if (!type || !g_mime_content_type_is_type(type, "text", "*"))
-        return;
-    if (!found.Plain && g_mime_content_type_is_type(type, "text", "plain"))
-        found.Plain = GMIME_PART(object);
-    else if (!found.Html && g_mime_content_type_is_type(type, "text", "html"))
-        found.Html = GMIME_PART(object);
+    return type && g_mime_content_type_is_type(type, "text", "calendar") &&
+           g_mime_content_type_get_parameter(type, "method") != nullptr;
+}
+
+bool IsAlternative(GMimeObject* object) {
+    GMimeContentType* type = g_mime_object_get_content_type(object);
+    return GMIME_IS_MULTIPART(object) && type &&
+           g_mime_content_type_is_type(type, "multipart", "alternative");
+}
+
+// A meeting item: the message itself is a text/calendar with a method, or one of the forms of a
+// multipart/alternative that is the message (or the first part of it) is. A calendar file merely
+// attached to a letter leaves it a letter.
+bool IsMeetingItem(GMimeObject* top) {
+    if (IsCalendarRequest(top))
+        return true;
+    GMimeObject* alternative = top;
+    if (!IsAlternative(top) && GMIME_IS_MULTIPART(top) &&
+        g_mime_multipart_get_count(GMIME_MULTIPART(top)) > 0)
+        alternative = g_mime_multipart_get_part(GMIME_MULTIPART(top), 0);
+    if (!IsAlternative(alternative))
+        return false;
+    GMimeMultipart* forms = GMIME_MULTIPART(alternative);
+    for (int i = 0; i < g_mime_multipart_get_count(forms); ++i)
+        if (IsCalendarRequest(g_mime_multipart_get_part(forms, i)))
+            return true;
+    return false;
 }
 
 QString PartText(GMimePart* part) {
     const char* charset = g_mime_object_get_content_type_parameter(GMIME_OBJECT(part), "charset");
-    return ToText(DecodedBytes(part), charset);
+    return CharsetToText(DecodedBytes(part), charset ? QByteArrayView(charset) : QByteArrayView());
 }
 
-TMimeFields Decode(GMimeStream* stream) {
+// CR LF for every line end (LF alone, CR alone or CR LF), so that a copy stored with other line
+// ends, or served over IMAP where one transfer encoding keeps CR LF and another gives LF,
+// compares and measures the same.
+QString NormaliseLineEnds(const QString& text) {
+    QString out;
+    out.reserve(text.size() + text.size() / 32);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            out += u"\r\n";
+            if (i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+        } else if (c == u'\n') {
+            out += u"\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString FirstName(const std::vector<TMailAddress>& list) {
+    for (const TMailAddress& a : list)
+        return a.Name.isEmpty() ? a.Address : a.Name;
+    return {};
+}
+
+QString JoinedNames(const std::vector<TMailAddress>& list) {
+    QStringList names;
+    for (const TMailAddress& a : list)
+        names << (a.Name.isEmpty() ? a.Address : a.Name);
+    return names.join(u"; ");
+}
+
+// The header fields are decoded from our own reading of the header; the MIME parser gives the
+// structure and the body.
+TMimeFields Decode(const THeaderBlock& header, GMimeStream* stream) {
+    TMimeFields fields;
+    if (!header.IsMessage) {
+        fields.Kind = TMessageKind::NotMessage;
+        fields.NotMailReason = u"not a message (no mail header)"_s;
+        return fields;
+    }
+    fields.SenderName = FirstName(ParseAddressList(header.Value("From")));
+    fields.To = JoinedNames(ParseAddressList(header.Value("To")));
+    fields.Subject = DecodeHeaderText(header.Value("Subject")).trimmed();
     TGPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
     g_mime_parser_set_persist_stream(parser.get(), TRUE);
     TGPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
-    TMimeFields fields;
     if (!message)
-        return fields; // not a message: every field empty
-    QStringList from;
-    AppendNames(g_mime_message_get_from(message.get()), from);
-    fields.SenderName = from.value(0);
-    QStringList to;
-    AppendNames(g_mime_message_get_to(message.get()), to);
-    fields.To = to.join(u"; ");
-    fields.Subject = FromGChar(g_mime_message_get_subject(message.get()));
+        return fields;
+    GMimeObject* body = g_mime_message_get_mime_part(message.get());
+    if (!body)
+        return fields;
+    if (IsMeetingItem(body)) {
+        fields.Kind = TMessageKind::Calendar;
+        fields.NotMailReason = u"a meeting request, not an e-mail"_s;
+        return fields;
+    }
     TTextParts parts;
-    if (GMimeObject* body = g_mime_message_get_mime_part(message.get()))
-        FindTextParts(body, parts);
+    FindTextParts(body, parts);
     if (parts.Plain)
         fields.Body = PartText(parts.Plain);
     else if (parts.Html)
         fields.Body = HtmlToText(PartText(parts.Html).toUtf8());
+    fields.Body = NormaliseLineEnds(fields.Body);
     return fields;
+}
+
+// The header of a message, checked before the MIME parser sees the message.
+THeaderBlock CheckedHeader(QByteArrayView head, bool whole, const TNestingGuard& guard) {
+    const qsizetype end = HeaderBlockEnd(head);
+    if ((end < 0 && !whole) || end > MaxHeaderBytes || (end < 0 && head.size() > MaxHeaderBytes))
+        throw TMessageRefused("its header is larger than 1 MiB");
+    if (guard.Exceeded())
+        throw TMessageRefused("an address header nests groups or comments more than " +
+                              std::to_string(TNestingGuard::MaxDepth) + " deep");
+    return ParseHeaderBlock(end < 0 ? head : head.first(end));
 }
 
 bool IsBlock(const xmlChar* name) {
@@ -198,7 +263,7 @@ void CollectText(xmlNode* root, QString& out) {
 } // namespace
 
 QString HtmlToText(const QByteArray& utf8Html) {
-    InitLibraries();
+    InitMimeLibraries();
     htmlDocPtr doc = htmlReadMemory(
         utf8Html.constData(), int(std::min<qsizetype>(utf8Html.size(), INT_MAX)), nullptr, "UTF-8",
         HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
@@ -214,22 +279,65 @@ QString HtmlToText(const QByteArray& utf8Html) {
 }
 
 TMimeFields DecodeMessageFile(int fd) {
-    InitLibraries();
-    if (lseek(fd, 0, SEEK_SET) < 0)
-        throw std::runtime_error("cannot read the message file");
+    InitMimeLibraries();
+    // One pass over the whole message before the parser: the nesting guard sees every header
+    // block (an attached message's too). A message that fits one read is parsed from memory.
+    constexpr qsizetype Chunk = 256 * 1024;
+    TNestingGuard guard;
+    QByteArray head;
+    QByteArray chunk(Chunk, Qt::Uninitialized);
+    off_t offset = 0;
+    bool headDone = false;
+    for (;;) {
+        const ssize_t n = ::pread(fd, chunk.data(), std::size_t(Chunk), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw std::runtime_error(std::string("cannot read the message file: ") + std::strerror(errno));
+        if (n == 0)
+            break;
+        const QByteArrayView piece(chunk.constData(), n);
+        guard.Feed(piece);
+        if (!headDone) {
+            head += piece;
+            headDone = HeaderBlockEnd(head) >= 0 || head.size() > MaxHeaderBytes;
+        }
+        offset += n;
+    }
+    if (offset == 0) {
+        TMimeFields empty;
+        empty.Kind = TMessageKind::NotMessage;
+        empty.NotMailReason = u"an empty file"_s;
+        return empty;
+    }
+    const THeaderBlock header = CheckedHeader(head, head.size() == offset, guard);
+    if (head.size() == offset) {
+        TGPtr<GMimeStream> stream(
+            g_mime_stream_mem_new_with_buffer(head.constData(), std::size_t(head.size())));
+        return Decode(header, stream.get());
+    }
     // The stream must not close the caller's descriptor.
     const int own = dup(fd);
     if (own < 0)
-        throw std::runtime_error("cannot read the message file");
+        throw std::runtime_error(std::string("cannot read the message file: ") + std::strerror(errno));
     TGPtr<GMimeStream> stream(g_mime_stream_fs_new(own));
-    return Decode(stream.get());
+    return Decode(header, stream.get());
 }
 
 TMimeFields DecodeMessage(const QByteArray& message) {
-    InitLibraries();
+    InitMimeLibraries();
+    if (message.isEmpty()) {
+        TMimeFields empty;
+        empty.Kind = TMessageKind::NotMessage;
+        empty.NotMailReason = u"an empty message"_s;
+        return empty;
+    }
+    TNestingGuard guard;
+    guard.Feed(message);
+    const THeaderBlock header = CheckedHeader(message, true, guard);
     TGPtr<GMimeStream> stream(
         g_mime_stream_mem_new_with_buffer(message.constData(), std::size_t(message.size())));
-    return Decode(stream.get());
+    return Decode(header, stream.get());
 }
 
 } // namespace kestrix::email

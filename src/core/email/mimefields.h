@@ -2,20 +2,41 @@
 
 #include <QByteArray>
 #include <QString>
+#include <stdexcept>
 
 namespace kestrix::email {
+
+enum class TMessageKind {
+    Mail,
+    Calendar,   // a meeting request, reply or cancellation (text/calendar with an iTIP method)
+    NotMessage, // an empty file, binary data, text without a message header
+};
 
 // The fields of a message that the e-mail comparison keeps, decoded from the message itself.
 struct TMimeFields {
     QString SenderName; // From display name, else its address
     QString To;         // display names (else addresses) of the To line, joined by "; "
     QString Subject;
-    QString Body; // the text/plain part, else the text of the text/html part, else empty
+    // The text/plain part, else the text of the text/html part, else empty; line ends are CR LF
+    // whatever the message stored or the transfer encoding gave.
+    QString Body;
+    TMessageKind Kind = TMessageKind::Mail;
+    QString NotMailReason; // why the item is not an e-mail, for the user
 };
+
+// A message the decoder refuses to hand to the MIME parser: its header is too large, or an
+// address header nests deeper than the parser's recursion can take. The text is the user's.
+class TMessageRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The largest header block a message may have.
+inline constexpr qsizetype MaxHeaderBytes = 1024 * 1024;
 
 // From an open file (read from its start; the descriptor stays open). Attachments are not read
 // into memory: the parser keeps their place in the file. Throws std::runtime_error when the file
-// cannot be read.
+// cannot be read, TMessageRefused for a message refused.
 TMimeFields DecodeMessageFile(int fd);
 TMimeFields DecodeMessage(const QByteArray& message);
 

@@ -187,6 +187,7 @@ int TOlScanner::DeleteItem(TOlMailItem& item) {
 
 int TOlScanner::ActOnChecked(const std::function<void(TMailItem&)>& action, const QString& skipFolder) {
     int counted = 0;
+    FActionDone = 0;
     int lastReported = -1;
     const std::size_t n = FItems.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -194,11 +195,17 @@ int TOlScanner::ActOnChecked(const std::function<void(TMailItem&)>& action, cons
         if (item.Checked &&
             (skipFolder.isNull() || item.Folder->FolderPath.compare(skipFolder, Qt::CaseInsensitive))) {
             TMailItemPtr live = Store().GetItemFromID(item.EntryID, item.Folder->StoreID);
-            if (live && live->IsMail()) {
+            bool mail = false;
+            try {
+                mail = live && live->IsMail();
+            } catch (const TMailItemError&) {
+                // Unreadable now: left alone, and the count of those done shows the shortfall.
+            }
+            if (mail) {
                 action(*live);
                 item.Deleted = true;
                 item.Checked = false;
-                ++counted;
+                FActionDone = ++counted;
             }
         }
         const int progress = int((i + 1) * 100 / n);

@@ -138,6 +138,7 @@ void TOlScanner::ScanDone(const std::shared_ptr<TRunningScan>& scan) {
     FSizeOriginals = body.FTotals.SizeOriginals;
     FSizeDuplicates = body.FTotals.SizeDuplicates;
     FItemsScanned = body.FItemsScanned;
+    FReport = std::move(body.Report);
     LastError = body.ErrorMessage;
     LastScanStoreQuit = body.StoreQuit;
     FThread.reset();
@@ -148,6 +149,7 @@ void TOlScanner::ScanDone(const std::shared_ptr<TRunningScan>& scan) {
 void TOlScanner::Clear() {
     FSortedItems.reset();
     FItems.clear();
+    FReport = {};
     FDuplicateGroupCount = FDuplicateCount = FItemsScanned = FSizeOriginals = FSizeDuplicates = 0;
 }
 

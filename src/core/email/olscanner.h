@@ -64,6 +64,8 @@ public:
     int DuplicateGroupCount() const { return FDuplicateGroupCount; }
     int DuplicateCount() const { return FDuplicateCount; }
     int ItemsScanned() const { return FItemsScanned; }
+    // What the last scan could not read or did not take as an e-mail.
+    const TOlScanReport& ScanReport() const { return FReport; }
     int SizeOriginals() const { return FSizeOriginals; }
     int SizeDuplicates() const { return FSizeDuplicates; }
 
@@ -85,6 +87,8 @@ public:
     int DeleteSelected();
     int MoveSelected();
     int MoveSelected(TMailFolder& destination);
+    // How many e-mails the last delete or move had done, also when it ended by an error.
+    int LastActionDone() const { return FActionDone; }
     void Sort(const std::function<int(const TOlMailItem&, const TOlMailItem&)>& comparison);
     void DefaultSort(std::vector<TOlMailItem*>& items) const;
     int CheckedCount() const;
@@ -119,9 +123,11 @@ private:
     std::shared_ptr<TRunningScan> FThread;
     std::vector<std::shared_ptr<TRunningScan>> FDetached;
     int FUpdateCount = 0;
+    int FActionDone = 0;
     int FDuplicateGroupCount = 0;
     int FDuplicateCount = 0;
     int FItemsScanned = 0;
+    TOlScanReport FReport;
     int FSizeOriginals = 0;
     int FSizeDuplicates = 0;
 };

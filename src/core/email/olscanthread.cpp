@@ -78,6 +78,7 @@ void TOutlookScanThread::Discard() {
     FFolders.clear();
     FTotals = {};
     FItemsScanned = 0;
+    Report = {};
 }
 
 void TOutlookScanThread::Execute(const TMailStoreFactory& openStore, TOlScanObserver* observer) {
@@ -108,30 +109,58 @@ void TOutlookScanThread::Execute(const TMailStoreFactory& openStore, TOlScanObse
     }
 }
 
+void TOutlookScanThread::ScanItem(TMailItem& item, TMailFolder& folder, TOlFolder*& record) {
+    try {
+        if (!item.IsMail()) {
+            Report.NotEmails.push_back({item.Location(), item.NotMailReason()});
+            return;
+        }
+        auto mail = std::make_unique<TOlMailItem>(item, nullptr);
+        if (!record)
+            record = FFolders.emplace_back(std::make_unique<TOlFolder>(folder)).get();
+        mail->Folder = record;
+        FItems.push_back(std::move(mail));
+    } catch (const TMailItemError& e) {
+        // This message alone; a lost store is no item's fault and ends the scan.
+        Report.MessagesNotRead.push_back({item.Location(), e.Message()});
+    }
+}
+
 void TOutlookScanThread::ScanFolder(TMailFolder& folder, TOlScanObserver* observer) {
     const QString path = GetFolderPath(folder);
     for (const auto& excluded : FExcludeFolders)
         if (path.startsWith(excluded->FolderPath))
             return;
-    std::unique_ptr<TMailItems> items = folder.Items();
-    const int count = items->Count();
-    TOlFolder* record = nullptr;
-    int index = 0;
-    for (TMailItemPtr item = items->GetLast(); item && !Stopped(); ++index) {
-        if (item->IsMail()) {
-            if (!record)
-                record = FFolders.emplace_back(std::make_unique<TOlFolder>(folder)).get();
-            FItems.push_back(std::make_unique<TOlMailItem>(*item, record));
-        }
-        if (!Stopped()) {
-            item = items->GetPrevious();
-            if (observer)
-                observer->FolderProgress(path, index, count);
+    std::unique_ptr<TMailItems> items;
+    try {
+        items = folder.Items();
+    } catch (const TMailFolderError& e) {
+        Report.FoldersNotRead.push_back({path, e.Message()});
+    }
+    if (items) {
+        const int count = items->Count();
+        TOlFolder* record = nullptr;
+        int index = 0;
+        for (TMailItemPtr item = items->GetLast(); item && !Stopped(); ++index) {
+            ScanItem(*item, folder, record);
+            if (!Stopped()) {
+                item = items->GetPrevious();
+                if (observer)
+                    observer->FolderProgress(path, index, count);
+            }
         }
     }
     if (!HasOption(FScanOptions, olSubfolders) || Stopped())
         return;
-    std::unique_ptr<TMailFolders> subfolders = folder.Folders();
+    std::unique_ptr<TMailFolders> subfolders;
+    try {
+        subfolders = folder.Folders();
+    } catch (const TMailFolderError& e) {
+        // Once per folder: its messages may have failed for the same reason.
+        if (items)
+            Report.FoldersNotRead.push_back({path, e.Message()});
+        return;
+    }
     for (TMailFolderPtr sub = subfolders->GetLast(); sub && !Stopped(); sub = subfolders->GetPrevious())
         ScanFolder(*sub, observer);
 }

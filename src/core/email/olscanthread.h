@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 #include <QString>
+#include <vector>
 
 namespace kestrix::email {
 
@@ -34,6 +35,19 @@ inline int WrapAdd(int a, int b) {
     return int(std::uint32_t(a) + std::uint32_t(b));
 }
 
+// Something a scan passed over: where it is and why, in the user's words.
+struct TOlScanNote {
+    QString Where;
+    QString Why;
+};
+
+// What a scan could not read or did not take as an e-mail. Nothing is passed over without a note.
+struct TOlScanReport {
+    std::vector<TOlScanNote> FoldersNotRead;
+    std::vector<TOlScanNote> MessagesNotRead;
+    std::vector<TOlScanNote> NotEmails; // meeting items, files that are no message, FIFOs, links
+};
+
 // The body of one scan: reads the scan folders of a store of its own and groups the e-mails. Run
 // on a worker thread; everything it holds is its own until the scanner takes the result over.
 class TOutlookScanThread {
@@ -51,12 +65,14 @@ public:
     TOlFolderList FFolders;
     TOlGroupTotals FTotals;
     int FItemsScanned = 0;
+    TOlScanReport Report;
     QString ErrorMessage;   // an error that ended the scan, empty when none
     bool StoreQuit = false; // the store went away during the scan ("Search interrupted.")
 
 private:
     bool Stopped() const { return FStop->load(std::memory_order_relaxed); }
     void ScanFolder(TMailFolder& folder, TOlScanObserver* observer);
+    void ScanItem(TMailItem& item, TMailFolder& folder, TOlFolder*& record);
     void Discard();
 
     std::shared_ptr<std::atomic<bool>> FStop;

@@ -157,7 +157,9 @@ void TEmailMode::DeleteSelectedButtonClick() {
     SetStatus(u" "_s + LocalText("StatusDeletingFiles"));
     FForm.ProgressBar->setValue(0);
     int d = 0;
+    // Cut short by an error, the count says how many were done before it.
     Guarded([&] { d = FOlScanner->DeleteSelected(); });
+    d = FOlScanner->LastActionDone();
     FForm.ProgressBar->setValue(100);
     SetStatus(u" "_s + LocalText("StatusWaiting"));
     ListView->Model()->RepaintAll();
@@ -188,6 +190,7 @@ void TEmailMode::MoveSelectedButtonClick() {
     FForm.ProgressBar->setValue(0);
     int m = 0;
     Guarded([&] { m = FOlScanner->MoveSelected(); });
+    m = FOlScanner->LastActionDone();
     FForm.ProgressBar->setValue(100);
     ListView->Model()->RepaintAll();
     CountSelected();

@@ -464,12 +464,32 @@ void TEmailMode::OlScanComplete() {
         ShowMessage(&FForm, QMessageBox::Critical, LocalText("SearchInterrupted"));
     else if (!interrupted && !FOlScanner->LastError.isEmpty())
         ShowMessage(&FForm, QMessageBox::Critical, FOlScanner->LastError);
+    else if (!interrupted)
+        ShowScanReport();
     const TSearchSummary summary =
         BuildSearchSummary(CountToText(FOlScanner->ItemsScanned()), FOlScanner->Count(),
                            FOlScanner->Count() - FOlScanner->DuplicateCount(), FOlScanner->DuplicateCount(),
                            FOlScanner->SizeDuplicates(), interrupted);
     SummaryForm = new TSummaryForm(summary, &FForm);
     SummaryForm->open();
+}
+
+void TEmailMode::ShowScanReport() {
+    const TOlScanReport& r = FOlScanner->ScanReport();
+    if (r.FoldersNotRead.empty() && r.MessagesNotRead.empty())
+        return;
+    QString text = u"Folders not read: %1\nE-mails not read: %2\nItems that are not e-mails: %3\n"_s
+                       .arg(r.FoldersNotRead.size())
+                       .arg(r.MessagesNotRead.size())
+                       .arg(r.NotEmails.size());
+    int shown = 0;
+    for (const auto* list : {&r.FoldersNotRead, &r.MessagesNotRead})
+        for (const TOlScanNote& n : *list)
+            if (++shown <= 20)
+                text += u"\n%1: %2"_s.arg(n.Where, n.Why);
+    if (shown > 20)
+        text += u"\n… and %1 more"_s.arg(shown - 20);
+    ShowMessage(&FForm, QMessageBox::Warning, text);
 }
 
 void TEmailMode::MailAccountsButtonClick() {

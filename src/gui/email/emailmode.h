@@ -54,6 +54,8 @@ public:
     void StartScan();
     void StopScan();
     void OlScanComplete();
+    // Names what the scan could not read, when anything.
+    void ShowScanReport();
 
     // Folder lists (the active tab decides scan or exclude folders)
     void AddDirButtonClick();

@@ -47,7 +47,8 @@ TMailMessageForm::TMailMessageForm(email::TMailItem& item, QWidget* parent)
         Field(QLocale().toString(email::FromOleDate(item.ReceivedTime()), QLocale::LongFormat), this));
     FBody->setObjectName(u"MailBody"_s);
     FBody->setReadOnly(true);
-    FBody->setPlainText(item.Body());
+    // The compared body has CR LF line ends; the editor wants LF.
+    FBody->setPlainText(item.Body().replace(u"\r\n"_s, u"\n"_s));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     auto* layout = new QVBoxLayout(this);

@@ -1,8 +1,11 @@
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrix::test {
 namespace {
@@ -80,6 +83,43 @@ TEST_F(CliMailTest, ActionIsADryRunUntilApplied) {
     const TMailRun applied = Run({u"--maildir"_s, Maildir, u"--action"_s, u"trash"_s, u"--apply"_s});
     EXPECT_EQ(applied.ExitCode, 0) << applied.Err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(Maildir + u"/.Trash/cur/2.b:2,"_s)); // the newer one; the oldest is kept
+    EXPECT_TRUE(QFileInfo::exists(Maildir + u"/cur/1.a:2,S"_s));
+}
+
+// Run as another user, a folder and a message of the root's mode 0700 and 0600 cannot be read:
+// each is named, counted, and the rest of the scan stands.
+TEST_F(CliMailTest, FolderAndMessageNotReadAsAnotherUserAreNamedAndTheScanGoesOn) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the program as another user";
+    tree.mkdir(u"Mail/.Private/cur"_s);
+    tree.write(u"Mail/.Private/cur/4.p:2,"_s, "From: p@x\r\nSubject: private\r\n\r\np\r\n");
+    const QString secret = tree.write(u"Mail/cur/5.s:2,"_s, "From: s@x\r\nSubject: secret\r\n\r\ns\r\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(tree.path(u"Mail/.Private"_s)).constData(), 0700), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(secret).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(tree.path({})).constData(), 0755), 0);
+    QProcess p;
+    p.start(u"setpriv"_s, {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s,
+                           QString::fromUtf8(KESTRIX_CLI_PATH), u"mail"_s, u"--maildir"_s, Maildir,
+                           u"--format"_s, u"json"_s, u"--settings"_s, tree.path(u"Kestrix.ini"_s)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains(u"\"emailsScanned\": 3, \"groups\": 1"_s)) << out.toStdString();
+    EXPECT_TRUE(out.contains(u"\"foldersNotRead\": 1, \"messagesNotRead\": 1"_s)) << out.toStdString();
+    EXPECT_TRUE(err.contains(u"Folder not read: Mail\\Private\\: "_s) && err.contains(u"ermission denied"_s))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(u"Message not read: "_s + secret)) << err.toStdString();
+}
+
+// The copy to move away already is in the target: nothing to do, and that is a success.
+TEST_F(CliMailTest, MoveOfAnEmailAlreadyInTheTargetCountsAsDone) {
+    const TMailRun run = Run({u"--maildir"_s, Maildir, u"--action"_s, u"move:Mail\\Work"_s, u"--apply"_s});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_TRUE(run.Err.contains(u"1 of 1 e-mails were moved"_s) &&
+                run.Err.contains(u"already were in the folder"_s))
+        << run.Err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Maildir + u"/.Work/cur/2.b:2,"_s));
     EXPECT_TRUE(QFileInfo::exists(Maildir + u"/cur/1.a:2,S"_s));
 }
 

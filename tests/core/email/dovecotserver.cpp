@@ -56,7 +56,7 @@ bool IsRoot() {
 
 } // namespace
 
-TDovecotServer::TDovecotServer() {
+TDovecotServer::TDovecotServer(QString extraConfig) : FExtraConfig(std::move(extraConfig)) {
     FRunning = Start();
 }
 
@@ -118,7 +118,8 @@ bool TDovecotServer::Start() {
         "namespace inbox {\n  inbox = yes\n  separator = /\n"
         "  mailbox Trash {\n    special_use = \\Trash\n    auto = create\n  }\n}\n"_s.arg(d)
             .arg(FPort)
-            .arg(owners);
+            .arg(owners) +
+        FExtraConfig;
     QDir().mkpath(d + u"/run"_s);
     QDir().mkpath(d + u"/state"_s);
     if (!conf.open(QIODevice::WriteOnly) || conf.write(text.toUtf8()) <= 0)

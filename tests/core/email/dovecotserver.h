@@ -11,7 +11,8 @@ namespace kestrix::test {
 // self-signed certificate and one user whose Maildir the test fills directly.
 class TDovecotServer {
 public:
-    TDovecotServer();
+    // extraConfig: lines added to the server's configuration (e.g. a narrower capability list).
+    explicit TDovecotServer(QString extraConfig = {});
     ~TDovecotServer();
     TDovecotServer(const TDovecotServer&) = delete;
     TDovecotServer& operator=(const TDovecotServer&) = delete;
@@ -41,6 +42,7 @@ public:
 private:
     bool Start();
     QTemporaryDir FDir;
+    QString FExtraConfig;
     int FPort = 0;
     QString FFingerprint;
     QString FFailure;

@@ -1,11 +1,15 @@
 #include "core/email/dovecotserver.h"
 #include "email/imapstore.h"
+#include "email/maildirstore.h"
+#include "email/olscanner.h"
 #include "email/olscanthread.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
+#include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 using namespace Qt::StringLiterals;
@@ -200,6 +204,150 @@ TEST_F(ImapStoreTest, LostConnectionIsAClearErrorAndCallsOnQuit) {
     EXPECT_TRUE(quit);
 }
 
+// The groups of one scan, sorted: group, subject, body length and the body's start.
+QStringList GroupRows(const TMailStoreFactory& factory) {
+    auto store = factory();
+    TMailFolderPtr kit = FindFolderByPath(*store, u"Test\\Kit"_s);
+    if (!kit)
+        return {u"no folder Test\\Kit"_s};
+    TOlFolderList scan;
+    scan.push_back(std::make_unique<TOlFolder>(*kit));
+    TOutlookScanThread thread(scan, {}, 221, std::make_shared<std::atomic<bool>>());
+    thread.Execute(factory, nullptr);
+    QStringList rows;
+    for (const auto& item : thread.FItems)
+        rows << u"%1 %2 %3 %4"_s.arg(item->DupGroup)
+                    .arg(item->Subject)
+                    .arg(item->Body.size())
+                    .arg(item->Body.left(12));
+    rows.sort();
+    rows << u"error: "_s + thread.ErrorMessage << u"not e-mails: %1"_s.arg(thread.Report.NotEmails.size())
+         << u"not read: %1"_s.arg(thread.Report.MessagesNotRead.size());
+    return rows;
+}
+
+QByteArray Lf(const QByteArray& crlf) {
+    return QByteArray(crlf).replace("\r\n", "\n");
+}
+
+// One set of messages, read from the Maildir and served by Dovecot from that Maildir, gives the
+// same groups: stored line ends, transfer encodings and split encoded-words make no difference.
+TEST_F(ImapStoreTest, MaildirAndImapGiveTheSameGroups) {
+    const QByteArray head = "From: Ann <ann@x.org>\r\nTo: Bob <bob@x.org>\r\nMIME-Version: 1.0\r\n";
+    const QByteArray text = "Caf\xc3\xa9 notes\r\nsecond line\r\n\r\nend\r\n";
+    const QByteArray same = head + "Subject: Same body\r\n";
+    const QByteArray messages[] = {
+        same + "Content-Type: text/plain; charset=windows-1252\r\nContent-Transfer-Encoding: "
+               "quoted-printable\r\n\r\n"
+               "Caf=E9 notes\r\nsecond =\r\nline\r\n\r\nend\r\n",
+        same + "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+            Lf(text).toBase64() + "\r\n",
+        same + "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + text,
+        head + "Subject: Stored twice\r\n\r\nline one\r\nline two\r\n",
+        head + "Subject: =?UTF-8?B?UmVwb3J0IDI=?= =?UTF-8?B?MDE5?=\r\n\r\nfigures\r\n",
+        head + "Subject: =?UTF-8?B?UmVwb3J0IDI=?= =?UTF-8?B?MDIw?=\r\n\r\nfigures\r\n",
+        head + "Subject: Meet\r\nContent-Type: text/calendar; method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\n",
+    };
+    // Stored with CR LF and with LF alone, in turn; the second copy of a message the other way.
+    int n = 0;
+    for (std::size_t i = 0; i < std::size(messages); ++i) {
+        const QByteArray& m = messages[i];
+        Server.WriteMessage(u".Kit/cur"_s, u"k%1.a.host:2,"_s.arg(n), n % 2 ? m : Lf(m));
+        ++n;
+        if (i == 3 || i == 6) {
+            Server.WriteMessage(u".Kit/cur"_s, u"k%1.a.host:2,"_s.arg(n), n % 2 ? m : Lf(m));
+            ++n;
+        }
+    }
+    const QString maildir = Server.Maildir();
+    const QStringList fromMaildir = GroupRows([maildir] { return OpenMaildirStore({{u"Test"_s, maildir}}); });
+    const QStringList overImap = GroupRows(Factory());
+    EXPECT_EQ(overImap, fromMaildir);
+    const QString body = u"Café notes\r\n"_s;
+    EXPECT_EQ(fromMaildir, (QStringList{u"1 Same body 32 "_s + body, u"1 Same body 32 "_s + body,
+                                        u"1 Same body 32 "_s + body, u"2 Stored twice 20 line one\r\nli"_s,
+                                        u"2 Stored twice 20 line one\r\nli"_s, u"error: "_s,
+                                        u"not e-mails: 2"_s, u"not read: 0"_s}));
+}
+
+QString ConnectError(const TImapAccount& account) {
+    try {
+        OpenImapStore({account})->Folders()->GetLast()->Folders();
+    } catch (const TMailStoreError& e) {
+        return e.Message();
+    }
+    return u"connected"_s;
+}
+
+TEST_F(ImapStoreTest, ConnectionErrorsAreSentences) {
+    TImapAccount tls = Account(Server.Fingerprint());
+    tls.Security = TImapSecurity::Tls; // on the server's STARTTLS port
+    EXPECT_TRUE(ConnectError(tls).contains(u"needs STARTTLS"_s)) << ConnectError(tls).toStdString();
+    TImapAccount refused = Account(Server.Fingerprint());
+    {
+        QTcpServer probe; // a port that was free a moment ago and has no listener now
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        refused.Port = probe.serverPort();
+    }
+    EXPECT_EQ(ConnectError(refused), u"Cannot connect to 127.0.0.1:%1. The server 127.0.0.1 refused the "
+                                     "connection."_s.arg(refused.Port));
+    TImapAccount unknown = Account(Server.Fingerprint());
+    unknown.Host = u"no-such-host.invalid"_s;
+    EXPECT_EQ(ConnectError(unknown), u"The server name no-such-host.invalid was not found."_s);
+}
+
+// The connection goes after the first e-mail is done: the action ends with an error and the count
+// of what it did.
+TEST_F(ImapStoreTest, AnActionCutByALostConnectionSaysHowManyWereDone) {
+    TOlScanner scanner(Factory());
+    scanner.ScanOptions = 221;
+    scanner.AddScanFolder(TOlFolder(*scanner.Store().Folders()->GetLast()));
+    scanner.ScanInThisThread();
+    ASSERT_EQ(scanner.LastError, QString());
+    ASSERT_EQ(scanner.Count(), 3);
+    scanner.SelectAllButByReceivedTime(false);
+    ASSERT_EQ(scanner.CheckedCount(), 2);
+    scanner.OnMoveProgress = [&](int) {
+        if (scanner.LastActionDone() == 1)
+            Server.Stop();
+    };
+    EXPECT_THROW(scanner.DeleteSelected(), TMailStoreError);
+    EXPECT_EQ(scanner.LastActionDone(), 1);
+}
+
+// A server without MOVE and UIDPLUS: every selected message is copied and left marked deleted (an
+// EXPUNGE would take the user's own deleted messages with it), and the store says so.
+TEST(ImapWithoutUidPlus, EveryMessageIsCopiedAndLeftMarkedWithANote) {
+    test::TDovecotServer server(
+        u"protocol imap {\n  imap_capability = IMAP4rev1 LITERAL+ SASL-IR ID ENABLE IDLE SPECIAL-USE\n}\n"_s);
+    if (!server.Failure().isEmpty())
+        GTEST_SKIP() << "Dovecot cannot start here: " << server.Failure().toStdString();
+    for (const char* name : {"1.a.host:2,S", "2.a.host:2,S", "3.a.host:2,S"})
+        server.WriteMessage(u"cur"_s, QString::fromLatin1(name), Message("Hello", "same"));
+    server.WriteMessage(u"cur"_s, u"9.a.host:2,ST"_s, Message("Mine", "marked deleted by the user"));
+    const TImapAccount account{u"Test"_s,     u"127.0.0.1"_s,    server.Port(),       TImapSecurity::StartTls,
+                               server.User(), server.Password(), server.Fingerprint()};
+    TOlScanner scanner([account] { return OpenImapStore({account}); });
+    scanner.ScanOptions = 221;
+    scanner.AddScanFolder(TOlFolder(*scanner.Store().Folders()->GetLast()));
+    scanner.ScanInThisThread();
+    ASSERT_EQ(scanner.LastError, QString());
+    scanner.SelectAllButByReceivedTime(false);
+    ASSERT_EQ(scanner.CheckedCount(), 2);
+    EXPECT_EQ(scanner.DeleteSelected(), 2);
+    EXPECT_TRUE(scanner.Store().ActionNote().contains(u"no UIDPLUS: 2 e-mail(s)"_s))
+        << scanner.Store().ActionNote().toStdString();
+    scanner.Disconnect(); // LOGOUT: the server writes its flags to the file names
+    QStringList inbox, trash;
+    for (const char* sub : {"/cur", "/new"}) {
+        inbox << QDir(server.Maildir() + QString::fromLatin1(sub)).entryList(QDir::Files);
+        trash << QDir(server.Maildir() + u"/.Trash"_s + QString::fromLatin1(sub)).entryList(QDir::Files);
+    }
+    EXPECT_EQ(trash.size(), 2) << trash.join(u' ').toStdString();
+    EXPECT_EQ(inbox.size(), 4) << inbox.join(u' ').toStdString(); // nothing expunged, the user's own too
+    EXPECT_EQ(inbox.filter(u"T"_s).size(), 3) << inbox.join(u' ').toStdString();
+}
+
 TEST_F(ImapStoreTest, CliScansAnAccountWithAPasswordFile) {
     QTemporaryDir dir;
     QFile password(dir.filePath(u"password"_s));
@@ -221,6 +369,15 @@ TEST_F(ImapStoreTest, CliScansAnAccountWithAPasswordFile) {
     EXPECT_EQ(out.count(u'\n'), 4) << out.toStdString(); // the header and the group of three
     EXPECT_TRUE(out.contains(u"1,tester@127.0.0.1\\Archive\\,"_s)) << out.toStdString();
     EXPECT_FALSE(out.contains(Server.Password()) || err.contains(Server.Password()));
+
+    // Without the fingerprint the certificate is refused, and the way to accept it is named.
+    p.start(QString::fromUtf8(KESTRIX_CLI_PATH),
+            {u"mail"_s, u"--imap"_s, u"tester@127.0.0.1:%1"_s.arg(Server.Port()), u"--starttls"_s,
+             u"--password-file"_s, password.fileName(), u"--settings"_s, dir.filePath(u"Kestrix.ini"_s)});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    const QString refused = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(refused.contains(u"--accept-fingerprint "_s + Server.Fingerprint())) << refused.toStdString();
 }
 
 } // namespace

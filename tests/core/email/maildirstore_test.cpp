@@ -1,12 +1,15 @@
 #include "email/maildirstore.h"
 #include "email/mutf7.h"
+#include "email/olscanner.h"
 #include "email/olscanthread.h"
 #include "support/tempdir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -196,6 +199,88 @@ TEST(MaildirStore, MoveNeverReplacesAFile) {
     ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
     EXPECT_EQ(moved.readAll(), mine);
     EXPECT_FALSE(QFileInfo::exists(f.Root + u"/new/9.x"_s));
+}
+
+QStringList Notes(const std::vector<TOlScanNote>& notes, const QString& root) {
+    QStringList out;
+    for (const TOlScanNote& n : notes)
+        out << QString(n.Where).remove(root) + u" | "_s + n.Why;
+    out.sort();
+    return out;
+}
+
+// Items that are no e-mails and a message the parser must not see are named, the rest is grouped.
+TEST(MaildirStore, ItemsThatAreNotEmailsAndAHostileMessageAreReportedAndTheScanGoesOn) {
+    TMaildirFixture f;
+    f.Add(u"cur"_s, u"1.a:2,S"_s, Message("Hello", "same"));
+    f.Add(u"cur"_s, u"2.a:2,S"_s, Message("Hello", "same"));
+    const QByteArray invite = "From: Ann <ann@x.org>\r\nTo: Bob <bob@x.org>\r\nSubject: Meet\r\n"
+                              "Content-Type: text/calendar; method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\n";
+    f.Add(u"cur"_s, u"3.cal:2,"_s, invite);
+    f.Add(u".Project/cur"_s, u"4.cal:2,"_s, invite);
+    f.Add(u"new"_s, u"5.empty"_s, "");
+    f.Add(u"new"_s, u"6.png"_s, QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    f.Add(u"cur"_s, u"7.deep:2,"_s,
+          "From: a@b\r\nCc: " + QByteArray("g: ").repeated(50'000) + "x@y" +
+              QByteArray(";").repeated(50'000) + "\r\nSubject: Hello\r\n\r\nsame\r\n");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(f.Root + u"/cur/8.fifo:2,"_s).constData(), 0600), 0);
+    f.Tree.symlink(f.Root + u"/cur/1.a:2,S"_s, u"Maildir/cur/9.link:2,"_s);
+    f.Tree.mkdir(u"Maildir/new/10.folder"_s);
+    const QStringList before = f.Snapshot();
+    auto run = Scan(f, {u""_s});
+    EXPECT_EQ(f.Snapshot(), before);
+    EXPECT_EQ(run->Thread.FItemsScanned, 2);
+    EXPECT_EQ(run->Rows, (QStringList{u"1 Mail\\ Hello"_s, u"1 Mail\\ Hello"_s}));
+    const TOlScanReport& r = run->Thread.Report;
+    EXPECT_EQ(
+        Notes(r.NotEmails, f.Root),
+        (QStringList{u"/.Project/cur/4.cal:2, | a meeting request, not an e-mail"_s,
+                     u"/cur/3.cal:2, | a meeting request, not an e-mail"_s,
+                     u"/cur/8.fifo:2, | a FIFO, not a message file"_s,
+                     u"/cur/9.link:2, | a symbolic link, not a message file"_s,
+                     u"/new/10.folder | a folder inside a message folder"_s,
+                     u"/new/5.empty | an empty file"_s, u"/new/6.png | not a message (no mail header)"_s}));
+    ASSERT_EQ(r.MessagesNotRead.size(), 1u);
+    EXPECT_EQ(r.MessagesNotRead[0].Where, f.Root + u"/cur/7.deep:2,"_s);
+    EXPECT_TRUE(r.MessagesNotRead[0].Why.contains(u"nests groups"_s))
+        << r.MessagesNotRead[0].Why.toStdString();
+    EXPECT_TRUE(r.FoldersNotRead.empty());
+}
+
+int WriteRaw(const QByteArray& path, const QByteArray& content) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    const ssize_t n = ::write(fd, content.constData(), std::size_t(content.size()));
+    ::close(fd);
+    return n == content.size() ? 0 : -1;
+}
+
+// Folder and file names in Latin-1 bytes: scanned, shown, and acted on by their exact bytes.
+TEST(MaildirStore, NamesThatAreNotUtf8AreActedOn) {
+    TMaildirFixture f;
+    const QByteArray root = QFile::encodeName(f.Root);
+    const QByteArray folder = root + "/.Caf\xe9";
+    for (const char* sub : {"", "/cur", "/new", "/tmp"})
+        ASSERT_EQ(::mkdir(QByteArray(folder + sub).constData(), 0700), 0);
+    ASSERT_EQ(WriteRaw(root + "/cur/1\xff.x:2,", Message("Same", "b")), 0);
+    ASSERT_EQ(WriteRaw(folder + "/cur/2\xfe.x:2,", Message("Same", "b")), 0);
+    ASSERT_EQ(WriteRaw(folder + "/cur/3\xfd.x:2,", Message("Same", "b")), 0);
+    TOlScanner scanner(f.Factory());
+    scanner.ScanOptions = 221;
+    scanner.AddScanFolder(f.Folder(u""_s));
+    scanner.ScanInThisThread();
+    ASSERT_EQ(scanner.LastError, QString());
+    ASSERT_EQ(scanner.Count(), 3);
+    EXPECT_EQ(scanner.Items(0).Folder->FolderPath, u"Mail\\"_s);
+    // The byte that is not UTF-8 shows as its stand-in U+DCE9 and goes back to the same byte.
+    EXPECT_EQ(scanner.Items(1).Folder->FolderPath, u"Mail\\Caf"_s + QChar(0xDCE9) + u"\\"_s);
+    scanner.SelectAllButByReceivedTime(false);
+    ASSERT_EQ(scanner.CheckedCount(), 2);
+    EXPECT_EQ(scanner.DeleteSelected(), 2);
+    EXPECT_EQ(::access(QByteArray(root + "/.Trash/cur/2\xfe.x:2,").constData(), F_OK), 0);
+    EXPECT_EQ(::access(QByteArray(root + "/.Trash/cur/3\xfd.x:2,").constData(), F_OK), 0);
+    EXPECT_EQ(::access(QByteArray(root + "/cur/1\xff.x:2,").constData(), F_OK), 0);
 }
 
 } // namespace

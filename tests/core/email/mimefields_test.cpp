@@ -16,10 +16,17 @@ QByteArray Crlf(QByteArray text) {
     return text.replace("\n", "\r\n");
 }
 
+struct TExpectedFields {
+    QString SenderName;
+    QString To;
+    QString Subject;
+    QString Body;
+};
+
 struct TMimeCase {
     const char* Name;
     QByteArray Message;
-    TMimeFields Expected;
+    TExpectedFields Expected;
 };
 
 class MimeCases : public ::testing::TestWithParam<TMimeCase> {};
@@ -59,7 +66,7 @@ const TMimeCase Cases[] = {
      "<html><head><title>T</title><style>p{x:1}</style></head><body><p>Hello&nbsp;<b>world</b> &amp; "
      "&lt;you&gt;</p><script>var a='<p>no</p>';</script><div>line  two<br>three</div><!-- <p>c</p> "
      "--></body></html>",
-     {u"a@b"_s, {}, {}, u"Hello\u00a0world & <you>\nline two\nthree"_s}},
+     {u"a@b"_s, {}, {}, u"Hello\u00a0world & <you>\r\nline two\r\nthree"_s}},
     {"MultipartAlternativeTakesThePlainPart",
      "From: a@b\nMIME-Version: 1.0\nContent-Type: multipart/alternative; boundary=XX\n\n--XX\n"
      "Content-Type: text/html\n\n<p>html</p>\n--XX\nContent-Type: text/plain; charset=utf-8\n\nplain "
@@ -101,6 +108,83 @@ TEST(MimeFields, LargeAttachmentIsNotReadIntoMemory) {
     // The peak resident size must not have grown by the attachment's 20 MB.
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 8 * 1024) << "kB";
 }
+
+// One text in the forms a store may give it: LF or CR LF as stored, and each transfer encoding as
+// a server sends it (base64 decodes to the line ends the sender encoded, quoted-printable and 8bit
+// keep those of the wire).
+TEST(MimeFields, LineEndsAndTransferEncodingsGiveOneBody) {
+    const QByteArray head = "From: a@b\nSubject: s\nMIME-Version: 1.0\n";
+    const QByteArray forms[] = {
+        head +
+            "Content-Type: text/plain; charset=windows-1252\nContent-Transfer-Encoding: quoted-printable\n\n"
+            "Caf=E9 line one\nline two=\n continued\n\nlast\n",
+        head + "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n" +
+            QByteArray("Caf\xc3\xa9 line one\nline two continued\n\nlast\n").toBase64() + "\n",
+        head + "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: base64\n\n" +
+            QByteArray("Caf\xc3\xa9 line one\r\nline two continued\r\n\r\nlast\r\n").toBase64() + "\n",
+        head + "Content-Type: text/plain; charset=utf-8\nContent-Transfer-Encoding: 8bit\n\n"
+               "Caf\xc3\xa9 line one\nline two continued\n\nlast\n",
+        head +
+            "Content-Type: text/plain; charset=utf-8\n\nCaf\xc3\xa9 line one\rline two continued\r\rlast\r",
+    };
+    const QString expected = u"Café line one\r\nline two continued\r\n\r\nlast\r\n"_s;
+    for (const QByteArray& form : forms) {
+        EXPECT_EQ(DecodeMessage(form).Body, expected) << form.toStdString();
+        EXPECT_EQ(DecodeMessage(Crlf(form)).Body, expected) << form.toStdString();
+    }
+}
+
+struct TKindCase {
+    const char* Name;
+    QByteArray Message;
+    TMessageKind Kind;
+};
+
+class MessageKinds : public ::testing::TestWithParam<TKindCase> {};
+
+TEST_P(MessageKinds, Kind) {
+    const TKindCase& c = GetParam();
+    const TMimeFields f = DecodeMessage(Crlf(c.Message));
+    EXPECT_EQ(int(f.Kind), int(c.Kind));
+    EXPECT_EQ(f.NotMailReason.isEmpty(), c.Kind == TMessageKind::Mail);
+}
+
+const QByteArray Ics =
+    "BEGIN:VCALENDAR\nMETHOD:REQUEST\nBEGIN:VEVENT\nSUMMARY:Meet\nEND:VEVENT\nEND:VCALENDAR\n";
+
+const TKindCase KindCases[] = {
+    {"Letter", "From: a@b\nSubject: s\n\nhi\n", TMessageKind::Mail},
+    {"HeaderOnly", "Subject: s\n", TMessageKind::Mail},
+    {"MboxFromLineAbove", "From a@b Mon Jan  1 00:00:00 2024\nFrom: a@b\n\nhi\n", TMessageKind::Mail},
+    {"CalendarFileAttachedToALetter",
+     "From: a@b\nContent-Type: multipart/mixed; boundary=XX\n\n--XX\nContent-Type: text/plain\n\nsee\n--XX\n"
+     "Content-Type: text/calendar; method=REQUEST\nContent-Disposition: attachment; filename=a.ics\n\n" +
+         Ics + "--XX--\n",
+     TMessageKind::Mail},
+    {"CalendarWithoutMethod", "From: a@b\nContent-Type: text/calendar\n\n" + Ics, TMessageKind::Mail},
+    {"TopLevelRequest", "From: a@b\nContent-Type: text/calendar; method=REQUEST; charset=utf-8\n\n" + Ics,
+     TMessageKind::Calendar},
+    {"RequestInAlternativeInMixed",
+     "From: a@b\nContent-Type: multipart/mixed; boundary=M\n\n--M\nContent-Type: multipart/alternative; "
+     "boundary=A\n\n--A\nContent-Type: text/plain\n\nYou are invited\n--A\nContent-Type: text/calendar; "
+     "method=\"REQUEST\"\n\n" +
+         Ics + "--A--\n--M\nContent-Type: application/ics; name=invite.ics\n\n" + Ics + "--M--\n",
+     TMessageKind::Calendar},
+    {"CancellationInAlternative",
+     "From: a@b\nContent-Type: multipart/alternative; boundary=A\n\n--A\nContent-Type: text/plain\n\nx\n--A\n"
+     "Content-Type: text/calendar; method=CANCEL\n\n" +
+         Ics + "--A--\n",
+     TMessageKind::Calendar},
+    {"Empty", "", TMessageKind::NotMessage},
+    {"Binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0", 20), TMessageKind::NotMessage},
+    {"TextWithoutHeader", "Dear Ann,\nthe report: attached.\n", TMessageKind::NotMessage},
+    {"HeaderOfNoMessage", "Name: value\nOther: x\n\nbody\n", TMessageKind::NotMessage},
+    {"BrokenHeaderLine", "From: a@b\nthis is no field\nSubject: s\n\nx\n", TMessageKind::NotMessage},
+    {"BlankLineFirst", "\nFrom: a@b\n\nx\n", TMessageKind::NotMessage},
+};
+
+INSTANTIATE_TEST_SUITE_P(Items, MessageKinds, ::testing::ValuesIn(KindCases),
+                         [](const auto& instance) { return std::string(instance.param.Name); });
 
 } // namespace
 } // namespace kestrix::email

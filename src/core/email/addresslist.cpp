@@ -1,0 +1,253 @@
+#include "email/addresslist.h"
+
+#include "email/encodedwords.h"
+
+#include <cstring>
+#include <QByteArray>
+
+namespace kestrix::email {
+
+namespace {
+
+bool IsWhite(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsSpecial(char c) {
+    return std::strchr("()<>[]:;@\\,.\"", c) != nullptr && c != '\0';
+}
+
+// The text up to the closing quote (escapes undone); at is past the opening quote and ends past
+// the closing one.
+QByteArray TakeQuoted(QByteArrayView raw, qsizetype& at) {
+    QByteArray out;
+    for (; at < raw.size(); ++at) {
+        const char c = raw[at];
+        if (c == '\\' && at + 1 < raw.size()) {
+            out += raw[++at];
+        } else if (c == '"') {
+            ++at;
+            break;
+        } else if (c != '\r' && c != '\n') {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A comment with its nested comments; at is past the opening parenthesis.
+QByteArray TakeComment(QByteArrayView raw, qsizetype& at) {
+    QByteArray out;
+    int depth = 1;
+    for (; at < raw.size() && depth > 0; ++at) {
+        const char c = raw[at];
+        if (c == '\\' && at + 1 < raw.size()) {
+            out += raw[++at];
+            continue;
+        }
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && --depth == 0)
+            continue;
+        out += c;
+    }
+    return out;
+}
+
+QByteArray TakeUntil(QByteArrayView raw, qsizetype& at, char end) {
+    const qsizetype start = at;
+    while (at < raw.size() && raw[at] != end)
+        ++at;
+    const QByteArray out = raw.sliced(start, at - start).toByteArray();
+    if (at < raw.size())
+        ++at;
+    return out;
+}
+
+struct TMailboxBuilder {
+    QByteArray Phrase; // words separated by one space, for RFC 2047 decoding
+    QByteArray Spec;   // the same words without spaces, with "@" and ".": an addr-spec
+    QByteArray Angle;
+    QByteArray Comment;
+    bool HasAngle = false;
+
+    void Word(const QByteArray& word) {
+        if (!Phrase.isEmpty())
+            Phrase += ' ';
+        Phrase += word;
+        Spec += word;
+    }
+    void Flush(std::vector<TMailAddress>& out) {
+        TMailAddress a;
+        if (HasAngle) {
+            // An obsolete source route ("<@relay:user@host>") is not part of the address.
+            const qsizetype colon = Angle.lastIndexOf(':');
+            a.Address = QString::fromUtf8(Angle.mid(colon + 1).trimmed());
+            a.Name = DecodeHeaderText(Phrase).trimmed();
+        } else {
+            a.Address = QString::fromUtf8(Spec.trimmed());
+            a.Name = DecodeHeaderText(Comment).trimmed();
+        }
+        if (!a.Address.isEmpty() || !a.Name.isEmpty())
+            out.push_back(std::move(a));
+        *this = {};
+    }
+};
+
+bool IsAddressHeader(QByteArray name) {
+    name = name.trimmed().toLower();
+    if (name.startsWith("resent-"))
+        name = name.mid(7);
+    for (const char* known :
+         {"from", "to", "cc", "bcc", "reply-to", "sender", "return-path", "disposition-notification-to",
+          "mail-followup-to", "mail-reply-to", "errors-to"})
+        if (name == known)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::vector<TMailAddress> ParseAddressList(QByteArrayView raw) {
+    std::vector<TMailAddress> out;
+    TMailboxBuilder box;
+    qsizetype at = 0;
+    TUnclosedRun unclosed;
+    while (at < raw.size()) {
+        const char c = raw[at];
+        if (IsWhite(c)) {
+            ++at;
+        } else if (c == '"') {
+            ++at;
+            const QByteArray text = TakeQuoted(raw, at);
+            if (!box.Phrase.isEmpty())
+                box.Phrase += ' ';
+            box.Phrase += text;
+            box.Spec += '"' + text + '"';
+        } else if (c == '(') {
+            ++at;
+            box.Comment = TakeComment(raw, at);
+        } else if (c == '<') {
+            ++at;
+            box.Angle = TakeUntil(raw, at, '>');
+            box.HasAngle = true;
+        } else if (c == '[') {
+            ++at;
+            box.Spec += '[' + TakeUntil(raw, at, ']') + ']';
+        } else if (c == ',' || c == ';') {
+            ++at;
+            box.Flush(out);
+        } else if (c == ':') {
+            // A group's name is not a mailbox; its members follow.
+            ++at;
+            box = {};
+        } else if (c == '@' || c == '.') {
+            ++at;
+            box.Spec += c;
+            if (c == '.')
+                box.Phrase += c;
+        } else if (const qsizetype word = EncodedWordLength(raw, at, unclosed); word > 0) {
+            // Whole, even when a lenient writer left a comma or a quote inside it.
+            box.Word(raw.sliced(at, word).toByteArray());
+            at += word;
+        } else {
+            const qsizetype start = at;
+            while (at < raw.size() && !IsWhite(raw[at]) && !IsSpecial(raw[at]) &&
+                   EncodedWordLength(raw, at, unclosed) == 0)
+                ++at;
+            if (at == start)
+                ++at; // a stray closing bracket or backslash
+            else
+                box.Word(raw.sliced(start, at - start).toByteArray());
+        }
+    }
+    box.Flush(out);
+    return out;
+}
+
+void TNestingGuard::Feed(QByteArrayView bytes) {
+    while (!bytes.isEmpty() && !FExceeded) {
+        if (FAtLineStart) {
+            // Collect the line's first bytes until its field name (or its end) shows.
+            qsizetype take = 0;
+            while (take < bytes.size() && bytes[take] != ':' && bytes[take] != '\n' &&
+                   FLineStart.size() + take < 80)
+                ++take;
+            const bool decided = take < bytes.size();
+            FLineStart += bytes.first(take).toByteArray();
+            bytes = bytes.sliced(take);
+            if (!decided && FLineStart.size() < 80)
+                return;
+            const bool newField = StartLine(FLineStart, !bytes.isEmpty() && bytes[0] == ':');
+            FLineStart.clear();
+            FAtLineStart = false;
+            if (newField && !bytes.isEmpty() && bytes[0] == ':')
+                bytes = bytes.sliced(1); // the field's own colon
+            if (!FInAddress) {
+                const qsizetype end = bytes.indexOf('\n');
+                if (end < 0)
+                    return;
+                bytes = bytes.sliced(end + 1);
+                FAtLineStart = true;
+                continue;
+            }
+        }
+        if (!FInAddress) {
+            const qsizetype end = bytes.indexOf('\n');
+            if (end < 0)
+                return;
+            bytes = bytes.sliced(end + 1);
+            FAtLineStart = true;
+            continue;
+        }
+        const qsizetype end = bytes.indexOf('\n');
+        Scan(end < 0 ? bytes : bytes.first(end + 1));
+        if (end < 0)
+            return;
+        bytes = bytes.sliced(end + 1);
+        FAtLineStart = true;
+    }
+}
+
+bool TNestingGuard::StartLine(QByteArrayView line, bool colonFollows) {
+    if (!line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
+        if (FInAddress) // a continuation: the field goes on as it was
+            Scan(line);
+        return false;
+    }
+    FInAddress = false;
+    if (!colonFollows || line.isEmpty() || !IsAddressHeader(line.toByteArray()))
+        return false;
+    FInAddress = true;
+    FQuoted = FEscaped = false;
+    FComment = FGroups = 0;
+    return true;
+}
+
+void TNestingGuard::Scan(QByteArrayView bytes) {
+    for (const char c : bytes) {
+        if (FEscaped) {
+            FEscaped = false;
+        } else if (c == '\\') {
+            FEscaped = true;
+        } else if (FQuoted) {
+            FQuoted = c != '"';
+        } else if (c == '"' && FComment == 0) {
+            FQuoted = true;
+        } else if (c == '(') {
+            ++FComment;
+        } else if (c == ')') {
+            FComment = std::max(0, FComment - 1);
+        } else if (FComment == 0 && c == ':') {
+            ++FGroups;
+        } else if (FComment == 0 && c == ';') {
+            FGroups = std::max(0, FGroups - 1);
+        }
+        if (FGroups > MaxDepth || FComment > MaxDepth) {
+            FExceeded = true;
+            return;
+        }
+    }
+}
+
+} // namespace kestrix::email
