@@ -1,5 +1,7 @@
+#include "platform/dostime.h"
 #include "results/resultlist.h"
 
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace kestrix {
@@ -56,6 +58,33 @@ struct Fixture {
         return bands;
     }
 };
+
+// The list shows the time the file system keeps, to the second: 02:02:05.7 is not the DOS 02:02:04.
+TEST(FileTimeText, ShowsTheRealSecondAndYearsPastTheDosRange) {
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    std::tm local{};
+    local.tm_year = 121;
+    local.tm_mon = 2;
+    local.tm_mday = 4;
+    local.tm_hour = 2;
+    local.tm_min = 2;
+    local.tm_sec = 5;
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    TFileInfoType file;
+    file.Time = UnixTimeToDosDateTime(seconds);
+    file.MTimeNs = std::int64_t{seconds} * 1'000'000'000 + 700'000'000;
+    EXPECT_EQ(FileTimeText(file, us), u"3/4/21 2:02:05 AM");
+    EXPECT_EQ(ResultCellText(ScanState(), file, TKSXColumn::ecLastModified), FileTimeText(file));
+    file.MTimeNs = TFileInfoType::NoMTime;
+    EXPECT_EQ(FileTimeText(file, us), u"3/4/21 2:02:04 AM") << "only the DOS value is known";
+
+    local.tm_year = 250; // 2150: past the last DOS year
+    file.MTimeNs = std::int64_t{std::mktime(&local)} * 1'000'000'000;
+    EXPECT_EQ(FileTimeText(file, us), u"3/4/50 2:02:05 AM");
+    file.MTimeNs = -1; // the last nanosecond of 1969, UTC
+    EXPECT_FALSE(FileTimeText(file, us).isEmpty());
+}
 
 TEST(FileDateToText, LocaleDateAndTimeOrHexForInvalidValues) {
     const QLocale us(QLocale::English, QLocale::UnitedStates);
