@@ -428,7 +428,7 @@ void ActionTests::deleteKeyDeletesTheFocusedFile() {
     QTest::keyClick(w.Form->AdvListView1, Qt::Key_Delete);
     QVERIFY(w.Idle());
     QCOMPARE(script.Seen.first(), u"DeleteForm: Remove Duplicate Files"_s);
-    QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 1 of 1 files were deleted."_s);
+    QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 1 of 1 file was deleted."_s);
     QVERIFY(!w.Exists(u"data/c/song.mp3"_s) && w.Exists(u"trash/files/song.mp3"_s));
     QVERIFY(w.Resolved(u"c/song.mp3"_s));
     QVERIFY(w.Form->UndoLastActionButton->isEnabled());
