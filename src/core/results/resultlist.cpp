@@ -1,5 +1,6 @@
 #include "results/resultlist.h"
 
+#include "platform/quoting.h"
 #include "scan/filetime.h"
 #include "scan/sizetext.h"
 
@@ -68,9 +69,9 @@ QString ResultCellText(const ScanState& state, const TFileInfoType& file, TKSXCo
     const TAudioInfo& tags = file.AudioInfo.get();
     switch (column) {
     case TKSXColumn::ecFileName:
-        return file.Name;
+        return QuoteName(file.Name);
     case TKSXColumn::ecFilePath:
-        return state.PathTable[static_cast<std::size_t>(file.PathInd)];
+        return QuoteName(state.PathTable[static_cast<std::size_t>(file.PathInd)]);
     case TKSXColumn::ecDupGroup:
         return QString::number(file.DuplicateNum);
     case TKSXColumn::ecFileSize:

@@ -23,7 +23,7 @@ QString TimeFieldsText(const TTimeFields& fields, const QLocale& locale);
 // has only a DOS date/time shows that.
 QString FileTimeText(const TFileInfoType& file, const QLocale& locale = QLocale());
 
-// The text of one cell of a file row.
+// The text of one cell of a file row; names and folders as QuoteName shows them.
 QString ResultCellText(const ScanState& state, const TFileInfoType& file, TKSXColumn column);
 
 // The file shown in a row of the result list.

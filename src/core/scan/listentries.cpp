@@ -3,11 +3,56 @@
 #include "platform/direntries.h"
 #include "platform/dostime.h"
 #include "platform/filenames.h"
+#include "platform/quoting.h"
 
+#include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 
 namespace kestrix {
+
+namespace {
+
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Opens a folder as open(2) would, links followed, but a piece shorter than PATH_MAX at a time from
+// the folder reached so far: the walk finds and writes longer paths, and a list of them must load.
+TUniqueFd OpenListedFolder(const QByteArray& folder) {
+    if (folder.size() < PATH_MAX)
+        return TUniqueFd(::open(folder.constData(), FolderFlags));
+    TUniqueFd dir;
+    qsizetype start = 0;
+    while (start < folder.size()) {
+        qsizetype end = folder.size();
+        if (end - start >= PATH_MAX)
+            end = folder.lastIndexOf('/', start + PATH_MAX - 1);
+        if (end <= start) {
+            errno = ENAMETOOLONG;
+            return {};
+        }
+        const QByteArray piece = folder.mid(start, end - start);
+        TUniqueFd next(::openat(dir.valid() ? dir.get() : AT_FDCWD, piece.constData(), FolderFlags));
+        if (!next.valid())
+            return {};
+        dir = std::move(next);
+        start = end + 1;
+        while (start < folder.size() && folder[start] == '/')
+            ++start; // "a//b": the next piece must not read as an absolute path
+    }
+    return dir;
+}
+
+} // namespace
+
+QString ListLineText(const QByteArray& line) {
+    const QString text = DecodeFileName(line.toStdString());
+    if (text.startsWith(u'\'') || text.startsWith(u"$'")) {
+        if (const std::optional<QString> quoted = UnquoteName(text); quoted && quoted->startsWith(u'/'))
+            return *quoted;
+    }
+    return text;
+}
 
 TFileInfoType* TListedFiles::Take(const QString& path) {
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -18,7 +63,7 @@ TFileInfoType* TListedFiles::Take(const QString& path) {
     if (folder.size() > 1)
         folder.chop(1);
     // Links in the folder part are the user's own words and are followed; the file is not.
-    TUniqueFd fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    TUniqueFd fd = OpenListedFolder(folder);
     if (!fd.valid()) {
         if (!MeansChanged(errno))
             FState.Errors.Add(TScanError::TKind::FolderNotRead, folderText, ErrorText(errno));

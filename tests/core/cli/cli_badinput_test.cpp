@@ -266,7 +266,8 @@ TEST_F(CliRawTest, ArgumentsThatAreNoUtf8NameTheFilesTheyAre) {
 
     const RawRun fromList = Run({"scan", "--settings", settings, "--list-file", list, "--format", "csv"});
     EXPECT_EQ(fromList.ExitCode, 0) << fromList.Err.toStdString();
-    EXPECT_TRUE(fromList.Out.contains(fileB)) << fromList.Out.toStdString();
+    EXPECT_TRUE(fromList.Out.contains(quoted))
+        << "CSV shows the name as text does: " << fromList.Out.toStdString();
 
     // QTemporaryDir cannot remove names that are no UTF-8.
     if (DIR* dir = ::opendir(logDir.constData())) {
