@@ -143,8 +143,10 @@ int Scan(const TScanCommand& cmd, TOutput& out, const TSonveraBinding& tags) {
     StopFlag = nullptr;
     EndSearch(state, openLog);
     if (outcome.InvalidListLines > 0)
-        PrintError(u"Note: %1 line(s) of the list file hold a NUL byte and were passed over."_s.arg(
-            outcome.InvalidListLines));
+        PrintError(outcome.InvalidListLines == 1
+                       ? u"Note: 1 line of the list file holds a NUL byte and was passed over."_s
+                       : u"Note: %1 lines of the list file hold a NUL byte and were passed over."_s.arg(
+                             outcome.InvalidListLines));
     TSearchOutcome shown = outcome;
     ApplySelectRules(state, cmd, shown);
     if (!Output(state, shown, cmd, out))

@@ -502,7 +502,9 @@ void ActionTests::actionWindowsFollowTheLanguage() {
     QCOMPARE(form->FileActions()->RenameForm()->windowTitle(), u"Doppelte Dateien umbenennen"_s);
     QCOMPARE(form->FileActions()->RenameForm()->MainLabel->text(), LocalText("RenameWithPrefix"));
     QCOMPARE(actions::FinalReportText(actions::TActionKind::Move, 2, 3),
-             LocalText("NumberOfFilesMoved").replace(u"%d von %d"_s, u"2 von 3"_s));
+             FormatText(LocalText("NumberOfFilesMoved"), {u"2"_s, u"3"_s}));
+    QCOMPARE(actions::FinalReportText(actions::TActionKind::Move, 1, 1),
+             u"1 von 1 Datei wurde in den gewählten Ordner verschoben."_s);
 }
 
 std::unique_ptr<QObject> MakeActionTests() {

@@ -362,7 +362,7 @@ TEST_F(CliRawTest, UsageMistakesGetAnswers) {
                                            Bytes(tree.path(u"b.txt"_s)) + "\n"));
     const RawRun nul = Run({"scan", "--settings", settings, "--list-file", nulList});
     EXPECT_EQ(nul.ExitCode, 0) << nul.Err.toStdString();
-    EXPECT_TRUE(nul.Err.contains(u"Note: 1 line(s) of the list file hold a NUL byte"_s))
+    EXPECT_TRUE(nul.Err.contains(u"Note: 1 line of the list file holds a NUL byte"_s))
         << nul.Err.toStdString();
     EXPECT_TRUE(nul.Out.contains("Files scanned: 1\n")) << nul.Out.toStdString();
 
