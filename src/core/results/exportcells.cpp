@@ -46,15 +46,18 @@ void TFileDateTexts::Append(QByteArray& line, std::int32_t dosDateTime) {
 }
 
 void TFileDateTexts::Append(QByteArray& line, const TFileInfoType& file) {
-    const TTimeFields f = LocalFileTime(file);
+    const TTimeFields f = FLocalTimes(file);
     const QDate date(f.Year, f.Month, f.Day);
     if (!date.isValid() || !QTime::isValid(f.Hour, f.Minute, f.Second)) {
         line += FileTimeText(file, FLocale).toUtf8();
         return;
     }
-    QByteArray& dateText = FDates[(std::int64_t{f.Year} * 16 + f.Month) * 32 + f.Day];
-    if (dateText.isEmpty())
+    const std::int64_t key = (std::int64_t{f.Year} * 16 + f.Month) * 32 + f.Day;
+    auto& [dateKey, dateText] = FDates[static_cast<std::size_t>(key) & (FDates.size() - 1)];
+    if (dateKey != key) {
+        dateKey = key;
         dateText = FLocale.toString(date, QLocale::ShortFormat).toUtf8();
+    }
     line += dateText;
     const int second = (f.Hour * 60 + f.Minute) * 60 + f.Second;
     if (second == 0)

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "scan/columns.h"
+#include "scan/filetime.h"
 #include "scan/scanstate.h"
 
 #include <QByteArray>
 #include <QLocale>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kestrix {
@@ -22,8 +23,11 @@ public:
 private:
     QLocale FLocale;
     QString FTimeFormat;
-    std::unordered_map<std::int64_t, QByteArray> FDates; // by year, month and day
-    std::vector<QByteArray> FTimes;                      // by second of the day; empty: not made yet
+    TLocalFileTimes FLocalTimes;
+    // Direct-mapped by year, month and day: 128 years of dates have a slot each.
+    std::vector<std::pair<std::int64_t, QByteArray>> FDates =
+        std::vector<std::pair<std::int64_t, QByteArray>>(1 << 16, {-1, {}});
+    std::vector<QByteArray> FTimes; // by second of the day; empty: not made yet
 };
 
 // The cell values of a file row in an export, appended as UTF-8.

@@ -4,6 +4,7 @@
 #include "scan/filerecords.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace kestrix {
 
@@ -14,5 +15,22 @@ std::int64_t FileTimeNs(const TFileInfoType& file);
 
 // The local date and time of day, to the second, that the list and the exports show.
 TTimeFields LocalFileTime(const TFileInfoType& file);
+
+// LocalFileTime for many files: the zone's offset is looked up once per day (UTC) and kept when it
+// is the same at both ends of that day, the fields then computed; a day with a change asks the
+// system for each file. The system's look-up was a third of a million-row export.
+class TLocalFileTimes {
+public:
+    TTimeFields operator()(const TFileInfoType& file);
+
+private:
+    static constexpr std::int64_t Mixed = INT64_MIN; // the offset changes within the day
+    struct TDayOffset {
+        std::int64_t Day = INT64_MIN; // UTC day the slot holds; none yet
+        std::int64_t Offset = Mixed;  // seconds east of UTC
+    };
+    // Direct-mapped by day: 179 years of days have a slot each.
+    std::vector<TDayOffset> FOffsets = std::vector<TDayOffset>(1 << 16);
+};
 
 } // namespace kestrix

@@ -1,5 +1,6 @@
 #include "platform/dostime.h"
 #include "results/resultlist.h"
+#include "scan/filetime.h"
 
 #include <ctime>
 #include <gtest/gtest.h>
@@ -84,6 +85,36 @@ TEST(FileTimeText, ShowsTheRealSecondAndYearsPastTheDosRange) {
     EXPECT_EQ(FileTimeText(file, us), u"3/4/50 2:02:05 AM");
     file.MTimeNs = -1; // the last nanosecond of 1969, UTC
     EXPECT_FALSE(FileTimeText(file, us).isEmpty());
+}
+
+// The exports' per-day cache of the zone's offset gives what the system gives, across changes of
+// the offset by an hour and by half an hour, and before 1970.
+TEST(FileTimeText, ExportTimesEqualTheSystemsAcrossZoneChanges) {
+    const QByteArray savedTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    for (const char* zone : {"UTC", "Europe/Berlin", "Australia/Lord_Howe", "America/St_Johns"}) {
+        qputenv("TZ", zone);
+        ::tzset();
+        TLocalFileTimes times;
+        const std::int64_t starts[] = {1'679'792'400, 1'698'541'200, 1'680'361'200,
+                                       1'696'087'800, 1'678'599'000, -86'400 * 365};
+        for (const std::int64_t start : starts) {
+            for (std::int64_t step = -7200; step <= 7200; step += 97) {
+                TFileInfoType file;
+                file.MTimeNs = (start + step) * 1'000'000'000 + 123;
+                const TTimeFields a = times(file);
+                const TTimeFields b = LocalFileTime(file);
+                EXPECT_TRUE(a.Year == b.Year && a.Month == b.Month && a.Day == b.Day && a.Hour == b.Hour &&
+                            a.Minute == b.Minute && a.Second == b.Second)
+                    << zone << " at " << start + step;
+            }
+        }
+    }
+    if (hadTz)
+        qputenv("TZ", savedTz);
+    else
+        qunsetenv("TZ");
+    ::tzset();
 }
 
 TEST(FileDateToText, LocaleDateAndTimeOrHexForInvalidValues) {
