@@ -1,3 +1,4 @@
+#include "core/compare/contentfixture.h"
 #include "platform/filenames.h"
 #include "scan/listfile.h"
 #include "support/folderchain.h"
@@ -74,6 +75,15 @@ TEST(ListFile, TakesPathsLongerThanPathMax) {
     EXPECT_EQ(state.FoundFiles[1].Size, 4);
     EXPECT_EQ(state.FoundFiles[2].Size, 1);
     EXPECT_TRUE(state.Errors.List().empty());
+
+    // The comparison reads them through the same pieces: one group of the two deep files.
+    TSearchOptions o = ContentOptions({}, TCompareMode::cmCRC32);
+    o.ListFile = listPath;
+    ContentRun run;
+    Search(run, o, tree.root());
+    ASSERT_EQ(run.Groups.size(), 1u) << "files not read: " << run.State.Errors.List().size();
+    EXPECT_EQ(run.Groups[0].Files.size(), 2);
+    EXPECT_TRUE(run.State.Errors.List().empty());
 }
 
 TEST(ListFile, AMissingListFileRaises) {
