@@ -2,6 +2,7 @@
 // A result as a content comparison leaves it, for the benchmarks: groups of 2 to 4 files, largest
 // sizes first, the files of a group in different folders, names of a photo and document library.
 
+#include "platform/dostime.h"
 #include "scan/scanstate.h"
 
 #include <algorithm>
@@ -49,6 +50,10 @@ inline void MakeResult(ScanState& state, std::size_t rows, std::uint32_t seed, s
                              1 + static_cast<int>(below(28)), static_cast<int>(below(24)),
                              static_cast<int>(below(60)));
             f.Crc32 = rng();
+            // The walk's own time, within the two seconds of the DOS value, taken from the checksum
+            // so that the random sequence (and the result) stays that of earlier runs.
+            f.MTimeNs = DosDateTimeToUnixTime(static_cast<std::uint32_t>(f.Time)) * 1'000'000'000 +
+                        f.Crc32 % 2'000'000'000;
             if (resolvedOneIn > 0)
                 f.Deleted = below(resolvedOneIn) == 0;
         }

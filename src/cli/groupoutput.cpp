@@ -2,6 +2,7 @@
 
 #include "cli/quoting.h"
 #include "platform/filenames.h"
+#include "results/exportlist.h"
 
 #include <charconv>
 #include <iterator>
@@ -50,8 +51,9 @@ QByteArray CrcText(std::uint32_t crc) {
     return QByteArray(text, sizeof text);
 }
 
-QByteArray PathBytes(const ScanState& state, const TFileInfoType& file) {
-    return EncodeFileName(state.FullPath(file));
+// As the text output shows it: a byte that is no UTF-8 or a control character quoted.
+QByteArray PathText(const ScanState& state, const TFileInfoType& file) {
+    return QuoteName(state.FullPath(file)).toUtf8();
 }
 
 // Paths as JSON strings. A result lists each folder's files scattered over its groups, so the
@@ -98,18 +100,19 @@ QByteArray DurationText(double seconds) {
 }
 
 void WriteTagsText(TWriter& w, const TAudioInfo& t) {
-    w << "    Title: " << t.Title << " | Artist: " << t.Artist << " | Album: " << t.Album
-      << " | Track: " << std::int64_t{t.Track} << " | Year: " << t.Year << " | Genre: " << t.Genre
+    w << "    Title: " << QuoteName(t.Title) << " | Artist: " << QuoteName(t.Artist)
+      << " | Album: " << QuoteName(t.Album) << " | Track: " << std::int64_t{t.Track}
+      << " | Year: " << QuoteName(t.Year) << " | Genre: " << QuoteName(t.Genre)
       << " | Duration: " << DurationText(t.Duration) << " s | Bit rate: " << std::int64_t{t.BitRate}
       << " kbps\n";
 }
 
 void WriteTagsCsv(TWriter& w, const TAudioInfo& t) {
     for (const QString* text : {&t.Title, &t.Artist, &t.Album})
-        w << "," << CsvCell(text->toUtf8());
+        w << "," << CsvCell(QuoteName(*text).toUtf8());
     w << "," << std::int64_t{t.Track};
     for (const QString* text : {&t.Year, &t.Genre})
-        w << "," << CsvCell(text->toUtf8());
+        w << "," << CsvCell(QuoteName(*text).toUtf8());
     w << "," << DurationText(t.Duration) << "," << std::int64_t{t.BitRate};
 }
 
@@ -165,7 +168,7 @@ void WriteCsv(TWriter& w, const ScanState& state) {
     w << ",selected\r\n";
     ForEachRow(state, [&](const TFileInfoType& file, bool) {
         w << std::int64_t{file.DuplicateNum} << "," << std::int64_t{file.Size} << ","
-          << (ShowsCrc(state) ? CrcText(file.Crc32) : QByteArray()) << "," << CsvCell(PathBytes(state, file));
+          << (ShowsCrc(state) ? CrcText(file.Crc32) : QByteArray()) << "," << CsvCell(PathText(state, file));
         if (ShowsTags(state))
             WriteTagsCsv(w, file.AudioInfo.get());
         w << "," << (file.Selected ? "1" : "0") << "\r\n";
@@ -303,7 +306,7 @@ void AppendJsonString(QByteArray& out, QStringView text) {
 
 QByteArray CsvCell(const QByteArray& text) {
     QByteArray cell = text;
-    if (!cell.isEmpty() && QByteArrayView("=+-@").contains(cell.front()))
+    if (NeedsCsvGuard(cell))
         cell.prepend('\'');
     if (cell.contains(',') || cell.contains('"') || cell.contains('\n') || cell.contains('\r')) {
         cell.replace("\"", "\"\"");

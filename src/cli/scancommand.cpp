@@ -79,41 +79,42 @@ void ApplySelectRules(ScanState& state, const TScanCommand& cmd, TSearchOutcome&
 }
 
 void WriteOutput(TByteSink& sink, const ScanState& state, const TSearchOutcome& outcome,
-                 const TScanCommand& cmd, std::int64_t& leftOut) {
+                 const TScanCommand& cmd, TExportCounts& counts) {
     TExportView view;
     view.Columns = cmd.ExportColumns;
     view.IncludeFolders = cmd.Options.Directories;
     view.DuplicatePanelText = outcome.DuplicateText;
+    view.SelectionMarks = true; // as the printed CSV and JSON carry them
     // A file gets the window's exports; standard output keeps the readable text and CSV.
     const bool toFile = !cmd.Output.isEmpty();
     if (cmd.Format == TOutputFormat::Html)
-        leftOut = WriteExport(sink, TExportFormat::Html, state, view);
+        counts = WriteExport(sink, TExportFormat::Html, state, view);
     else if (toFile && cmd.Format == TOutputFormat::Text)
-        leftOut = WriteExport(sink, TExportFormat::Text, state, view);
+        counts = WriteExport(sink, TExportFormat::Text, state, view);
     else if (toFile && cmd.Format == TOutputFormat::Csv)
-        leftOut = WriteExport(sink, TExportFormat::Csv, state, view);
+        counts = WriteExport(sink, TExportFormat::Csv, state, view);
     else
         WriteGroups(sink, state, outcome, cmd.Format);
 }
 
 // Every write is checked: a failure is reported and ends with an error status.
 bool Output(const ScanState& state, const TSearchOutcome& outcome, const TScanCommand& cmd, TOutput& stdOut) {
-    std::int64_t leftOut = 0;
+    TExportCounts counts;
     bool ok = true;
     if (cmd.Output.isEmpty()) {
         // Standard output is closed and its failure reported by main.
-        WriteOutput(stdOut, state, outcome, cmd, leftOut);
+        WriteOutput(stdOut, state, outcome, cmd, counts);
         ok = !stdOut.Failed();
     } else {
         TAtomicFileWriter out(cmd.Output);
-        WriteOutput(out, state, outcome, cmd, leftOut);
+        WriteOutput(out, state, outcome, cmd, counts);
         if (!out.Commit()) {
             PrintError(u"Cannot write the results: %1"_s.arg(out.Error()));
             ok = false;
         }
     }
-    if (leftOut > 0)
-        PrintError(u"Note: %1 files whose path holds a line break are not in the list."_s.arg(leftOut));
+    if (counts.NamesQuoted > 0)
+        PrintError(u"Note: "_s + QuotedNamesNote(counts.NamesQuoted));
     return ok;
 }
 
@@ -143,8 +144,10 @@ int Scan(const TScanCommand& cmd, TOutput& out, const TSonveraBinding& tags) {
     StopFlag = nullptr;
     EndSearch(state, openLog);
     if (outcome.InvalidListLines > 0)
-        PrintError(u"Note: %1 line(s) of the list file hold a NUL byte and were passed over."_s.arg(
-            outcome.InvalidListLines));
+        PrintError(outcome.InvalidListLines == 1
+                       ? u"Note: 1 line of the list file holds a NUL byte and was passed over."_s
+                       : u"Note: %1 lines of the list file hold a NUL byte and were passed over."_s.arg(
+                             outcome.InvalidListLines));
     if (outcome.OverlongListLines > 0)
         PrintError(u"Note: %1 line(s) of the list file are longer than %2 bytes and were passed over."_s
                        .arg(outcome.OverlongListLines)

@@ -90,7 +90,9 @@ int RunUndoCommand(QStringList args, TOutput& out) {
     for (const actions::TUndoItem& item : report.Items)
         out.Line(item.Restored ? u"restored  %1"_s.arg(QuoteName(item.Path))
                                : u"failed    %1: %2"_s.arg(QuoteName(item.Path), item.Reason));
-    out.Line(u"%1 of %2 files were restored."_s.arg(report.Restored).arg(report.Items.size()));
+    out.Line(u"%1 of %2 %3 restored."_s.arg(report.Restored)
+                 .arg(report.Items.size())
+                 .arg(report.Items.size() == 1 ? u"file was"_s : u"files were"_s));
     return interrupts.ExitCode(report.Failed > 0 || !report.Error.isEmpty() ? ExitBadInput : ExitOk);
 }
 

@@ -435,7 +435,7 @@ void ActionTests::deleteKeyDeletesTheFocusedFile() {
     QTest::keyClick(w.Form->AdvListView1, Qt::Key_Delete);
     QVERIFY(w.Idle());
     QCOMPARE(script.Seen.first(), u"DeleteForm: Remove Duplicate Files"_s);
-    QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 1 of 1 files were deleted."_s);
+    QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 1 of 1 file was deleted."_s);
     QVERIFY(!w.Exists(u"data/c/song.mp3"_s) && w.Exists(u"trash/files/song.mp3"_s));
     QVERIFY(w.Resolved(u"c/song.mp3"_s));
     QVERIFY(w.Form->UndoLastActionButton->isEnabled());
@@ -509,7 +509,9 @@ void ActionTests::actionWindowsFollowTheLanguage() {
     QCOMPARE(form->FileActions()->RenameForm()->windowTitle(), u"Doppelte Dateien umbenennen"_s);
     QCOMPARE(form->FileActions()->RenameForm()->MainLabel->text(), LocalText("RenameWithPrefix"));
     QCOMPARE(actions::FinalReportText(actions::TActionKind::Move, 2, 3),
-             LocalText("NumberOfFilesMoved").replace(u"%d von %d"_s, u"2 von 3"_s));
+             FormatText(LocalText("NumberOfFilesMoved"), {u"2"_s, u"3"_s}));
+    QCOMPARE(actions::FinalReportText(actions::TActionKind::Move, 1, 1),
+             u"1 von 1 Datei wurde in den gewählten Ordner verschoben."_s);
 }
 
 // Yes to the guard: then the action's own dialog and its confirmation, and the action runs.

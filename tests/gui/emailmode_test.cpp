@@ -202,7 +202,7 @@ private Q_SLOTS:
             ModalAnswer report([](QWidget* w) { ClickButton(w, QMessageBox::Ok); });
             form->DeleteSelectedButton->click();
             QCOMPARE(confirm.Text(), u"Do you really want to delete 1 file(s)?"_s);
-            QCOMPARE(report.Text(), u"1 of 1 files were deleted."_s);
+            QCOMPARE(report.Text(), u"1 of 1 file was deleted."_s);
         }
         QCOMPARE(Files(tree.path(u"mail/.Trash/cur"_s)), QStringList{u"2.host:2,S"_s});
         QVERIFY(Files(tree.path(u"mail/.Project/cur"_s)) == QStringList{u"4.host:2,"_s});
@@ -380,7 +380,7 @@ private Q_SLOTS:
             BoxAnswer confirm;
             BoxAnswer report;
             form->DeleteSelectedButton->click();
-            QCOMPARE(report.Text, u"1 of 1 files were deleted."_s);
+            QCOMPARE(report.Text, u"1 of 1 file was deleted."_s);
         }
         const auto messagesIn = [&](const QString& folder) {
             return Files(server.Maildir() + folder + u"/cur"_s).size() +

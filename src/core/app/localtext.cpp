@@ -4,15 +4,43 @@
 
 namespace kestrix {
 
+using namespace Qt::StringLiterals;
+
 QString LocalText(const char* constName) {
     return LanguageManager().ConstantText(QString::fromUtf8(constName));
 }
+
+namespace {
+
+// "{one|many}" at i: the length of the choice and the form that fits the count, or 0.
+qsizetype NumberChoice(const QString& pattern, qsizetype i, const QString& count, QString& chosen) {
+    const qsizetype bar = pattern.indexOf(u'|', i + 1);
+    const qsizetype end = pattern.indexOf(u'}', i + 1);
+    const qsizetype nested = pattern.indexOf(u'{', i + 1);
+    if (bar < 0 || end < bar || (nested >= 0 && nested < end))
+        return 0;
+    chosen =
+        count.trimmed() == u"1" ? pattern.sliced(i + 1, bar - i - 1) : pattern.sliced(bar + 1, end - bar - 1);
+    return end - i + 1;
+}
+
+} // namespace
 
 QString FormatText(const QString& pattern, const QStringList& args) {
     QString out;
     out.reserve(pattern.size() + 16 * args.size());
     qsizetype next = 0;
+    QString count; // the argument written last: what "{one|many}" agrees with
     for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == u'{') {
+            QString chosen;
+            if (const qsizetype length =
+                    NumberChoice(pattern, i, count.isNull() ? args.value(next) : count, chosen)) {
+                out += chosen;
+                i += length - 1;
+                continue;
+            }
+        }
         if (pattern[i] != u'%' || i + 1 == pattern.size()) {
             out += pattern[i];
             continue;
@@ -36,7 +64,8 @@ QString FormatText(const QString& pattern, const QStringList& args) {
                 if (!ok)
                     next = args.size(); // past the arguments: an empty text
             }
-            out += next >= 0 && next < args.size() ? args[next] : QString();
+            count = next >= 0 && next < args.size() ? args[next] : QString(u""_s);
+            out += count;
             ++next;
             i = type;
         } else {

@@ -10,7 +10,9 @@ namespace kestrix {
 QString LocalText(const char* constName);
 
 // Fills "%s" and "%d" placeholders in order with the given texts, as the program's Format calls do;
-// "%1:s" takes argument 1 and later plain ones go on from there; "%%" is one "%".
+// "%1:s" takes argument 1 and later plain ones go on from there; "%%" is one "%". "{one|many}"
+// writes one form when the argument written last (the next one, before any) is "1", else the
+// other: "%d of %d {file was|files were} deleted."
 QString FormatText(const QString& pattern, const QStringList& args);
 
 } // namespace kestrix

@@ -42,9 +42,10 @@ constexpr std::array Constants{
     TextConstant{"FileSizeIsGreaterThanMax", "Size of file is greater than Max File Size"},
     TextConstant{"FileMaskIsExclded", "File mask \"%s\"  is excluded from scan"},
     TextConstant{"WeHaveFound", "%s Duplicate Files Found"},
-    TextConstant{"ScannedFiles",
-                 "Scanned %s total files, %s files have duplicates. %s are original and %s are "
-                 "duplicates, and occupy %s (%s bytes) of hard disk space."},
+    TextConstant{
+        "ScannedFiles",
+        "Scanned %s total {file|files}, %s {file has|files have} duplicates. %s are original and %s are "
+        "duplicates, and occupy %s (%s bytes) of hard disk space."},
     TextConstant{"GoFixThem", "Go Fix Them"},
     TextConstant{"OK", "OK"},
     TextConstant{"About", "About"},
@@ -117,6 +118,9 @@ constexpr std::array Constants{
     TextConstant{"EnterPrefix", "Please, enter a prefix."},
     TextConstant{"ExcludeFromScan", "Exclude from Scan"},
     TextConstant{"ExportComplete", "Export complete."},
+    TextConstant{"QuotedNamesNote",
+                 "%d file {name holds|names hold} a line break, a control character or bytes that are not "
+                 "UTF-8: {it is|they are} written in the quoted form $'...' (as a shell reads it)."},
     TextConstant{"FolderWasNotFound", "The folder was not found. To open a Specify Folder window click OK."},
     TextConstant{"HTMLFiles", "HTML Files"},
     TextConstant{"IncludeSubfolders", "Include subfolders"},
@@ -148,9 +152,9 @@ constexpr std::array Constants{
         "NewVersionAvailable",
         "New version of %s is available.<br/>Press Download button to start downloading version %s."},
     TextConstant{"NoUpdatesAvailable", "You already have the most recent version of %s."},
-    TextConstant{"NumberOfFilesDeleted", "%d of %d files were deleted."},
-    TextConstant{"NumberOfFilesMoved", "%d of %d files were moved to specified folder."},
-    TextConstant{"NumberOfFilesRenamed", "%d of %d files were renamed."},
+    TextConstant{"NumberOfFilesDeleted", "%d of %d {file was|files were} deleted."},
+    TextConstant{"NumberOfFilesMoved", "%d of %d {file was|files were} moved to specified folder."},
+    TextConstant{"NumberOfFilesRenamed", "%d of %d {file was|files were} renamed."},
     TextConstant{"NumberOfOrigAndDup", "Number of original files and duplicates"},
     TextConstant{
         "QuickTip0",
@@ -218,7 +222,7 @@ constexpr std::array Constants{
     TextConstant{"StatusDeletingFiles", "Status: Deleting files ..."},
     TextConstant{"StatusMovingFiles", "Status: Moving files ..."},
     TextConstant{"StatusRenamingFiles", "Status: Renaming files ..."},
-    TextConstant{"StatusScan", "Status: Scan \"%s\"...  %d Files"},
+    TextConstant{"StatusScan", "Status: Scan \"%s\"...  %d {File|Files}"},
     TextConstant{"Step1", "Step 1:"},
     TextConstant{"Step1ChooseType", "Choose the type of duplicate file to scan for"},
     TextConstant{"Step2", "Step 2:"},
@@ -250,7 +254,7 @@ constexpr std::array Constants{
     TextConstant{"ProgressDeletingFiles", "Deleting files ..."},
     TextConstant{"ProgressMovingFiles", "Moving files ..."},
     TextConstant{"ProgressRenamingFiles", "Renaming files ..."},
-    TextConstant{"ProgressFilesAndBytes", "%s of %s files, %s of %s"},
+    TextConstant{"ProgressFilesAndBytes", "%s of %s {file|files}, %s of %s"},
     TextConstant{"ProgressTimeLeft", "About %s left"},
     TextConstant{"ProgressRestoringFiles", "Restoring files ..."},
     TextConstant{"ProgressReadingJournal", "Reading the action journal ..."},
@@ -264,7 +268,7 @@ constexpr std::array Constants{
     TextConstant{"WaitingForOtherAction",
                  "Another action on files is running (%s). This one starts as soon as "
                  "it has ended."},
-    TextConstant{"NumberOfFilesRestored", "%d of %d files were restored."},
+    TextConstant{"NumberOfFilesRestored", "%d of %d {file was|files were} restored."},
     TextConstant{"FilesNotRestored", "These files were not restored:"},
     TextConstant{"UndoListLine", "%s  %s: %s file(s)"},
     TextConstant{"UndoOpTrash", "moved to the trash"},

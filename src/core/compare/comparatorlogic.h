@@ -10,6 +10,7 @@
 //   s.Columns()                  the music-tag columns to compare
 
 #include "compare/comparators.h"
+#include "scan/filetime.h"
 
 #include <cstdint>
 #include <utility>
@@ -50,7 +51,7 @@ constexpr int PathNeverEqual(std::int32_t a, std::int32_t b) {
 }
 
 template <class S, class I> int ByTime(const S& s, I a, I b, bool desc) {
-    return Directed(Sign(s.Rec(a).Time, s.Rec(b).Time), desc);
+    return Directed(Sign(FileTimeNs(s.Rec(a)), FileTimeNs(s.Rec(b))), desc);
 }
 
 template <class S, class I> int ByFolder(const S& s, I a, I b, bool desc) {

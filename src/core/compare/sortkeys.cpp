@@ -65,13 +65,17 @@ constexpr std::uint64_t SignedKey(std::int32_t v) {
     return static_cast<std::uint32_t>(v) ^ 0x80000000u;
 }
 
+constexpr std::uint64_t SignedKey64(std::int64_t v) {
+    return static_cast<std::uint64_t>(v) ^ (std::uint64_t{1} << 63);
+}
+
 } // namespace
 
 std::uint64_t TSortKeys::Hot(Item item) const {
     const TFileInfoType& f = Rec(item);
     switch (FComparator) {
     case TComparator::OrderByTime:
-        return SignedKey(f.Time);
+        return SignedKey64(FileTimeNs(f));
     case TComparator::OrderByFolder:
         return FFolders.Prefix(Slot(FFolderSlot[Slot(f.PathInd)]));
     case TComparator::OrderByNameAndFolder:

@@ -19,3 +19,26 @@ std::int32_t UnixTimeToDosDateTime(std::time_t t) {
 }
 
 } // namespace kestrix
+
+namespace kestrix {
+
+TTimeFields DosDateTimeFields(std::uint32_t v) {
+    return {static_cast<int>(v >> 25) + 1980,   static_cast<int>((v >> 21) & 0x0F),
+            static_cast<int>((v >> 16) & 0x1F), static_cast<int>((v >> 11) & 0x1F),
+            static_cast<int>((v >> 5) & 0x3F),  static_cast<int>(v & 0x1F) * 2};
+}
+
+std::int64_t DosDateTimeToUnixTime(std::uint32_t dosDateTime) {
+    const TTimeFields f = DosDateTimeFields(dosDateTime);
+    std::tm local{};
+    local.tm_year = f.Year - 1900;
+    local.tm_mon = f.Month - 1;
+    local.tm_mday = f.Day;
+    local.tm_hour = f.Hour;
+    local.tm_min = f.Minute;
+    local.tm_sec = f.Second;
+    local.tm_isdst = -1;
+    return static_cast<std::int64_t>(::mktime(&local));
+}
+
+} // namespace kestrix

@@ -2,6 +2,7 @@
 
 #include "results/exportlist.h"
 #include "results/resultlist.h"
+#include "scan/filetime.h"
 #include "scan/sizetext.h"
 
 #include <charconv>
@@ -35,31 +36,35 @@ QByteArray CsvPlain(const QByteArray& text) {
 } // namespace
 
 TFileDateTexts::TFileDateTexts(const QLocale& locale)
-    : FLocale(locale), FTimeFormat(LongTimeFormat(locale)), FDates(1 << 16), FTimes(1 << 16) {
+    : FLocale(locale), FTimeFormat(LongTimeFormat(locale)), FTimes(24 * 3600) {
 }
 
 void TFileDateTexts::Append(QByteArray& line, std::int32_t dosDateTime) {
-    const auto value = static_cast<std::uint32_t>(dosDateTime);
-    const std::uint32_t dateHalf = value >> 16;
-    const std::uint32_t timeHalf = value & 0xFFFF;
-    const QDate date(static_cast<int>(dateHalf >> 9) + 1980, static_cast<int>((dateHalf >> 5) & 0x0F),
-                     static_cast<int>(dateHalf & 0x1F));
-    const int hour = static_cast<int>(timeHalf >> 11);
-    const int minute = static_cast<int>((timeHalf >> 5) & 0x3F);
-    const int second = static_cast<int>(timeHalf & 0x1F) * 2;
-    if (!date.isValid() || !QTime::isValid(hour, minute, second)) {
-        line += FileDateToText(dosDateTime, FLocale).toUtf8();
+    TFileInfoType file;
+    file.Time = dosDateTime;
+    Append(line, file);
+}
+
+void TFileDateTexts::Append(QByteArray& line, const TFileInfoType& file) {
+    const TTimeFields f = FLocalTimes(file);
+    const QDate date(f.Year, f.Month, f.Day);
+    if (!date.isValid() || !QTime::isValid(f.Hour, f.Minute, f.Second)) {
+        line += FileTimeText(file, FLocale).toUtf8();
         return;
     }
-    QByteArray& dateText = FDates[dateHalf];
-    if (dateText.isEmpty())
+    const std::int64_t key = (std::int64_t{f.Year} * 16 + f.Month) * 32 + f.Day;
+    auto& [dateKey, dateText] = FDates[static_cast<std::size_t>(key) & (FDates.size() - 1)];
+    if (dateKey != key) {
+        dateKey = key;
         dateText = FLocale.toString(date, QLocale::ShortFormat).toUtf8();
+    }
     line += dateText;
-    if (timeHalf == 0)
+    const int second = (f.Hour * 60 + f.Minute) * 60 + f.Second;
+    if (second == 0)
         return;
-    QByteArray& timeText = FTimes[timeHalf];
+    QByteArray& timeText = FTimes[static_cast<std::size_t>(second)];
     if (timeText.isEmpty())
-        timeText = ' ' + FLocale.toString(QTime(hour, minute, second), FTimeFormat).toUtf8();
+        timeText = ' ' + FLocale.toString(QTime(f.Hour, f.Minute, f.Second), FTimeFormat).toUtf8();
     line += timeText;
 }
 
@@ -92,7 +97,7 @@ void TExportCells::AppendCsv(QByteArray& line, const TFileInfoType& file, TKSXCo
         return;
     case TKSXColumn::ecLastModified: {
         const qsizetype start = line.size();
-        FDates.Append(line, file.Time);
+        FDates.Append(line, file);
         if (line.indexOf(',', start) >= 0 || line.indexOf('"', start) >= 0)
             line.replace(start, line.size() - start, CsvPlain(line.mid(start)));
         return;
@@ -147,7 +152,7 @@ void TExportCells::AppendHtml(QByteArray& line, const TFileInfoType& file, TKSXC
         break;
     case TKSXColumn::ecLastModified: {
         const qsizetype start = line.size();
-        FDates.Append(line, file.Time);
+        FDates.Append(line, file);
         const QByteArrayView text = QByteArrayView(line).sliced(start);
         if (text.contains('&') || text.contains('<') || text.contains('>') || text.contains('"'))
             line.replace(start, line.size() - start, HtmlEscaped(QString::fromUtf8(line.mid(start))));

@@ -1,26 +1,33 @@
 #pragma once
 
 #include "scan/columns.h"
+#include "scan/filetime.h"
 #include "scan/scanstate.h"
 
 #include <QByteArray>
 #include <QLocale>
+#include <utility>
 #include <vector>
 
 namespace kestrix {
 
-// FileDateToText as UTF-8 for many rows: the texts of each date and each time of day are
-// made once, since formatting through the locale costs microseconds per call.
+// FileTimeText as UTF-8 for many rows: the texts of each date and each time of day are made
+// once, since formatting through the locale costs microseconds per call.
 class TFileDateTexts {
 public:
     explicit TFileDateTexts(const QLocale& locale);
+    void Append(QByteArray& line, const TFileInfoType& file);
+    // FileDateToText of a DOS date/time.
     void Append(QByteArray& line, std::int32_t dosDateTime);
 
 private:
     QLocale FLocale;
     QString FTimeFormat;
-    std::vector<QByteArray> FDates; // by the date half of the value; empty: not made yet
-    std::vector<QByteArray> FTimes; // by the time half
+    TLocalFileTimes FLocalTimes;
+    // Direct-mapped by year, month and day: 128 years of dates have a slot each.
+    std::vector<std::pair<std::int64_t, QByteArray>> FDates =
+        std::vector<std::pair<std::int64_t, QByteArray>>(1 << 16, {-1, {}});
+    std::vector<QByteArray> FTimes; // by second of the day; empty: not made yet
 };
 
 // The cell values of a file row in an export, appended as UTF-8.

@@ -2,6 +2,7 @@
 
 #include "app/localtext.h"
 #include "platform/filenames.h"
+#include "platform/quoting.h"
 #include "results/exportcells.h"
 #include "results/selectionrules.h"
 
@@ -14,23 +15,40 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-void WriteTextList(TByteSink& sink, const ScanState& state, std::int64_t& leftOut) {
+void WriteTextList(TByteSink& sink, const ScanState& state, TExportCounts& counts) {
     QByteArray line;
     for (const TSortRecType& row : state.DupSortList) {
         const TFileInfoType& file = state.DupFiles[static_cast<std::size_t>(row.RealNumber)];
-        // The exact bytes of the path, so that loading the list finds the same file.
-        line = EncodeFileName(state.FullPath(file));
+        // The exact bytes of the path, so that loading the list finds the same file; a path with a
+        // line break cannot be one line and goes in the quoted form the list file reads back.
+        const QString path = state.FullPath(file);
+        line = EncodeFileName(path);
         if (line.contains('\n') || line.contains('\r')) {
-            ++leftOut;
-            continue;
+            line = QuoteName(path).toUtf8();
+            ++counts.NamesQuoted;
         }
         line += "\r\n";
         sink.Write(line);
     }
 }
 
+// Rows whose folder or name the cells show in the quoted form; the report has no resolved rows.
+void CountQuotedRows(const ScanState& state, bool resolvedRows, TExportCounts& counts) {
+    std::vector<char> quotedFolder(state.PathTable.size(), -1);
+    for (const TSortRecType& row : state.DupSortList) {
+        const TFileInfoType& file = state.DupFiles[static_cast<std::size_t>(row.RealNumber)];
+        if (file.Deleted && !resolvedRows)
+            continue;
+        char& folder = quotedFolder[static_cast<std::size_t>(file.PathInd)];
+        if (folder < 0)
+            folder = NeedsQuoting(state.PathTable[static_cast<std::size_t>(file.PathInd)]) ? 1 : 0;
+        if (folder != 0 || NeedsQuoting(file.Name))
+            ++counts.NamesQuoted;
+    }
+}
+
 void WriteCsv(TByteSink& sink, const ScanState& state, const TExportView& view) {
-    QByteArray line = CsvHeaderLine(view.Columns);
+    QByteArray line = CsvHeaderLine(view.Columns, view.SelectionMarks);
     sink.Write(line);
     TExportCells cells(state, view.Locale, false);
     for (const TSortRecType& row : state.DupSortList) {
@@ -43,6 +61,8 @@ void WriteCsv(TByteSink& sink, const ScanState& state, const TExportView& view) 
             first = false;
             cells.Append(line, file, column);
         }
+        if (view.SelectionMarks)
+            line += file.Selected ? ",1" : ",0";
         line += "\r\n";
         sink.Write(line);
     }
@@ -76,13 +96,24 @@ std::optional<QString> ListFileExtensionError(const QString& fileName) {
     return FormatText(LocalText("InvalidTextFileExt"), {extension});
 }
 
-std::int64_t WriteExport(TByteSink& sink, TExportFormat format, const ScanState& state,
-                         const TExportView& view) {
-    std::int64_t leftOut = 0;
+std::vector<TKSXColumn> ExportedColumns(const std::vector<TKSXColumn>& shown) {
+    std::vector<TKSXColumn> columns = shown;
+    if (std::find(columns.begin(), columns.end(), TKSXColumn::ecFilePath) != columns.end())
+        return columns;
+    const auto name = std::find(columns.begin(), columns.end(), TKSXColumn::ecFileName);
+    columns.insert(name == columns.end() ? columns.begin() : name + 1, TKSXColumn::ecFilePath);
+    return columns;
+}
+
+TExportCounts WriteExport(TByteSink& sink, TExportFormat format, const ScanState& state,
+                          const TExportView& shownView) {
+    TExportView view = shownView;
+    view.Columns = ExportedColumns(shownView.Columns);
+    TExportCounts counts;
     switch (format) {
     case TExportFormat::Text:
-        WriteTextList(sink, state, leftOut);
-        break;
+        WriteTextList(sink, state, counts);
+        return counts;
     case TExportFormat::Csv:
         WriteCsv(sink, state, view);
         break;
@@ -90,39 +121,50 @@ std::int64_t WriteExport(TByteSink& sink, TExportFormat format, const ScanState&
         WriteHtmlReport(sink, state, view);
         break;
     }
-    return leftOut;
+    CountQuotedRows(state, format == TExportFormat::Csv, counts);
+    return counts;
 }
 
 TExportOutcome ExportList(const QString& path, TExportFormat format, const ScanState& state,
                           const TExportView& view) {
     TAtomicFileWriter writer(path);
     TExportOutcome outcome;
-    outcome.RowsLeftOut = WriteExport(writer, format, state, view);
+    outcome.Counts = WriteExport(writer, format, state, view);
     outcome.Ok = writer.Commit();
     outcome.Error = writer.Error();
     return outcome;
 }
 
-QByteArray CsvHeaderLine(const std::vector<TKSXColumn>& columns) {
+QString QuotedNamesNote(std::int64_t count) {
+    return FormatText(LocalText("QuotedNamesNote"), {QString::number(count)});
+}
+
+QByteArray CsvHeaderLine(const std::vector<TKSXColumn>& columns, bool selectionMarks) {
     QByteArray line;
     for (const TKSXColumn column : columns) {
         if (!line.isEmpty())
             line += ',';
         line += LocalText(KSXColumns[static_cast<std::size_t>(column)].DKLConst).toUtf8();
     }
+    if (selectionMarks)
+        line += QByteArray(line.isEmpty() ? "" : ",") + SelectionColumnHeader;
     return line + "\r\n";
 }
 
+bool NeedsCsvGuard(const QByteArray& cell) {
+    return !cell.isEmpty() && QByteArrayView("=+-@\t\r").contains(cell.front());
+}
+
 QByteArray CsvTextCell(const QString& text) {
-    QByteArray cell = text.toUtf8();
-    if (!cell.isEmpty() && QByteArrayView("=+-@").contains(cell.front()))
+    QByteArray cell = QuoteName(text).toUtf8();
+    if (NeedsCsvGuard(cell))
         cell.prepend('\'');
     cell.replace('"', "\"\"");
     return '"' + cell + '"';
 }
 
 QByteArray HtmlEscaped(const QString& text) {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = QuoteName(text).toUtf8();
     const auto special = [](char c) {
         return c == '&' || c == '<' || c == '>' || c == '"';
     };

@@ -33,29 +33,45 @@ struct TExportView {
     QString DuplicatePanelText;      // "Original files + duplicates:" as shown (HTML)
     QDateTime Moment = QDateTime::currentDateTime(); // local time of the export (HTML)
     QLocale Locale;                                  // month and day names, dates and times
+    // A last column "selected" with 1 for a checked file and 0 for another (CSV and HTML).
+    bool SelectionMarks = false;
+};
+
+// The columns an export writes: the shown ones, with the folder after the name when it is not
+// shown (music mode lists no folder), so that files of one name in two folders stay apart.
+std::vector<TKSXColumn> ExportedColumns(const std::vector<TKSXColumn>& shown);
+
+struct TExportCounts {
+    // Rows whose folder or name is written in the quoted form of QuoteName: a byte that is no
+    // UTF-8 or a control character in a CSV or HTML cell, a line break in the text list.
+    std::int64_t NamesQuoted = 0;
 };
 
 struct TExportOutcome {
     bool Ok = false;
     QString Error;
-    // Text list only: rows whose path holds a line break cannot be one line and are left out.
-    std::int64_t RowsLeftOut = 0;
+    TExportCounts Counts;
 };
 
 // Writes the result list in one pass in view order: the text list (full paths, resolved files
-// included), the CSV table or the HTML report. UTF-8 without byte-order mark, CR LF line ends.
-// Returns the rows left out of a text list.
-std::int64_t WriteExport(TByteSink& sink, TExportFormat format, const ScanState& state,
-                         const TExportView& view);
+// included), the CSV table or the HTML report (the columns of ExportedColumns). UTF-8 without byte-order
+// mark, CR LF line ends.
+TExportCounts WriteExport(TByteSink& sink, TExportFormat format, const ScanState& state,
+                          const TExportView& view);
 
 // WriteExport into `path` through a temporary file renamed over it when complete.
 TExportOutcome ExportList(const QString& path, TExportFormat format, const ScanState& state,
                           const TExportView& view);
 
-// A CSV text cell: in quotes, inner quotes doubled, and a leading = + - @ defused with an
-// apostrophe so a spreadsheet does not run it.
+// The note that `count` names are written in the quoted form, in the user's language.
+QString QuotedNamesNote(std::int64_t count);
+
+// Whether a cell begins with = + - @ TAB or CR, which a spreadsheet may run as a formula.
+bool NeedsCsvGuard(const QByteArray& cell);
+// A CSV text cell: the text as QuoteName shows it, in quotes, inner quotes doubled, and a leading
+// = + - @ TAB or CR defused with an apostrophe so a spreadsheet does not run it.
 QByteArray CsvTextCell(const QString& text);
-// Text for HTML: & < > " as entities.
+// Text for HTML as QuoteName shows it, & < > " as entities.
 QByteArray HtmlEscaped(const QString& text);
 // A file:// URL of a folder, every byte outside the unreserved set and "/" percent-encoded.
 QByteArray FolderUrl(const QString& folder);
@@ -69,7 +85,9 @@ void WriteHtmlReport(TByteSink& sink, const ScanState& state, const TExportView&
 void WriteHtmlReportHead(TByteSink& sink, std::int64_t originals, std::int64_t duplicates,
                          const TExportView& view);
 void WriteHtmlReportEnd(TByteSink& sink);
-// The CSV header line: the caption of every shown column.
-QByteArray CsvHeaderLine(const std::vector<TKSXColumn>& columns);
+// The CSV header line: the caption of every shown column, and "selected" with the marks.
+QByteArray CsvHeaderLine(const std::vector<TKSXColumn>& columns, bool selectionMarks = false);
+// The header of the selection column.
+inline constexpr const char* SelectionColumnHeader = "selected";
 
 } // namespace kestrix

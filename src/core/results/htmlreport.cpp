@@ -62,6 +62,8 @@ void WriteHtmlReportHead(TByteSink& sink, std::int64_t originals, std::int64_t d
         out += "      <TD style=\"padding-left:10px;\"> <b>" +
                HtmlEscaped(LocalText(KSXColumns[static_cast<std::size_t>(column)].DKLConst)) +
                "</b> </TD>\r\n";
+    if (view.SelectionMarks)
+        out += "      <TD style=\"padding-left:10px;\"> <b>"_ba + SelectionColumnHeader + "</b> </TD>\r\n";
     out += "    </TR>\r\n";
     sink.Write(out);
 }
@@ -89,6 +91,8 @@ void WriteHtmlReport(TByteSink& sink, const ScanState& state, const TExportView&
         line += "</TD>\r\n";
         for (const TKSXColumn column : view.Columns)
             cells.Append(line, file, column);
+        if (view.SelectionMarks)
+            line += file.Selected ? "      <TD>1</TD>\r\n" : "      <TD>0</TD>\r\n";
         line += "    </TR>\r\n";
         sink.Write(line);
     }

@@ -1,5 +1,7 @@
 #include "results/resultlist.h"
 
+#include "platform/quoting.h"
+#include "scan/filetime.h"
 #include "scan/sizetext.h"
 
 #include <QDateTime>
@@ -40,37 +42,42 @@ QString LongTimeFormat(const QLocale& locale) {
     return locale.timeFormat(QLocale::LongFormat).remove(zone).trimmed();
 }
 
-QString FileDateToText(std::int32_t dosDateTime, const QLocale& locale) {
-    const auto value = static_cast<std::uint32_t>(dosDateTime);
-    const int day = static_cast<int>((value >> 16) & 0x1F);
-    const int month = static_cast<int>((value >> 21) & 0x0F);
-    const int year = static_cast<int>(value >> 25) + 1980;
-    const int second = static_cast<int>(value & 0x1F) * 2;
-    const int minute = static_cast<int>((value >> 5) & 0x3F);
-    const int hour = static_cast<int>((value >> 11) & 0x1F);
-    const QDate date(year, month, day);
-    const QTime time(hour, minute, second);
-    if (!date.isValid() || !QTime::isValid(hour, minute, second))
-        return Hex8(value);
+QString TimeFieldsText(const TTimeFields& f, const QLocale& locale) {
+    const QDate date(f.Year, f.Month, f.Day);
+    if (!date.isValid() || !QTime::isValid(f.Hour, f.Minute, f.Second))
+        return {};
     const QString dateText = locale.toString(date, QLocale::ShortFormat);
+    const QTime time(f.Hour, f.Minute, f.Second);
     if (time == QTime(0, 0))
         return dateText;
     return dateText + u' ' + locale.toString(time, LongTimeFormat(locale));
+}
+
+QString FileDateToText(std::int32_t dosDateTime, const QLocale& locale) {
+    const auto value = static_cast<std::uint32_t>(dosDateTime);
+    const QString text = TimeFieldsText(DosDateTimeFields(value), locale);
+    return text.isEmpty() ? Hex8(value) : text;
+}
+
+QString FileTimeText(const TFileInfoType& file, const QLocale& locale) {
+    if (file.MTimeNs == TFileInfoType::NoMTime)
+        return FileDateToText(file.Time, locale);
+    return TimeFieldsText(LocalFileTime(file), locale);
 }
 
 QString ResultCellText(const ScanState& state, const TFileInfoType& file, TKSXColumn column) {
     const TAudioInfo& tags = file.AudioInfo.get();
     switch (column) {
     case TKSXColumn::ecFileName:
-        return file.Name;
+        return QuoteName(file.Name);
     case TKSXColumn::ecFilePath:
-        return state.PathTable[static_cast<std::size_t>(file.PathInd)];
+        return QuoteName(state.PathTable[static_cast<std::size_t>(file.PathInd)]);
     case TKSXColumn::ecDupGroup:
         return QString::number(file.DuplicateNum);
     case TKSXColumn::ecFileSize:
         return SizeToText(file.Size);
     case TKSXColumn::ecLastModified:
-        return FileDateToText(file.Time);
+        return FileTimeText(file);
     case TKSXColumn::ecCRC:
         return file.Crc32 == 0 ? QString() : Hex8(file.Crc32);
     case TKSXColumn::ecTagTitle:

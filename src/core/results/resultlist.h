@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compare/sorting.h"
+#include "platform/dostime.h"
 #include "scan/columns.h"
 #include "scan/scanstate.h"
 
@@ -16,8 +17,13 @@ QString LongTimeFormat(const QLocale& locale);
 // A DOS date-time in the locale's short date and long time (no time at exactly midnight); an
 // invalid value as 8 upper-case hexadecimal digits.
 QString FileDateToText(std::int32_t dosDateTime, const QLocale& locale = QLocale());
+// A local date and time of day in the same form; empty when it is no valid date and time.
+QString TimeFieldsText(const TTimeFields& fields, const QLocale& locale);
+// The file's modification time in that form, to the second the file system keeps; a record that
+// has only a DOS date/time shows that.
+QString FileTimeText(const TFileInfoType& file, const QLocale& locale = QLocale());
 
-// The text of one cell of a file row.
+// The text of one cell of a file row; names and folders as QuoteName shows them.
 QString ResultCellText(const ScanState& state, const TFileInfoType& file, TKSXColumn column);
 
 // The file shown in a row of the result list.

@@ -34,8 +34,16 @@ TFolderWalker::TFolderWalker(ScanState& state, const TSearchOptions& options, co
 // A root is passed over when an enclosing root will walk it anyway, or when it is repeated.
 void TFolderWalker::WalkRootList(const QStringList& scanList, const QStringList& exclusionList) {
     FExclusionList.clear();
-    for (const QString& entry : exclusionList)
+    FExcludedIds.clear();
+    for (const QString& entry : exclusionList) {
         FExclusionList << WithTrailingSlash(entry);
+        // The same folder reached by another path (a bind mount inside a root) is excluded too.
+        const QString folder = WithTrailingSlash(entry);
+        const TUniqueFd fd =
+            OpenFolder(AT_FDCWD, EncodeFileName(folder == u"/" ? folder : folder.chopped(1)).toStdString());
+        if (TFileId id; fd.valid() && IdentityOf(fd.get(), id))
+            FExcludedIds.insert(id);
+    }
     QStringList roots;
     for (const QString& entry : scanList)
         roots << WithTrailingSlash(entry);
@@ -133,6 +141,8 @@ void TFolderWalker::Visit(TUniqueFd fd, std::int32_t parentNode, std::string nam
         FolderNotRead(folder, errno);
         return;
     }
+    if (!reason && FExcludedIds.contains(id))
+        reason = u"Excluded Folder"_s;
     if (!reason && FSpecial.IsPseudoFileSystem(fd.get(), id.Dev)) {
         reason = u"System Folder"_s;
         if (isRoot)

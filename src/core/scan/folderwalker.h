@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace kestrix {
 
@@ -101,6 +102,7 @@ private:
     TFileFilter FFilter;
     std::vector<TWildcard> FIncludeMasks;
     QStringList FExclusionList;
+    std::unordered_set<TFileId, TFileIdHash> FExcludedIds; // the exclusion list's folders by identity
     QString FSizeAndAttrPattern; // looked up once per search, not once per logged file
     QString FPath;               // text of the folder being visited, trailing "/"
     TNamePool FNames;            // of the records

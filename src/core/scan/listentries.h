@@ -9,6 +9,10 @@
 
 namespace kestrix {
 
+// The path a line of a list file names: its bytes, or the name a line in QuoteName's quoted form
+// stands for when that is an absolute path (a path with a line break is written so).
+QString ListLineText(const QByteArray& line);
+
 // Takes the files a list file names, each object once: a file is its folder's identity and its
 // name, so the same line twice, "./p" beside "../dir/p" or a doubled "/" give one record. A
 // folder is one PathTable entry whatever path names it first. Folders of pseudo file systems are

@@ -16,7 +16,7 @@ QString LineToPath(QByteArray line) {
         line.chop(1);
     if (line.isEmpty())
         return {};
-    const QString path = DecodeFileName(line.toStdString());
+    const QString path = ListLineText(line);
     return QDir::isAbsolutePath(path) ? path : QDir::current().absoluteFilePath(path);
 }
 

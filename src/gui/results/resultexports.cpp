@@ -109,7 +109,10 @@ void TResultCommands::ExportList(TExportFormat filter) {
         ShowMessage(&FForm, QMessageBox::Critical, outcome.Error);
         return;
     }
-    ShowMessage(&FForm, QMessageBox::Information, LocalText("ExportComplete"));
+    QString done = LocalText("ExportComplete");
+    if (outcome.Counts.NamesQuoted > 0)
+        done += u"\r\n"_s + QuotedNamesNote(outcome.Counts.NamesQuoted);
+    ShowMessage(&FForm, QMessageBox::Information, done);
     QDesktopServices::openUrl(LocalFileUrl(path));
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/localtext.h"
 #include "gui/results/rowimages.h"
+#include "platform/quoting.h"
 #include "results/resultlist.h"
 
 #include <QColor>
@@ -107,7 +108,7 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
         // The whole path, which the cell may show cut in the middle.
         if (index.column() == static_cast<int>(TKSXColumn::ecFilePath)) {
             const QVariant links = HardLinkTip(file);
-            const QString path = FState.FullPath(file);
+            const QString path = QuoteName(FState.FullPath(file));
             return links.isNull() ? path : path + u'\n' + links.toString();
         }
         return HardLinkTip(file);

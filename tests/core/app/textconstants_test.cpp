@@ -255,6 +255,8 @@ const char* const Vocabulary[] = {
     "SearchAgain",
     "SearchSystemFolders",
     "SearchTempFolders",
+    // Beyond the original table: names an export writes in the quoted form.
+    "QuotedNamesNote",
     // Beyond the original table: the standard buttons of message boxes.
     "Yes",
     "No",
@@ -279,7 +281,7 @@ TEST(TextConstants, TableHoldsExactlyTheVocabularyWithTexts) {
 }
 
 TEST(TextConstants, EnglishTextsAsTheProgramShowsThem) {
-    EXPECT_EQ(LocalText("StatusScan"), u"Status: Scan \"%s\"...  %d Files"_s);
+    EXPECT_EQ(LocalText("StatusScan"), u"Status: Scan \"%s\"...  %d {File|Files}"_s);
     EXPECT_EQ(LocalText("ConfirmCloseWhileScanning"),
               u"Duplicate file search is in progress.\r\nAre you sure you want to close application?"_s);
     EXPECT_TRUE(LocalText("QuickTip1").contains(u"Don\u2019t worry"_s));
@@ -291,6 +293,29 @@ TEST(TextConstants, FormatFillsPlaceholdersInOrder) {
     EXPECT_EQ(FormatText(LocalText("ConfirmMoveNumFilesTo"), {u"3"_s, u"/srv/x"_s}),
               u"Are you sure you want to move 3 file(s) to\r\n/srv/x?"_s);
     EXPECT_EQ(FormatText(u"%s of %d, 100%"_s, {u"a"_s}), u"a of , 100%"_s);
+}
+
+// "1 files" never: a count of one takes the singular, in English and in German.
+TEST(TextConstants, CountsOfOneTakeTheSingular) {
+    const struct {
+        const char16_t* pattern;
+        QStringList args;
+        const char16_t* result;
+    } cases[] = {
+        {u"%d of %d {file was|files were} deleted.", {u"1"_s, u"1"_s}, u"1 of 1 file was deleted."},
+        {u"%d of %d {file was|files were} deleted.", {u"1"_s, u"2"_s}, u"1 of 2 files were deleted."},
+        {u"%d of %d {file was|files were} deleted.", {u"0"_s, u"1"_s}, u"0 of 1 file was deleted."},
+        {u"{wurde|wurden} %s {Datei|Dateien}, %s {Datei hat|Dateien haben}",
+         {u"1"_s, u"11"_s},
+         u"wurde 1 Datei, 11 Dateien haben"}, // before any argument: the next one
+        {u"{a|b} {open|x", {u"2"_s}, u"b {open|x"},
+        {u"{no bar} {x|y", {}, u"{no bar} {x|y"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatText(QString::fromUtf16(c.pattern), c.args), QString::fromUtf16(c.result))
+            << QString::fromUtf16(c.pattern).toStdString();
+    EXPECT_EQ(FormatText(LocalText("NumberOfFilesDeleted"), {u"1"_s, u"1"_s}), u"1 of 1 file was deleted."_s);
+    EXPECT_EQ(FormatText(LocalText("QuotedNamesNote"), {u"1"_s}).left(24), u"1 file name holds a line"_s);
 }
 
 TEST(TextConstants, FormatTakesPercentSignsAndArgumentIndexes) {

@@ -266,7 +266,8 @@ TEST_F(CliRawTest, ArgumentsThatAreNoUtf8NameTheFilesTheyAre) {
 
     const RawRun fromList = Run({"scan", "--settings", settings, "--list-file", list, "--format", "csv"});
     EXPECT_EQ(fromList.ExitCode, 0) << fromList.Err.toStdString();
-    EXPECT_TRUE(fromList.Out.contains(fileB)) << fromList.Out.toStdString();
+    EXPECT_TRUE(fromList.Out.contains(quoted))
+        << "CSV shows the name as text does: " << fromList.Out.toStdString();
 
     // QTemporaryDir cannot remove names that are no UTF-8.
     if (DIR* dir = ::opendir(logDir.constData())) {
@@ -361,7 +362,7 @@ TEST_F(CliRawTest, UsageMistakesGetAnswers) {
                                            Bytes(tree.path(u"b.txt"_s)) + "\n"));
     const RawRun nul = Run({"scan", "--settings", settings, "--list-file", nulList});
     EXPECT_EQ(nul.ExitCode, 0) << nul.Err.toStdString();
-    EXPECT_TRUE(nul.Err.contains(u"Note: 1 line(s) of the list file hold a NUL byte"_s))
+    EXPECT_TRUE(nul.Err.contains(u"Note: 1 line of the list file holds a NUL byte"_s))
         << nul.Err.toStdString();
     EXPECT_TRUE(nul.Out.contains("Files scanned: 1\n")) << nul.Out.toStdString();
 

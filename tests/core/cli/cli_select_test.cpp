@@ -1,11 +1,13 @@
 #include "support/tempdir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <unistd.h>
 
 namespace kestrix::test {
 namespace {
@@ -136,6 +138,83 @@ TEST_F(CliSelectTest, OutputWritesTheExportsAndTheTextListLoadsBack) {
     EXPECT_EQ(missing.ExitCode, 1);
     EXPECT_TRUE(missing.Err.contains(u"does not exist"_s));
     EXPECT_FALSE(QFile::exists(home.path(u"report.htm"_s)));
+}
+
+// A file of 2050 is the newest: its DOS date word has the sign bit set.
+TEST_F(CliSelectTest, NewestAndOldestRankFilesPast2044ByTheirRealTimes) {
+    TempTree years;
+    years.write(u"y2050.txt"_s, "same", 2'524'608'000);
+    years.write(u"y2020.txt"_s, "same", 1'577'836'800);
+    years.write(u"y2010.txt"_s, "same", 1'262'304'000);
+    const auto selected = [&](const char* rule) {
+        const CliRun r =
+            Run({u"--format"_s, u"json"_s, u"--select"_s, QString::fromLatin1(rule), years.path()});
+        EXPECT_EQ(r.ExitCode, 0) << r.Err.toStdString();
+        QStringList names;
+        for (const QJsonValue group : QJsonDocument::fromJson(r.Out)[u"groups"_s].toArray())
+            for (const QJsonValue file : group[u"files"_s].toArray())
+                if (file[u"selected"_s].toBool())
+                    names << file[u"path"_s].toString().mid(years.path().size() + 1);
+        names.sort();
+        return names;
+    };
+    EXPECT_EQ(selected("newest"), (QStringList{u"y2010.txt"_s, u"y2020.txt"_s}));
+    EXPECT_EQ(selected("oldest"), (QStringList{u"y2020.txt"_s, u"y2050.txt"_s}));
+}
+
+// A name that is no UTF-8 and a name with a line break: the exports write both in the quoted form
+// and say how many, the saved list loads back to the same groups, and CSV and HTML carry the marks.
+TEST_F(CliSelectTest, OutputFilesQuoteNamesCarryMarksAndLoadBack) {
+    const QByteArray raw = QFile::encodeName(tree.path(u"data/x/"_s)) + "caf\xE9.txt";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "hello", 5), 5);
+    ::close(fd);
+    tree.write(u"data/y/two\nlines.txt"_s, "world", 1'500'000'000);
+
+    const QString csvPath = home.path(u"out.csv"_s);
+    const CliRun csv = Run({u"--select"_s, u"newest"_s, u"--output"_s, csvPath, tree.path()});
+    ASSERT_EQ(csv.ExitCode, 0) << csv.Err.toStdString();
+    EXPECT_TRUE(csv.Err.contains(u"Note: 2 file names hold"_s)) << csv.Err.toStdString();
+    QFile csvFile(csvPath);
+    ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
+    const QByteArray table = csvFile.readAll();
+    EXPECT_TRUE(table.startsWith("File Name,Path,")) << table.constData();
+    EXPECT_TRUE(table.left(table.indexOf("\r\n")).endsWith(",selected"));
+    EXPECT_TRUE(table.contains("\"'caf'$'\\351''.txt'\"")) << table.constData();
+    EXPECT_TRUE(table.contains("\"'two'$'\\n''lines.txt'\"")) << table.constData();
+    EXPECT_FALSE(table.contains('?'));
+    EXPECT_EQ(table.count(",1\r\n"), 5) << table.constData();
+    EXPECT_EQ(table.count(",0\r\n"), 2) << table.constData();
+
+    const QString htmlPath = home.path(u"out.html"_s);
+    const CliRun html = Run({u"--select"_s, u"newest"_s, u"--output"_s, htmlPath, tree.path()});
+    ASSERT_EQ(html.ExitCode, 0) << html.Err.toStdString();
+    QFile htmlFile(htmlPath);
+    ASSERT_TRUE(htmlFile.open(QIODevice::ReadOnly));
+    const QByteArray report = htmlFile.readAll();
+    EXPECT_TRUE(report.contains("<b>selected</b>"));
+    EXPECT_EQ(report.count("<TD>1</TD>\r\n    </TR>"), 5);
+    EXPECT_TRUE(report.contains("'caf'$'\\351''.txt'"));
+
+    const QString list = home.path(u"dups.txt"_s);
+    const CliRun saved = Run({u"--output"_s, list, tree.path()});
+    ASSERT_EQ(saved.ExitCode, 0) << saved.Err.toStdString();
+    EXPECT_TRUE(saved.Err.contains(u"Note: 1 file name holds"_s)) << saved.Err.toStdString();
+    const CliRun direct = Run({u"--format"_s, u"json"_s, tree.path()});
+    const CliRun loaded = Run({u"--format"_s, u"json"_s, u"--list-file"_s, list});
+    ASSERT_EQ(loaded.ExitCode, 0) << loaded.Err.toStdString();
+    const auto paths = [](const QByteArray& out) {
+        QStringList all;
+        for (const QJsonValue group : QJsonDocument::fromJson(out)[u"groups"_s].toArray())
+            for (const QJsonValue file : group[u"files"_s].toArray())
+                all << file[u"path"_s].toString();
+        all.sort();
+        return all;
+    };
+    EXPECT_EQ(paths(loaded.Out).size(), 7);
+    EXPECT_EQ(paths(loaded.Out), paths(direct.Out));
+    ::unlink(raw.constData()); // QTemporaryDir cannot remove a name that is not UTF-8
 }
 
 } // namespace

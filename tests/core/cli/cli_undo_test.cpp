@@ -62,7 +62,7 @@ TEST(CliUndo, ListsAndUndoesTheLastAction) {
 
     TCliRun undo = RunCli({u"undo"_s, u"--journal"_s, journal});
     EXPECT_EQ(undo.ExitCode, 0) << undo.Out.toStdString();
-    EXPECT_TRUE(undo.Out.contains(u"1 of 1 files were restored."_s)) << undo.Out.toStdString();
+    EXPECT_TRUE(undo.Out.contains(u"1 of 1 file was restored."_s)) << undo.Out.toStdString();
     EXPECT_EQ(ReadAll(odd), "bytes");
 
     undo = RunCli({u"undo"_s, u"--journal"_s, journal});

@@ -42,7 +42,18 @@ TEST(CliQuoting, NamesThatCouldForgeLinesOrDriveTheTerminalAreShellQuoted) {
         sh.start(u"/bin/bash"_s, {u"-c"_s, u"printf %s "_s + quoted});
         ASSERT_TRUE(sh.waitForFinished(10000));
         EXPECT_EQ(sh.readAllStandardOutput(), c.name) << quoted.toStdString();
+        // And the program reads it back the same (a list file may hold it).
+        EXPECT_EQ(UnquoteName(quoted), Raw(c.name)) << quoted.toStdString();
     }
+}
+
+TEST(CliQuoting, UnquoteTakesTheShellFormsAndRefusesOtherText) {
+    EXPECT_EQ(UnquoteName(u"$'caf\\xe9.txt'"_s), Raw("caf\xE9.txt"));
+    EXPECT_EQ(UnquoteName(u"$'\\e\\\\\\''"_s), Raw("\x1B\\'"));
+    EXPECT_EQ(UnquoteName(u"'a b'\\''c'"_s), Raw("a b'c"));
+    for (const QString& bad :
+         {u""_s, u"plain"_s, u"'open"_s, u"$'\\q'"_s, u"$'\\0'"_s, u"'a' 'b'"_s, u"$'\\x'"_s, u"$'end\\"_s})
+        EXPECT_EQ(UnquoteName(bad), std::nullopt) << bad.toStdString();
 }
 
 TEST(CliSizes, SizesAreExactBytesWithAPointAsDecimalMark) {

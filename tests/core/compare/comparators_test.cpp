@@ -28,7 +28,15 @@ TEST(Comparators, KeysDirectionsAndTieBreaks) {
         const char* why;
     } rows[] = {
         {C::OrderByTime, {.Time = 1}, {.Time = 2}, -1, 1, "time negated"},
-        {C::OrderByTime, {.Time = -5}, {.Time = 3}, -1, 1, "time is signed"},
+        // 2107-12-31 is the DOS value 0xFF9F0000: read signed it came before 1980.
+        {C::OrderByTime, {.Time = -6356992}, {.Time = 3}, 1, -1, "a DOS time is unsigned"},
+        {C::OrderByTime, {.Time = 5, .MTimeNs = 2}, {.Time = 1, .MTimeNs = 1}, 1, -1, "real time decides"},
+        {C::OrderByTime,
+         {.Time = 1, .MTimeNs = 2'000'000'001},
+         {.Time = 1, .MTimeNs = 2'000'000'000},
+         1,
+         -1,
+         "to the nanosecond within one DOS time"},
         {C::OrderByTime,
          {.Time = 7, .Size = 1, .Name = "a"},
          {.Time = 7, .Size = 2, .Name = "b"},

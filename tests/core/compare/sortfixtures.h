@@ -17,11 +17,13 @@ struct Rec {
     std::int32_t Path = 0;
     bool Pre = false;
     std::int32_t BitRate = 0;
+    std::int64_t MTimeNs = TFileInfoType::NoMTime;
 };
 
 inline TFileInfoType MakeFile(const Rec& r) {
     TFileInfoType f;
     f.Time = r.Time;
+    f.MTimeNs = r.MTimeNs;
     f.Size = r.Size;
     f.Crc32 = r.Crc;
     f.Name = QString::fromUtf8(r.Name);

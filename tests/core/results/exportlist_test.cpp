@@ -72,18 +72,19 @@ TEST(ExportList, TextListHoldsEveryRowAsItsExactPath) {
     Fixture s;
     s.DupFiles[4].Name = u"raw"_s + QChar(0xDCFF) + u".txt"_s;
     TMemorySink sink;
-    EXPECT_EQ(WriteExport(sink, TExportFormat::Text, s, View(FileColumns)), 0);
+    EXPECT_EQ(WriteExport(sink, TExportFormat::Text, s, View(FileColumns)).NamesQuoted, 0);
     EXPECT_EQ(sink.Bytes, "/data/a#1 %20/\xC3\x84 photo.jpg\r\n"
                           "/data/b/<script>alert(\"x\")</script>.jpg\r\n"
                           "/data/a#1 %20/=SUM(A1).txt\r\n"
                           "/data/b/gone.txt\r\n"
                           "/data/b/raw\xFF.txt\r\n");
 
-    s.DupFiles[2].Name = u"two\nlines"_s;
-    TMemorySink cut;
-    EXPECT_EQ(WriteExport(cut, TExportFormat::Text, s, View(FileColumns)), 1)
-        << "a line break cannot be one line";
-    EXPECT_FALSE(cut.Bytes.contains("two"));
+    s.DupFiles[2].Name = u"two\nlines\r"_s;
+    TMemorySink quoted;
+    EXPECT_EQ(WriteExport(quoted, TExportFormat::Text, s, View(FileColumns)).NamesQuoted, 1);
+    EXPECT_TRUE(quoted.Bytes.contains("\r\n'/data/a#1 %20/two'$'\\n''lines'$'\\r'\r\n/data/b/gone.txt"))
+        << "a line break cannot be one line: the path goes in the quoted form\n"
+        << quoted.Bytes.toStdString();
 }
 
 TEST(ExportList, CsvQuotesTextGuardsFormulasAndKeepsEmptyCrcCells) {
@@ -93,12 +94,14 @@ TEST(ExportList, CsvQuotesTextGuardsFormulasAndKeepsEmptyCrcCells) {
     WriteExport(sink, TExportFormat::Csv, s,
                 View({TKSXColumn::ecCRC, TKSXColumn::ecFileName, TKSXColumn::ecFileSize,
                       TKSXColumn::ecLastModified}));
-    EXPECT_EQ(sink.Bytes, "CRC32,File Name,Size,Modified\r\n"
-                          ",\"kept, too.txt\",0,3/5/24 2:07:08 PM\r\n"
-                          ",\"gone.txt\",0,3/5/24 2:07:08 PM\r\n"
-                          ",\"'=SUM(A1).txt\",0,3/5/24 2:07:08 PM\r\n"
-                          "0000AB12,\"<script>alert(\"\"x\"\")</script>.jpg\",2048,3/5/24 2:07:08 PM\r\n"
-                          "0000AB12,\"\xC3\x84 photo.jpg\",2048,3/5/24 2:07:08 PM\r\n");
+    // The path follows the name although it is not shown.
+    EXPECT_EQ(sink.Bytes,
+              "CRC32,File Name,Path,Size,Modified\r\n"
+              ",\"kept, too.txt\",\"/data/b/\",0,3/5/24 2:07:08 PM\r\n"
+              ",\"gone.txt\",\"/data/b/\",0,3/5/24 2:07:08 PM\r\n"
+              ",\"'=SUM(A1).txt\",\"/data/a#1 %20/\",0,3/5/24 2:07:08 PM\r\n"
+              "0000AB12,\"<script>alert(\"\"x\"\")</script>.jpg\",\"/data/b/\",2048,3/5/24 2:07:08 PM\r\n"
+              "0000AB12,\"\xC3\x84 photo.jpg\",\"/data/a#1 %20/\",2048,3/5/24 2:07:08 PM\r\n");
 }
 
 TEST(ExportList, CsvMusicColumns) {
@@ -115,9 +118,75 @@ TEST(ExportList, CsvMusicColumns) {
     WriteExport(sink, TExportFormat::Csv, s,
                 View({TKSXColumn::ecTagTitle, TKSXColumn::ecTagArtist, TKSXColumn::ecTagTrack,
                       TKSXColumn::ecTagBitRate, TKSXColumn::ecTagDuration}));
-    EXPECT_EQ(sink.Bytes.toStdString(), "Title,Artist,Track,Bit Rate,Duration\r\n"
-                                        "\"Say \"\"Hi\"\"\",\"'-minus\",7,320,2: 5\r\n"
-                                        "\"\",\"\",0,0,0: 0\r\n");
+    // Music mode shows no folder; the export names it, so equal names in two folders stay apart.
+    EXPECT_EQ(sink.Bytes.toStdString(), "Path,Title,Artist,Track,Bit Rate,Duration\r\n"
+                                        "\"/data/a#1 %20/\",\"Say \"\"Hi\"\"\",\"'-minus\",7,320,2: 5\r\n"
+                                        "\"/data/b/\",\"\",\"\",0,0,0: 0\r\n");
+}
+
+// Names a spreadsheet would run or a terminal obey, and bytes that are no UTF-8: every cell shows
+// them in the one quoted form of the text output, and the count of such rows comes back.
+TEST(ExportList, HostileNamesAreWrittenVisiblyAndGuarded) {
+    Fixture s;
+    s.DupFiles[0].Name = u"\tcmd"_s;
+    s.DupFiles[1].Name = u"\rcmd"_s;
+    s.DupFiles[2].Name = u"esc\x1b[31mred"_s;
+    s.DupFiles[4].Name = u"caf"_s + QChar(0xDCE9) + u".txt"_s;
+    s.PathTable = {u"/data/a#1 %20/"_s, u"/data/"_s + QChar(0xDCFF) + u"/"_s};
+    s.DupFiles[3].PathInd = 0; // only the rows of the names above count
+    TAudioInfo& tags = s.DupFiles[0].AudioInfo.edit();
+    tags.Title = u"\t=1+1"_s;
+    const std::vector<TKSXColumn> columns{TKSXColumn::ecFileName, TKSXColumn::ecFilePath,
+                                          TKSXColumn::ecTagTitle};
+    TMemorySink csv;
+    EXPECT_EQ(WriteExport(csv, TExportFormat::Csv, s, View(columns)).NamesQuoted, 4);
+    EXPECT_EQ(csv.Bytes.toStdString(), "File Name,Path,Title\r\n"
+                                       "\"$'\\t''cmd'\",\"/data/a#1 %20/\",\"$'\\t''=1+1'\"\r\n"
+                                       "\"$'\\r''cmd'\",\"'/data/'$'\\377''/'\",\"\"\r\n"
+                                       "\"'esc'$'\\033''[31mred'\",\"/data/a#1 %20/\",\"\"\r\n"
+                                       "\"gone.txt\",\"/data/a#1 %20/\",\"\"\r\n"
+                                       "\"'caf'$'\\351''.txt'\",\"'/data/'$'\\377''/'\",\"\"\r\n");
+    for (const char* raw : {"\tcmd", "\rcmd", "\x1b", "\xff", "\xe9", "?"})
+        EXPECT_FALSE(csv.Bytes.contains(raw)) << int(raw[0]);
+
+    TMemorySink html;
+    EXPECT_EQ(WriteExport(html, TExportFormat::Html, s, View(columns)).NamesQuoted, 4);
+    EXPECT_TRUE(html.Bytes.contains("<TD>'caf'$'\\351''.txt'</TD>"));
+    EXPECT_TRUE(html.Bytes.contains("<a href=\"file:///data/%FF/\">'/data/'$'\\377''/'</a>"))
+        << "the link keeps the exact bytes";
+    for (const char* raw : {"\tcmd", "\rcmd", "\x1b", "\xff", "\xe9", "?"})
+        EXPECT_FALSE(html.Bytes.contains(raw)) << int(raw[0]);
+    for (const char* cell : {"$'\\t''cmd'", "$'\\r''cmd'", "'esc'$'\\033''[31mred'"})
+        EXPECT_TRUE(html.Bytes.contains(cell)) << cell;
+
+    EXPECT_EQ(CsvTextCell(u"\tx"_s), "\"$'\\t''x'\"");
+    for (const char* lead : {"=", "+", "-", "@", "\t", "\r"})
+        EXPECT_TRUE(NeedsCsvGuard(QByteArray(lead) + "1")) << int(lead[0]);
+    EXPECT_FALSE(NeedsCsvGuard("/data"));
+}
+
+// With the marks on, CSV and HTML end each row with the file's check.
+TEST(ExportList, SelectionMarksInCsvAndHtml) {
+    Fixture s;
+    s.DupFiles[1].Selected = true;
+    s.DupFiles[4].Selected = true;
+    TExportView view = View({TKSXColumn::ecFileName});
+    view.SelectionMarks = true;
+    TMemorySink csv;
+    WriteExport(csv, TExportFormat::Csv, s, view);
+    EXPECT_EQ(csv.Bytes.toStdString(), "File Name,Path,selected\r\n"
+                                       "\"\xC3\x84 photo.jpg\",\"/data/a#1 %20/\",0\r\n"
+                                       "\"<script>alert(\"\"x\"\")</script>.jpg\",\"/data/b/\",1\r\n"
+                                       "\"'=SUM(A1).txt\",\"/data/a#1 %20/\",0\r\n"
+                                       "\"gone.txt\",\"/data/b/\",0\r\n"
+                                       "\"kept, too.txt\",\"/data/b/\",1\r\n");
+    TMemorySink html;
+    WriteExport(html, TExportFormat::Html, s, view);
+    EXPECT_TRUE(
+        html.Bytes.contains("<b>Path</b> </TD>\r\n      <TD style=\"padding-left:10px;\"> <b>selected</b>"));
+    EXPECT_TRUE(html.Bytes.contains("/data/b/</a></TD>\r\n      <TD>1</TD>\r\n    </TR>\r\n"));
+    EXPECT_EQ(html.Bytes.count("      <TD>1</TD>\r\n    </TR>"), 2);
+    EXPECT_EQ(html.Bytes.count("      <TD>0</TD>\r\n    </TR>"), 2) << "the resolved row is not written";
 }
 
 TEST(ExportList, HtmlReportByteForByte) {
@@ -285,13 +354,16 @@ TEST(ExportList, WritesAtomicallyAndReportsFailures) {
 }
 
 // Saving a list and loading it through the list-file mode gives back the same files, non-ASCII
-// and non-UTF-8 names included; a line is an exact path, never a pattern.
+// and non-UTF-8 names and names with line breaks included; a line is an exact path, never a
+// pattern, and a name that looks quoted is taken as it is.
 TEST(ExportList, SavedListLoadsTheSameFiles) {
     TempTree tree;
     tree.write(u"a/Ärger ü.txt"_s, "same");
     tree.write(u"b/日本.txt"_s, "same");
     tree.write(u"b/star*.txt"_s, "x");
     tree.write(u"b/other.txt"_s, "x");
+    tree.write(u"b/two\nlines\r.txt"_s, "x");
+    tree.write(u"b/'$'quoted'"_s, "x");
     const QByteArray rawName = QFile::encodeName(tree.path(u"b/"_s)) + "raw\xFF";
     const int fd = ::open(rawName.constData(), O_CREAT | O_WRONLY, 0600);
     ASSERT_GE(fd, 0);
@@ -301,7 +373,8 @@ TEST(ExportList, SavedListLoadsTheSameFiles) {
     result.PathTable = {tree.path(u"a/"_s), tree.path(u"b/"_s)};
     for (const auto& [folder, name] :
          {std::pair{0, u"Ärger ü.txt"_s}, std::pair{1, u"日本.txt"_s},
-          std::pair{1, QString(u"raw"_s + QChar(0xDCFF))}, std::pair{1, u"star*.txt"_s}}) {
+          std::pair{1, QString(u"raw"_s + QChar(0xDCFF))}, std::pair{1, u"star*.txt"_s},
+          std::pair{1, u"two\nlines\r.txt"_s}, std::pair{1, u"'$'quoted'"_s}}) {
         TFileInfoType& f = result.DupFiles.emplace_back();
         f.PathInd = folder;
         f.Name = name;
@@ -318,9 +391,9 @@ TEST(ExportList, SavedListLoadsTheSameFiles) {
     QStringList found;
     for (const TFileInfoType& f : loaded.FoundFiles)
         found << loaded.FullPath(f);
-    EXPECT_EQ(found,
-              (QStringList{tree.path(u"a/Ärger ü.txt"_s), tree.path(u"b/日本.txt"_s),
-                           tree.path(u"b/"_s) + u"raw"_s + QChar(0xDCFF), tree.path(u"b/star*.txt"_s)}))
+    EXPECT_EQ(found, (QStringList{tree.path(u"a/Ärger ü.txt"_s), tree.path(u"b/日本.txt"_s),
+                                  tree.path(u"b/"_s) + u"raw"_s + QChar(0xDCFF), tree.path(u"b/star*.txt"_s),
+                                  tree.path(u"b/two\nlines\r.txt"_s), tree.path(u"b/'$'quoted'"_s)}))
         << "other.txt must not come in through the * of star*.txt";
     ::unlink(rawName.constData()); // QTemporaryDir cannot remove a name that is not UTF-8
 }

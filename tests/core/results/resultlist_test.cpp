@@ -1,5 +1,8 @@
+#include "platform/dostime.h"
 #include "results/resultlist.h"
+#include "scan/filetime.h"
 
+#include <ctime>
 #include <gtest/gtest.h>
 
 namespace kestrix {
@@ -56,6 +59,63 @@ struct Fixture {
         return bands;
     }
 };
+
+// The list shows the time the file system keeps, to the second: 02:02:05.7 is not the DOS 02:02:04.
+TEST(FileTimeText, ShowsTheRealSecondAndYearsPastTheDosRange) {
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    std::tm local{};
+    local.tm_year = 121;
+    local.tm_mon = 2;
+    local.tm_mday = 4;
+    local.tm_hour = 2;
+    local.tm_min = 2;
+    local.tm_sec = 5;
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    TFileInfoType file;
+    file.Time = UnixTimeToDosDateTime(seconds);
+    file.MTimeNs = std::int64_t{seconds} * 1'000'000'000 + 700'000'000;
+    EXPECT_EQ(FileTimeText(file, us), u"3/4/21 2:02:05 AM");
+    EXPECT_EQ(ResultCellText(ScanState(), file, TKSXColumn::ecLastModified), FileTimeText(file));
+    file.MTimeNs = TFileInfoType::NoMTime;
+    EXPECT_EQ(FileTimeText(file, us), u"3/4/21 2:02:04 AM") << "only the DOS value is known";
+
+    local.tm_year = 250; // 2150: past the last DOS year
+    file.MTimeNs = std::int64_t{std::mktime(&local)} * 1'000'000'000;
+    EXPECT_EQ(FileTimeText(file, us), u"3/4/50 2:02:05 AM");
+    file.MTimeNs = -1; // the last nanosecond of 1969, UTC
+    EXPECT_FALSE(FileTimeText(file, us).isEmpty());
+}
+
+// The exports' per-day cache of the zone's offset gives what the system gives, across changes of
+// the offset by an hour and by half an hour, and before 1970.
+TEST(FileTimeText, ExportTimesEqualTheSystemsAcrossZoneChanges) {
+    const QByteArray savedTz = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    for (const char* zone : {"UTC", "Europe/Berlin", "Australia/Lord_Howe", "America/St_Johns"}) {
+        qputenv("TZ", zone);
+        ::tzset();
+        TLocalFileTimes times;
+        const std::int64_t starts[] = {1'679'792'400, 1'698'541'200, 1'680'361'200,
+                                       1'696'087'800, 1'678'599'000, -86'400 * 365};
+        for (const std::int64_t start : starts) {
+            for (std::int64_t step = -7200; step <= 7200; step += 97) {
+                TFileInfoType file;
+                file.MTimeNs = (start + step) * 1'000'000'000 + 123;
+                const TTimeFields a = times(file);
+                const TTimeFields b = LocalFileTime(file);
+                EXPECT_TRUE(a.Year == b.Year && a.Month == b.Month && a.Day == b.Day && a.Hour == b.Hour &&
+                            a.Minute == b.Minute && a.Second == b.Second)
+                    << zone << " at " << start + step;
+            }
+        }
+    }
+    if (hadTz)
+        qputenv("TZ", savedTz);
+    else
+        qunsetenv("TZ");
+    ::tzset();
+}
 
 TEST(FileDateToText, LocaleDateAndTimeOrHexForInvalidValues) {
     const QLocale us(QLocale::English, QLocale::UnitedStates);

@@ -1,3 +1,4 @@
+#include "platform/dostime.h"
 #include "results/resultlist.h"
 #include "results/selectionrules.h"
 #include "scan/statisticstexts.h"
@@ -96,6 +97,41 @@ TEST(LeaveOnlyOnePerGroup, KeepsOneUnresolvedFilePerGroupByTheRulesOrder) {
         EXPECT_TRUE(LeaveOnlyOnePerGroup(s, c.rule)) << c.what;
         EXPECT_EQ(Checks(s), c.checks) << c.what;
     }
+}
+
+// Files of 2050, 2020 and 2010 (2044 on sets the sign bit of the DOS date word): once with the
+// walk's nanosecond times, once as records that hold only the DOS value.
+TEST(LeaveOnlyOnePerGroup, NewestAndOldestOrderByRealTimesPast2044) {
+    const std::time_t years[] = {2'524'608'000, 1'577'836'800, 1'262'304'000}; // 2050, 2020, 2010
+    for (const bool dosOnly : {false, true}) {
+        for (const auto& [rule, checks] :
+             {std::pair{TKeepOneRule::Newest, ".xx"}, {TKeepOneRule::Oldest, "xx."}}) {
+            ScanState s;
+            Fill(s, Folders, {{1, 0, "y2050"}, {1, 1, "y2020"}, {1, 2, "y2010"}});
+            for (std::size_t i = 0; i < 3; ++i) {
+                s.DupFiles[i].Time = UnixTimeToDosDateTime(years[i]);
+                s.DupFiles[i].MTimeNs =
+                    dosOnly ? TFileInfoType::NoMTime : std::int64_t{years[i]} * 1'000'000'000;
+            }
+            ASSERT_LT(s.DupFiles[0].Time, 0) << "the 2050 DOS value is negative as a signed number";
+            EXPECT_TRUE(LeaveOnlyOnePerGroup(s, rule));
+            EXPECT_EQ(Checks(s), checks) << (dosOnly ? "DOS values" : "real times");
+        }
+    }
+}
+
+// Two files within one DOS time (2 s): the later by nanoseconds is the newer.
+TEST(LeaveOnlyOnePerGroup, NewestTellsFilesApartWithinTwoSeconds) {
+    ScanState s;
+    Fill(s, Folders, {{1, 0, "early"}, {1, 1, "late"}, {1, 2, "earliest"}});
+    const std::int64_t base = std::int64_t{1'600'000'000} * 1'000'000'000;
+    const std::int64_t offsets[] = {400'000'000, 400'000'001, 0};
+    for (std::size_t i = 0; i < 3; ++i) {
+        s.DupFiles[i].Time = UnixTimeToDosDateTime(1'600'000'000);
+        s.DupFiles[i].MTimeNs = base + offsets[i];
+    }
+    EXPECT_TRUE(LeaveOnlyOnePerGroup(s, TKeepOneRule::Newest));
+    EXPECT_EQ(Checks(s), "x.x");
 }
 
 TEST(MinimumListSizes, OneGroupOfTwoIsLeftAloneByTheThreeFileCommands) {

@@ -79,6 +79,29 @@ TEST_F(FileIdentityTest, ABindMountIsTheSameFolder) {
     EXPECT_EQ(run.Outcome.Statistics.FilesScanned, 1);
 }
 
+// Master select mode: the search-range folder bound inside the master tree is still the range,
+// known by its identity, not a master folder by its other path.
+TEST_F(FileIdentityTest, ARangeFolderBoundInsideTheMasterTreeStaysTheRange) {
+    tree.write(u"m/a"_s, "content");
+    tree.write(u"r/b"_s, "content");
+    tree.mkdir(u"m/alias"_s);
+    if (::mount(QFile::encodeName(P(u"r"_s)).constData(), QFile::encodeName(P(u"m/alias"_s)).constData(),
+                nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "bind mounts are not allowed here";
+    TSearchOptions o = ContentOptions({P(u"m"_s)}, TCompareMode::cmCRC32);
+    o.SourceTarget = true;
+    o.ExcludeDirectories = {P(u"r"_s)};
+    ContentRun run;
+    Search(run, o, tree.root());
+    ::umount2(QFile::encodeName(P(u"m/alias"_s)).constData(), MNT_DETACH);
+    ASSERT_EQ(run.Groups.size(), 1u) << "the range file pairs with the master";
+    QStringList files = run.Groups[0].Files;
+    files.sort();
+    EXPECT_EQ(files, (QStringList{u"m/a"_s, u"r/b"_s}));
+    for (const TFileInfoType& f : run.State.DupFiles)
+        EXPECT_EQ(f.PathInd >= run.State.FirstTargetPathIndex, f.Name == u"b"_s) << f.Name.toStdString();
+}
+
 // The list file names one file in four ways, and its hard link, which is another entry.
 TEST_F(FileIdentityTest, AListFileTakesEachFileOnce) {
     tree.write(u"dir/p"_s, "listed");

@@ -1,6 +1,10 @@
+#include "core/compare/contentfixture.h"
+#include "platform/filenames.h"
 #include "scan/listfile.h"
+#include "support/folderchain.h"
 #include "support/tempdir.h"
 
+#include <climits>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <QFile>
@@ -42,6 +46,44 @@ TEST(ListFile, TakesExistingFilesAndPassesOverTheRest) {
                                   tree.path(u"b/two.txt"_s)}));
     EXPECT_EQ(state.LastPathIndex(), 1);
     EXPECT_EQ(state.FoundFiles[1].Size, 2);
+}
+
+// The walk finds and writes paths past PATH_MAX; a list of them loads, a piece at a time.
+TEST(ListFile, TakesPathsLongerThanPathMax) {
+    TempTree tree;
+    const std::string longName(200, 'd');
+    const FolderChain first(tree.path(), longName, 25, {{24, "same"}});
+    const FolderChain second(tree.path(), std::string(200, 'e'), 25, {{24, "same"}});
+    QByteArray deep = QFile::encodeName(tree.path());
+    for (int level = 0; level < 25; ++level)
+        deep += '/' + QByteArray::fromStdString(longName);
+    QByteArray other = QFile::encodeName(tree.path());
+    for (int level = 0; level < 25; ++level)
+        other += "/" + QByteArray(200, 'e') + (level == 0 ? "//" : ""); // a doubled "/" as typed
+    ASSERT_GT(deep.size(), PATH_MAX);
+    const QString listPath = tree.write(u"list.txt"_s, deep + "/file\n" + other + "/file\n" +
+                                                           tree.path(u"short.txt"_s).toUtf8() + "\n");
+    tree.write(u"short.txt"_s, "s");
+
+    ScanState state;
+    state.StopRequested = false;
+    state.ReserveForWalk();
+    LoadListFile(state, listPath, TCompareMode::cmCRC32, {});
+    ASSERT_EQ(state.FoundFiles.size(), 3u) << "errors: " << state.Errors.List().size();
+    EXPECT_EQ(EncodeFileName(state.FullPath(state.FoundFiles[0])), deep + "/file");
+    EXPECT_EQ(state.FoundFiles[0].Size, 4);
+    EXPECT_EQ(state.FoundFiles[1].Size, 4);
+    EXPECT_EQ(state.FoundFiles[2].Size, 1);
+    EXPECT_TRUE(state.Errors.List().empty());
+
+    // The comparison reads them through the same pieces: one group of the two deep files.
+    TSearchOptions o = ContentOptions({}, TCompareMode::cmCRC32);
+    o.ListFile = listPath;
+    ContentRun run;
+    Search(run, o, tree.root());
+    ASSERT_EQ(run.Groups.size(), 1u) << "files not read: " << run.State.Errors.List().size();
+    EXPECT_EQ(run.Groups[0].Files.size(), 2);
+    EXPECT_TRUE(run.State.Errors.List().empty());
 }
 
 TEST(ListFile, AMissingListFileRaises) {
