@@ -325,8 +325,10 @@ TEST(ImapWithoutUidPlus, EveryMessageIsCopiedAndLeftMarkedWithANote) {
     for (const char* name : {"1.a.host:2,S", "2.a.host:2,S", "3.a.host:2,S"})
         server.WriteMessage(u"cur"_s, QString::fromLatin1(name), Message("Hello", "same"));
     server.WriteMessage(u"cur"_s, u"9.a.host:2,ST"_s, Message("Mine", "marked deleted by the user"));
-    const TImapAccount account{u"Test"_s,     u"127.0.0.1"_s,    server.Port(),       TImapSecurity::StartTls,
-                               server.User(), server.Password(), server.Fingerprint()};
+    const TImapAccount account{u"Test"_s,           u"127.0.0.1"_s,
+                               server.Port(),       TImapSecurity::StartTls,
+                               server.User(),       server.Password().toUtf8(),
+                               server.Fingerprint()};
     TOlScanner scanner([account] { return OpenImapStore({account}); });
     scanner.ScanOptions = 221;
     scanner.AddScanFolder(TOlFolder(*scanner.Store().Folders()->GetLast()));
