@@ -604,7 +604,7 @@ void ActionTests::aSecondActionWaitsForTheLockHolder() {
     QVERIFY(w.Idle());
     QVERIFY2(waitText.contains(u"process %1"_s.arg(::getpid())), qPrintable(waitText));
     QVERIFY(!touchedWhileWaiting);
-    QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 1 of 1 files were deleted."_s);
+    QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 1 of 1 file was deleted."_s);
     QVERIFY(!w.Exists(u"data/b/photo.jpg"_s));
 }
 

@@ -1,5 +1,6 @@
 #include "actions/actionjournal.h"
 #include "actions/fileoperation.h"
+#include "actions/undo.h"
 #include "core/actions/actionsupport.h"
 #include "platform/filenames.h"
 #include "support/tempdir.h"
@@ -206,6 +207,26 @@ TEST(FileOperation, AFolderThatCannotBeMadeFailsBeforeAnyItem) {
     op.MoveItem(source, blocker + u"/sub"_s);
     EXPECT_THROW(op.PerformOperations(), std::system_error);
     EXPECT_EQ(ReadAll(source), "data");
+}
+
+// The folders a move makes on its way are the action's own: undo takes them away again once they
+// are empty, and leaves a folder that was there before.
+TEST(FileOperation, UndoRemovesTheFoldersTheMoveMade) {
+    TempTree tree;
+    const QString journal = tree.path(u"actions.jsonl"_s);
+    tree.mkdir(u"target"_s);
+    const QString source = tree.write(u"src/a.txt"_s, "data");
+    TFileOperation op;
+    op.JournalPath = journal;
+    op.AddItem(SeenItem(TOperation::opMoveItem, source, tree.path(u"target/made/deeper"_s)));
+    op.PerformOperations();
+    ASSERT_EQ(ReadAll(tree.path(u"target/made/deeper/a.txt"_s)), "data");
+
+    const actions::TUndoReport report = actions::UndoLastAction(journal);
+    EXPECT_EQ(report.Restored, 1) << report.Error.toStdString();
+    EXPECT_EQ(ReadAll(source), "data");
+    EXPECT_TRUE(IsGone(tree.path(u"target/made"_s)));
+    EXPECT_TRUE(QFileInfo(tree.path(u"target"_s)).isDir());
 }
 
 // Collisions never replace: the newcomer gets "name (n).ext".
