@@ -9,10 +9,9 @@
 #include "tools/crashfile.h"
 #include "tools/tempcleanup.h"
 
-#include <QDir>
-
 #include <csignal>
 #include <cstdio>
+#include <QDir>
 
 int main(int argc, char** argv) {
     using namespace kestrix;
