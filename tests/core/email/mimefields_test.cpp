@@ -176,7 +176,7 @@ const TKindCase KindCases[] = {
          Ics + "--A--\n",
      TMessageKind::Calendar},
     {"Empty", "", TMessageKind::NotMessage},
-    {"Binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0", 20), TMessageKind::NotMessage},
+    {"Binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0", 18), TMessageKind::NotMessage},
     {"TextWithoutHeader", "Dear Ann,\nthe report: attached.\n", TMessageKind::NotMessage},
     {"HeaderOfNoMessage", "Name: value\nOther: x\n\nbody\n", TMessageKind::NotMessage},
     {"BrokenHeaderLine", "From: a@b\nthis is no field\nSubject: s\n\nx\n", TMessageKind::NotMessage},
