@@ -193,16 +193,40 @@ int SyncFolder(int dir) {
     return ::fsync(dir) == 0 ? 0 : errno;
 }
 
+namespace {
+
+// The copy is made without a name where the file system can (O_TMPFILE): its inode is known, and
+// journaled, before any name points at it, so a kill at any moment leaves nothing unaccounted
+// for. Elsewhere it is made under its name with O_EXCL.
+TUniqueFd CreateCopy(int dstDir, const QByteArray& dstName, bool& unnamed) {
+    TUniqueFd dst(::openat(dstDir, ".", O_RDWR | O_TMPFILE | O_CLOEXEC, 0600));
+    unnamed = dst.valid();
+    if (unnamed || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return dst;
+    return TUniqueFd(
+        ::openat(dstDir, dstName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+}
+
+// Gives an unnamed copy its name; never replaces (linkat fails on a taken name).
+int NameCopy(int dst, int dstDir, const QByteArray& dstName) {
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(dst);
+    return ::linkat(AT_FDCWD, self.constData(), dstDir, dstName.constData(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                                     : errno;
+}
+
+} // namespace
+
 int CopyVerified(int src, const struct stat& srcSt, int dstDir, const QByteArray& dstName,
                  const TCopyOptions& options) {
-    TUniqueFd dst(
-        ::openat(dstDir, dstName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    bool unnamed = false;
+    TUniqueFd dst = CreateCopy(dstDir, dstName, unnamed);
     struct stat created {};
     if (!dst.valid())
         return errno;
     if (::fstat(dst.get(), &created) != 0) {
         const int error = errno;
-        ::unlinkat(dstDir, dstName.constData(), 0); // made by O_EXCL just now
+        if (!unnamed)
+            ::unlinkat(dstDir, dstName.constData(), 0); // made by O_EXCL just now
         return error;
     }
     if (options.OnCreated)
@@ -218,9 +242,11 @@ int CopyVerified(int src, const struct stat& srcSt, int dstDir, const QByteArray
         error = CopyMetadata(src, srcSt, dst.get(), warnings);
     if (error == 0 && ::fsync(dst.get()) != 0)
         error = errno;
-    if (error != 0)
+    if (error == 0 && unnamed)
+        error = NameCopy(dst.get(), dstDir, dstName);
+    if (error != 0 && !unnamed)
         UnlinkIfSame(dstDir, dstName, created.st_dev, created.st_ino);
-    else if (options.Warnings)
+    else if (error == 0 && options.Warnings)
         *options.Warnings += warnings;
     return error;
 }

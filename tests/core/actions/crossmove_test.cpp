@@ -233,6 +233,8 @@ TEST(CrossFileSystemMove, TheCopyAndItsFolderAreOnDiskBeforeTheSourceGoes) {
     env.insert(u"KESTRIX_KILL_SOURCE"_s, tree.path(u"src"_s));
     env.insert(u"KESTRIX_KILL_TARGET"_s, mount.path());
     env.insert(u"KESTRIX_KILL_JOURNAL"_s, tree.path(u"actions.jsonl"_s));
+    // LeakSanitizer cannot run under ptrace; the traced child is checked for what it does.
+    env.insert(u"ASAN_OPTIONS"_s, env.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
     child.setProcessEnvironment(env);
     child.start(strace, {u"-f"_s, u"-y"_s, u"-qq"_s, u"-e"_s, u"trace=fsync,renameat2,unlinkat"_s, u"-o"_s,
                          trace, QCoreApplication::applicationFilePath(), u"--gtest_also_run_disabled_tests"_s,
@@ -253,7 +255,8 @@ TEST(CrossFileSystemMove, TheCopyAndItsFolderAreOnDiskBeforeTheSourceGoes) {
         if (!m.hasMatch())
             continue;
         const QString name = m.captured(1), path = m.captured(2), rest = m.captured(3);
-        if (name == u"fsync"_s && path.startsWith(target + u"/.kestrix-"_s)) {
+        // The copy: its temporary name, or no name yet ("#inode (deleted)" where it is made unnamed).
+        if (name == u"fsync"_s && path.startsWith(target + u'/')) {
             copySynced = true;
             renamed = folderSynced = false;
         } else if (name == u"renameat2"_s && path == target) {

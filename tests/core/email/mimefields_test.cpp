@@ -105,8 +105,11 @@ TEST(MimeFields, LargeAttachmentIsNotReadIntoMemory) {
     getrusage(RUSAGE_SELF, &after);
     ::close(fd);
     EXPECT_EQ(f.Body, u"the text"_s); // the line break before a boundary belongs to it
-    // The peak resident size must not have grown by the attachment's 20 MB.
+    // The peak resident size must not have grown by the attachment's 20 MB. Not under
+    // AddressSanitizer: its quarantine keeps every freed read buffer resident.
+#ifndef __SANITIZE_ADDRESS__
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 8 * 1024) << "kB";
+#endif
 }
 
 // One text in the forms a store may give it: LF or CR LF as stored, and each transfer encoding as
