@@ -66,7 +66,7 @@ QByteArray TakeUntil(QByteArrayView raw, qsizetype& at, char end) {
 
 struct TMailboxBuilder {
     QByteArray Phrase; // words separated by one space, for RFC 2047 decoding
-    QByteArray Spec;   // the same words without spaces, with "@" and ".": an addr-spec
+    QByteArray Bare;   // the same words without spaces, with "@" and ".": local@domain
     QByteArray Angle;
     QByteArray Comment;
     bool HasAngle = false;
@@ -75,7 +75,7 @@ struct TMailboxBuilder {
         if (!Phrase.isEmpty())
             Phrase += ' ';
         Phrase += word;
-        Spec += word;
+        Bare += word;
     }
     void Flush(std::vector<TMailAddress>& out) {
         TMailAddress a;
@@ -85,7 +85,7 @@ struct TMailboxBuilder {
             a.Address = QString::fromUtf8(Angle.mid(colon + 1).trimmed());
             a.Name = DecodeHeaderText(Phrase).trimmed();
         } else {
-            a.Address = QString::fromUtf8(Spec.trimmed());
+            a.Address = QString::fromUtf8(Bare.trimmed());
             a.Name = DecodeHeaderText(Comment).trimmed();
         }
         if (!a.Address.isEmpty() || !a.Name.isEmpty())
@@ -123,7 +123,7 @@ std::vector<TMailAddress> ParseAddressList(QByteArrayView raw) {
             if (!box.Phrase.isEmpty())
                 box.Phrase += ' ';
             box.Phrase += text;
-            box.Spec += '"' + text + '"';
+            box.Bare += '"' + text + '"';
         } else if (c == '(') {
             ++at;
             box.Comment = TakeComment(raw, at);
@@ -133,7 +133,7 @@ std::vector<TMailAddress> ParseAddressList(QByteArrayView raw) {
             box.HasAngle = true;
         } else if (c == '[') {
             ++at;
-            box.Spec += '[' + TakeUntil(raw, at, ']') + ']';
+            box.Bare += '[' + TakeUntil(raw, at, ']') + ']';
         } else if (c == ',' || c == ';') {
             ++at;
             box.Flush(out);
@@ -143,7 +143,7 @@ std::vector<TMailAddress> ParseAddressList(QByteArrayView raw) {
             box = {};
         } else if (c == '@' || c == '.') {
             ++at;
-            box.Spec += c;
+            box.Bare += c;
             if (c == '.')
                 box.Phrase += c;
         } else if (const qsizetype word = EncodedWordLength(raw, at, unclosed); word > 0) {

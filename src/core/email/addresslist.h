@@ -8,7 +8,7 @@ namespace kestrix::email {
 
 struct TMailAddress {
     QString Name;    // the display name (or the comment of an old "addr (Name)" form), decoded
-    QString Address; // the addr-spec as written
+    QString Address; // local@domain as written
 };
 
 // The mailboxes of an address header (From, To, Cc ...), groups flattened, in their order. One

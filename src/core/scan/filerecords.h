@@ -57,7 +57,7 @@ struct TFileInfoType {
     // No modification time beyond the DOS one (a record that was not stated).
     static constexpr std::int64_t NoMTime = INT64_MIN;
 
-    std::int32_t Time = 0;   // DOS date/time, 2 s: what the spec stores, orders and shows
+    std::int32_t Time = 0;   // DOS date/time, 2 s: what list files and exports store
     std::uint32_t Links = 0; // names of the file's inode when the walk saw it
     std::int64_t Size = 0;
     std::uint64_t Inode = 0; // with the device of its folder, the file's identity; 0 = unknown
