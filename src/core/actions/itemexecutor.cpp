@@ -299,12 +299,20 @@ TItemOutcome TItemExecutor::Rename(const TActionItem& item, TChecked& file) {
                                                  : SystemText(error));
             break;
         }
-        const QByteArray dest = Join(file.Folder, chosen);
-        Log(start, "placed", {}, dest);
-        Log(start, "done", {}, dest);
-        outcome.NewPath = PathText(dest);
-        return outcome;
+        return Placed(start, Join(file.Folder, chosen), outcome);
     }
+    return NotPlaced(hidden, start, outcome);
+}
+
+TItemOutcome TItemExecutor::Placed(const TJournalEntry& start, const QByteArray& dest, TItemOutcome outcome) {
+    Log(start, "placed", {}, dest);
+    Log(start, "done", {}, dest);
+    outcome.NewPath = PathText(dest);
+    return outcome;
+}
+
+TItemOutcome TItemExecutor::NotPlaced(TPrivateName& hidden, const TJournalEntry& start,
+                                      TItemOutcome outcome) {
     if (outcome.Succeeded())
         outcome = FailHidden(hidden, start.Hidden, EEXIST, QStringLiteral("no free name"));
     Log(start, "failed", outcome.Reason);
@@ -365,16 +373,9 @@ TItemOutcome TItemExecutor::Move(const TActionItem& item, TChecked& file, bool k
                                      : SystemText(error));
             break;
         }
-        const QByteArray dest = Join(target, chosen);
-        Log(start, "placed", {}, dest);
-        Log(start, "done", {}, dest);
-        outcome.NewPath = PathText(dest);
-        return outcome;
+        return Placed(start, Join(target, chosen), outcome);
     }
-    if (outcome.Succeeded())
-        outcome = FailHidden(hidden, start.Hidden, EEXIST, QStringLiteral("no free name"));
-    Log(start, "failed", outcome.Reason);
-    return outcome;
+    return NotPlaced(hidden, start, outcome);
 }
 
 TItemOutcome TItemExecutor::MoveAcross(TChecked& file, int targetDir, const QByteArray& target,

@@ -55,6 +55,10 @@ private:
     TItemOutcome Hide(TChecked& file, TPrivateName& hidden, const TJournalEntry& start);
     // The outcome of a failed step after the file was hidden: back to its name first.
     TItemOutcome FailHidden(TPrivateName& hidden, const QByteArray& path, int error, QString reason);
+    // The file holds its final name `dest`: journaled, and the outcome names it.
+    TItemOutcome Placed(const TJournalEntry& start, const QByteArray& dest, TItemOutcome outcome);
+    // No final name was had: the file goes back from its private name unless that already failed.
+    TItemOutcome NotPlaced(TPrivateName& hidden, const TJournalEntry& start, TItemOutcome outcome);
     TJournalEntry Entry(const char* event, const char* op, const TChecked& file) const;
     void Log(const TJournalEntry& entry, const char* event, const QString& reason = {},
              const QByteArray& dest = {});
