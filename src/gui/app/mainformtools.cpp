@@ -1,8 +1,10 @@
+#include "app/datafolders.h"
 #include "app/helppage.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/mainform.h"
 #include "gui/results/resultview.h"
 #include "gui/tools/aboutform.h"
+#include "gui/tools/autoupdateform.h"
 #include "gui/tools/quicktipsform.h"
 #include "gui/tools/updatestartup.h"
 #include "gui/tools/wizardform.h"
@@ -13,7 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-// The main window's tools: Help, About, the wizard and the welcome sequence.
+// The main window's tools: Help, Update, About, the wizard and the welcome sequence.
 
 namespace kestrix::gui {
 
@@ -25,6 +27,14 @@ QUrl TMainForm::HelpPage() const {
 
 void TMainForm::HelpButtonClick() {
     QDesktopServices::openUrl(HelpPage());
+}
+
+TToolSettings TMainForm::ToolSettings() const {
+    return LoadToolSettings(DataFileReadPath(FFolders, QString::fromUtf16(SettingsFileName)));
+}
+
+void TMainForm::UpdateButtonClick() {
+    TfrmAutoUpdate::Execute(this, ToolSettings());
 }
 
 void TMainForm::AboutButtonClick() {

@@ -51,6 +51,10 @@ void TMainForm::StartButtonClick() {
     StartButton->setEnabled(false);
 }
 
+bool TMainForm::SearchRunning() const {
+    return FSearch && FSearch->IsRunning();
+}
+
 void TMainForm::StartWithListFile(const QString& path) {
     if (!FState.Idle)
         return;
