@@ -11,7 +11,6 @@
 #include "gui/actions/undoform.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
-#include "gui/results/resultview.h"
 #include "results/resultlist.h"
 #include "results/resultselection.h"
 
@@ -21,10 +20,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QFutureWatcher>
-#include <QLabel>
-#include <QProgressBar>
 #include <QProgressDialog>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QtConcurrent>
 #include <QTimer>
@@ -37,11 +33,10 @@ using actions::TActionKind;
 TFileActions::TFileActions(TMainForm& form, QString journalPath)
     : QObject(&form), FForm(form), FJournalPath(std::move(journalPath)), FMoveForm(new TMoveForm(&form)),
       FRenameForm(new TRenameForm(&form)) {
-    connect(form.DeleteSelectedButton, &QPushButton::clicked, this, &TFileActions::DeleteSelectedButtonClick);
-    connect(form.MoveSelectedButton, &QPushButton::clicked, this, &TFileActions::MoveSelectedButtonClick);
-    connect(form.RenameSelectedButton, &QPushButton::clicked, this, &TFileActions::RenameSelectedButtonClick);
-    connect(form.UndoLastActionButton, &QPushButton::clicked, this, &TFileActions::UndoLastActionButtonClick);
-    form.UndoLastActionButton->setEnabled(false);
+    connect(&form, &TMainForm::DeleteSelectedRequested, this, &TFileActions::DeleteSelectedButtonClick);
+    connect(&form, &TMainForm::MoveSelectedRequested, this, &TFileActions::MoveSelectedButtonClick);
+    connect(&form, &TMainForm::RenameSelectedRequested, this, &TFileActions::RenameSelectedButtonClick);
+    connect(&form, &TMainForm::UndoLastActionRequested, this, &TFileActions::UndoLastActionButtonClick);
     UpdateUndoButton();
 }
 
@@ -163,8 +158,8 @@ void TFileActions::SetWindowBusy(bool busy) {
     FRunning = busy;
     // The result list and every button stay still while files change; the dialogs of the action
     // (owned by the window, not by its central widget) stay usable.
-    FForm.centralWidget()->setEnabled(!busy);
-    FForm.StatusPanels[2]->setText(busy ? FForm.StatusPanels[2]->text() : StatusPanelText("StatusWaiting"));
+    FForm.SetBusy(busy);
+    FForm.SetStatus(busy ? FForm.StatusPanelText(2) : StatusPanelText("StatusWaiting"));
 }
 
 void TFileActions::ShowJournalError(const QString& error) {
@@ -185,7 +180,7 @@ void TFileActions::RunBulkAction(TActionKind kind, const QString& argument, bool
     if (!WaitForActionLock(lock) || !OpenLog())
         return;
     SetWindowBusy(true);
-    FForm.StatusPanels[2]->setText(actions::ActionStatusText(kind));
+    FForm.SetStatus(actions::ActionStatusText(kind));
     actions::TActionTally tally;
     QString failure;
     try {
@@ -199,9 +194,9 @@ void TFileActions::RunBulkAction(TActionKind kind, const QString& argument, bool
     }
     SetWindowBusy(false);
     lock.Release(); // not held while the report is read
-    FForm.ProgressBar->setValue(100);
+    FForm.SetProgress(100);
     FForm.ScanLog().CloseLog();
-    FForm.AdvListView1->Model()->RepaintAll();
+    FForm.RepaintResults();
     FForm.CountSelected();
     UpdateUndoButton();
     if (!failure.isEmpty()) {
@@ -253,7 +248,7 @@ actions::TActionTally TFileActions::RunPlan(TActionKind kind, const actions::TAc
         if (progress)
             progress->ItemDone(state.DupFiles[planned.DupIndex].Size);
         if (sinceRepaint.elapsed() >= 250) {
-            FForm.AdvListView1->Model()->RepaintAll();
+            FForm.RepaintResults();
             sinceRepaint.restart();
         }
         if (!ask)
@@ -305,11 +300,11 @@ void TFileActions::Deletethisfile1Click() {
     if (FRunning || FForm.ColCompareMode() == TCompareMode::cmOutlook || FForm.SearchRunning())
         return;
     ScanState& state = FForm.State();
-    const QModelIndex focused = FForm.AdvListView1->currentIndex();
-    if (!focused.isValid() || focused.row() >= FForm.AdvListView1->Model()->rowCount())
+    const int focused = FForm.FocusedResultRow();
+    if (focused < 0 || focused >= FForm.ResultRowCount())
         return;
     const auto dupIndex =
-        static_cast<std::size_t>(state.DupSortList[static_cast<std::size_t>(focused.row())].RealNumber);
+        static_cast<std::size_t>(state.DupSortList[static_cast<std::size_t>(focused)].RealNumber);
     if (state.DupFiles[dupIndex].Deleted)
         return;
     if (!AskGroupGuard(actions::PlanSingleFile(state, state.CompareMode, TActionKind::Trash, dupIndex)
@@ -338,7 +333,7 @@ void TFileActions::Deletethisfile1Click() {
     SetWindowBusy(false);
     lock.Release(); // not held while the report is read
     FForm.ScanLog().CloseLog();
-    FForm.AdvListView1->Model()->RepaintRow(focused.row());
+    FForm.RepaintResultRow(focused);
     FForm.CountSelected();
     UpdateUndoButton();
     if (!failure.isEmpty())
@@ -363,7 +358,7 @@ void TFileActions::UpdateUndoButton() {
     auto* watcher = new QFutureWatcher<bool>(this);
     connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
         --FPendingUndoChecks;
-        FForm.UndoLastActionButton->setEnabled(watcher->result());
+        Q_EMIT UndoAvailable(watcher->result());
         watcher->deleteLater();
     });
     watcher->setFuture(QtConcurrent::run([path = FJournalPath] {
@@ -431,7 +426,7 @@ void TFileActions::UndoLastActionButtonClick() {
     if (!WaitForActionLock(lock))
         return;
     SetWindowBusy(true);
-    FForm.StatusPanels[2]->setText(u" "_s + LocalText("ProgressRestoringFiles"));
+    FForm.SetStatus(u" "_s + LocalText("ProgressRestoringFiles"));
     // Files may come back across file systems: the window keeps painting meanwhile.
     const actions::TUndoReport report =
         RunWithBusyWindow(&FForm, LocalText("ProgressRestoringFiles"),
@@ -439,7 +434,7 @@ void TFileActions::UndoLastActionButtonClick() {
     SetWindowBusy(false);
     lock.Release(); // not held while the report is read
     if (actions::ReopenRestoredRows(FForm.State(), report) > 0)
-        FForm.AdvListView1->Model()->RepaintAll();
+        FForm.RepaintResults();
     FForm.CountSelected();
     UpdateUndoButton();
     if (!report.Error.isEmpty())

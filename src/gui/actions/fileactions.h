@@ -49,6 +49,10 @@ public:
     bool CheckFolderNames() const { return true; }
     void RemoveEmptyFolders();
 
+Q_SIGNALS:
+    // Whether the journal holds an action that can be undone, each time it has been read.
+    void UndoAvailable(bool available);
+
 private:
     bool FileModeResult() const;
     // The whole-group guard for `groups` groups whose every copy is chosen: true to go on (the

@@ -14,6 +14,7 @@
 #include "gui/app/sizeedit.h"
 #include "gui/email/emailmode.h"
 #include "gui/results/resultcommands.h"
+#include "gui/results/resultmenu.h"
 #include "gui/results/resultview.h"
 #include "gui/scan/maskform.h"
 #include "gui/scan/searchrun.h"
@@ -70,7 +71,7 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget* parent)
     FLanguage = new TLanguageController(u"MainForm"_s, this);
     FQtTranslations = new TQtTranslations(this);
     RegisterTexts();
-    FResultCommands = new TResultCommands(*this);
+    FResultCommands = new TResultCommands(*this, new TResultMenu(AdvListView1));
     FFileActions = new TFileActions(*this, FFolders.UserDataFolder + u"actions.jsonl"_s);
     FEmailMode = new TEmailMode(*this);
     connect(FLanguage, &TLanguageController::LanguageChanged, this, &TMainForm::ApplyLanguage);
@@ -121,6 +122,18 @@ void TMainForm::ConnectControls() {
     connect(DefineExcludeMasksButton, &QPushButton::clicked, this, [this] { DefineMasksButtonClick(true); });
     connect(DeselectAllButton, &QPushButton::clicked, AdvListView1, &TResultView::DeselectAll);
     connect(AdvListView1, &TResultView::SelectionChanged, this, &TMainForm::CountSelected);
+    // What the parts carry out
+    connect(DeleteSelectedButton, &QPushButton::clicked, this, &TMainForm::DeleteSelectedRequested);
+    connect(MoveSelectedButton, &QPushButton::clicked, this, &TMainForm::MoveSelectedRequested);
+    connect(RenameSelectedButton, &QPushButton::clicked, this, &TMainForm::RenameSelectedRequested);
+    connect(UndoLastActionButton, &QPushButton::clicked, this, &TMainForm::UndoLastActionRequested);
+    connect(DeselectAllButton, &QPushButton::clicked, this, &TMainForm::DeselectAllRequested);
+    connect(AutoSelectButton, &QPushButton::clicked, this, &TMainForm::AutoSelectRequested);
+    connect(AdvListView1, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        Q_EMIT ResultMenuRequested(AdvListView1->viewport()->mapToGlobal(pos));
+    });
+    connect(AdvListView1, &TResultView::CommandKey, this, &TMainForm::ResultCommandKey);
+    connect(FFileActions, &TFileActions::UndoAvailable, UndoLastActionButton, &QPushButton::setEnabled);
 }
 
 QString TMainForm::StatusPanelText(int panel) const {

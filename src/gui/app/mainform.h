@@ -1,9 +1,11 @@
 #pragma once
 
+#include "app/columnlayout.h"
 #include "app/datafolders.h"
 #include "app/settings.h"
 #include "compare/sonverabinding.h"
 #include "gui/scan/summaryform.h"
+#include "results/resultmenu.h"
 #include "scan/scanlog.h"
 #include "scan/scanstate.h"
 #include "scan/searchdriver.h"
@@ -24,11 +26,16 @@ class QFileSystemModel;
 class QFrame;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class QTreeView;
+
+namespace kestrix {
+struct TSelectionTotals;
+}
 
 namespace kestrix::gui {
 
@@ -57,7 +64,7 @@ struct TMainFormOptions {
 // The main window: folders and filters on top, Start/Stop, the result list, its statistics and
 // the status bar. It owns the scan state, the scan log and the settings of the running program.
 // Handlers keep the names of the events that reach them and are public so tests can reach them
-// as the user would.
+// as the user would. The controls are its own: tests find them by their object names.
 class TMainForm : public QMainWindow {
     Q_OBJECT
 
@@ -130,6 +137,90 @@ public:
     // Music-tag mode needs the tag library, which the program does not bind yet.
     bool TagEngineAvailable() const { return FTagLibrary != nullptr && FTagLibrary->Available(); }
 
+    // What the window's parts (result commands, file actions, e-mail mode) ask of it. They never
+    // see its controls: they ask for what they need and say what happened.
+    // Status bar, progress and the run (mainformsearch.cpp)
+    void SetStatus(const QString& text);
+    // `paintNow`: painted at once, for progress reported while the window's thread is busy.
+    void SetProgress(int percent, bool paintNow = false);
+    void StartClock();
+    void StopClock();
+    bool ClockRunning() const;
+    // The waiting animation in place of the result list, running / stopped.
+    void StartWaitAnimation();
+    void StopWaitAnimation();
+    // The Start/Stop button: disabled after Stop until the run has ended.
+    bool StartEnabled() const;
+    void SetStartEnabled(bool on);
+    // The file filters (masks and size limits), which e-mail mode does not use.
+    void SetFileFiltersEnabled(bool on);
+
+    // The result list and the statistics band (mainformresults.cpp)
+    // The focused row of the file result list, -1 when none has the focus.
+    int FocusedResultRow() const;
+    int ResultRowCount() const;
+    void SetResultRowCount(int rows);
+    void RepaintResults();
+    void RepaintResultRow(int row);
+    // The file result list gets the focus; its first row becomes the focused one if none is.
+    void FocusResultList();
+    int ResultSortColumn() const;
+    int ResultSortDirection() const;
+    TColumnLayout ShownResultColumns() const;
+    // The layout the file result list keeps for the present mode.
+    void SetResultColumnLayout(const QString& layoutText);
+    void BuildColumnsMenu(QMenu* menu, bool crcDisabled);
+    // Where the menu of the Auto Select button opens.
+    QPoint AutoSelectMenuPoint() const;
+    // Another result list (e-mail mode's) in the place of the file result list.
+    void AddResultList(QWidget* list);
+    void ShowResultList(QWidget* list);
+    void ShowFileResultList();
+    void ShowFilesScanned(const QString& text);
+    void ShowDuplicateTotals(const QString& duplicates, const QString& diskUsing);
+    void ShowSelectedTotals(const TSelectionTotals& totals);
+    QString DuplicatePanelText() const;
+    void SetExportMenu(QMenu* menu);
+    // Delete and Move enabled as far as the present mode offers them.
+    void RefreshActionButtons();
+    // While files change, the result list and every button stay still; the action's own dialogs
+    // stay usable.
+    void SetBusy(bool busy);
+
+    // The folder lists and the folder tree (mainformfolders.cpp)
+    void SetFolderLists(const QStringList& include, const QStringList& exclude);
+    QStringList IncludeFolders() const;
+    // The first tab (include or master folders) is the one shown.
+    bool IncludeTabActive() const;
+    // The selected entry of the shown list; empty when none is selected.
+    QString SelectedFolder() const;
+    void SelectFolder(const QString& entry);
+    // Folders dragged from the tree are taken by the lists.
+    void SetFolderTreeDrops(bool accept);
+    // A folder tree of another kind (e-mail mode's) beside the file tree, in the same place.
+    void AddFolderTreeArea(QWidget* area);
+    void ShowFileTree(bool shown);
+
+Q_SIGNALS:
+    // The buttons of step 3 and the result list's requests, for the parts that carry them out.
+    void DeleteSelectedRequested();
+    void MoveSelectedRequested();
+    void RenameSelectedRequested();
+    void UndoLastActionRequested();
+    void DeselectAllRequested();
+    void AutoSelectRequested();
+    void ResultMenuRequested(const QPoint& globalPos);
+    void ResultCommandKey(TResultMenuItem item);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     // Step 1
     QLabel* HTMLabel1;
     QLineEdit* edtFolder;
@@ -188,15 +279,6 @@ public:
     TfrmCRC32Calc* CRC32Calc; // lives as long as the main window
     TfrmWizard* Wizard;       // likewise
 
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     // Building the window (mainformlayout.cpp)
     void CreateControls();
     QWidget* CreateStep1Band();
@@ -217,7 +299,6 @@ private:
     void FitMinimumSize();
     void ShowStep1Label();
     void ApplyMasterSelectMode();
-    void SetStatus(const QString& text);
     void SetSizeLimit(QCheckBox* check, TSizeEdit* edit, QComboBox* box, const TSizeLimitSetting& limit);
     TSizeLimitSetting SizeLimit(const QCheckBox* check, const TSizeEdit* edit, const QComboBox* box) const;
     void SetControlsEnabled(bool on);

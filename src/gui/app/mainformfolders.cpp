@@ -4,6 +4,7 @@
 #include "gui/email/emailmode.h"
 #include "scan/folderwalker.h"
 
+#include <QBoxLayout>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QLineEdit>
@@ -101,6 +102,51 @@ void TMainForm::DropItems(const QStringList& paths) {
             added = AddFolderToList(ActiveList(), *folder) || added;
     if (added)
         SyncFolderLists();
+}
+
+} // namespace kestrix::gui
+
+namespace kestrix::gui {
+
+// The folder lists and the tree as e-mail mode and the exports ask for them.
+
+void TMainForm::SetFolderLists(const QStringList& include, const QStringList& exclude) {
+    DirectoriesListBox->SetEntries(include);
+    ExcludeDirectoriesListBox->SetEntries(exclude);
+}
+
+QStringList TMainForm::IncludeFolders() const {
+    return DirectoriesListBox->Entries();
+}
+
+bool TMainForm::IncludeTabActive() const {
+    return AdvPageControl1->currentIndex() == 0;
+}
+
+QString TMainForm::SelectedFolder() const {
+    const QList<QListWidgetItem*> selected = ActiveList()->selectedItems();
+    return selected.isEmpty() ? QString() : selected.front()->text();
+}
+
+void TMainForm::SelectFolder(const QString& entry) {
+    TFolderListBox* list = ActiveList();
+    const QList<QListWidgetItem*> found = list->findItems(entry, Qt::MatchExactly);
+    if (!found.isEmpty())
+        list->setCurrentItem(found.front());
+}
+
+void TMainForm::SetFolderTreeDrops(bool accept) {
+    for (TFolderListBox* list : {DirectoriesListBox, ExcludeDirectoriesListBox})
+        list->SetAcceptTreeDrops(accept);
+}
+
+void TMainForm::AddFolderTreeArea(QWidget* area) {
+    auto* row = static_cast<QBoxLayout*>(ShellTreeView1->parentWidget()->layout());
+    row->insertWidget(row->indexOf(ShellTreeView1) + 1, area, 1);
+}
+
+void TMainForm::ShowFileTree(bool shown) {
+    ShellTreeView1->setVisible(shown);
 }
 
 } // namespace kestrix::gui

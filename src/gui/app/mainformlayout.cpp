@@ -93,6 +93,7 @@ void TMainForm::CreateControls() {
     layout->addWidget(CreateStep2Band());
     ResultArea = Named(new QStackedWidget(central), u"ResultArea"_s);
     AdvListView1 = new TResultView(FState, ResultArea);
+    AdvListView1->setContextMenuPolicy(Qt::CustomContextMenu);
     ImgWait = new TWaitAnimation(ResultArea);
     ResultArea->addWidget(AdvListView1);
     ResultArea->addWidget(ImgWait);
@@ -330,6 +331,7 @@ QWidget* TMainForm::CreateStep3Band() {
     DeleteSelectedButton = Named(new QPushButton(band), u"DeleteSelectedButton"_s);
     UndoLastActionButton = Named(new QPushButton(band), u"UndoLastActionButton"_s);
     DeselectAllButton = Named(new QPushButton(band), u"DeselectAllButton"_s);
+    UndoLastActionButton->setEnabled(false); // until the journal has been read
     auto* row = new QHBoxLayout(band);
     row->setContentsMargins(4, 4, 6, 4);
     row->addWidget(HTMLabel3);

@@ -344,3 +344,51 @@ void TMainForm::CountSelected() {
 }
 
 } // namespace kestrix::gui
+
+namespace kestrix::gui {
+
+// The run as the e-mail scan and the file actions show it.
+
+void TMainForm::SetProgress(int percent, bool paintNow) {
+    ProgressBar->setValue(percent);
+    if (paintNow)
+        ProgressBar->repaint();
+}
+
+void TMainForm::StartClock() {
+    Timer1.start();
+}
+
+void TMainForm::StopClock() {
+    Timer1.stop();
+}
+
+bool TMainForm::ClockRunning() const {
+    return Timer1.isActive();
+}
+
+void TMainForm::StartWaitAnimation() {
+    ResultArea->setCurrentWidget(ImgWait);
+    ImgWait->SetAnimate(true);
+}
+
+void TMainForm::StopWaitAnimation() {
+    ImgWait->SetAnimate(false);
+}
+
+bool TMainForm::StartEnabled() const {
+    return StartButton->isEnabled();
+}
+
+void TMainForm::SetStartEnabled(bool on) {
+    StartButton->setEnabled(on);
+}
+
+void TMainForm::SetFileFiltersEnabled(bool on) {
+    for (QWidget* w : std::initializer_list<QWidget*>{FileTypesEdit, ExcludeTypesEdit, DefineMasksButton,
+                                                      DefineExcludeMasksButton, MinSizeCheck, MaxSizeCheck,
+                                                      MinSizeEdit, MaxSizeEdit, MinSizeBox, MaxSizeBox})
+        w->setEnabled(on);
+}
+
+} // namespace kestrix::gui

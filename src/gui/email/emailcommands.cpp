@@ -9,8 +9,6 @@
 #include "results/resultselection.h"
 #include "scan/sizetext.h"
 
-#include <QLabel>
-#include <QProgressBar>
 #include <QTreeWidget>
 
 // The commands on the e-mail result: its menu, selections, Delete and Move with their boxes,
@@ -35,11 +33,10 @@ QTreeWidgetItem* FindNode(QTreeWidget* tree, const QString& path) {
 
 void TEmailMode::ShowTotals() {
     const TOlScanner& s = *FOlScanner;
-    FForm.TotalFilesTextout->setText(CountToText(s.ItemsScanned()));
-    FForm.DuplicateTextout->setText(CountToText(s.Count() - s.DuplicateCount()) + u" + "_s +
-                                    CountToText(s.DuplicateCount()));
-    FForm.DiskUsingTextout->setText(SizeToText(s.SizeOriginals()) + u" + "_s +
-                                    SizeToText(s.SizeDuplicates()));
+    FForm.ShowFilesScanned(CountToText(s.ItemsScanned()));
+    FForm.ShowDuplicateTotals(CountToText(s.Count() - s.DuplicateCount()) + u" + "_s +
+                                  CountToText(s.DuplicateCount()),
+                              SizeToText(s.SizeOriginals()) + u" + "_s + SizeToText(s.SizeDuplicates()));
 }
 
 void TEmailMode::CountSelected() {
@@ -51,7 +48,7 @@ void TEmailMode::CountSelected() {
             totals.Size += item.Size;
         }
     }
-    FForm.SelectedTextout->setText(SelectedPanelText(totals));
+    FForm.ShowSelectedTotals(totals);
 }
 
 void TEmailMode::RowsChanged() {
@@ -155,12 +152,12 @@ void TEmailMode::DeleteSelectedButtonClick() {
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     SetStatus(u" "_s + LocalText("StatusDeletingFiles"));
-    FForm.ProgressBar->setValue(0);
+    FForm.SetProgress(0);
     int d = 0;
     // Cut short by an error, the count says how many were done before it.
     Guarded([&] { d = FOlScanner->DeleteSelected(); });
     d = FOlScanner->LastActionDone();
-    FForm.ProgressBar->setValue(100);
+    FForm.SetProgress(100);
     SetStatus(u" "_s + LocalText("StatusWaiting"));
     ListView->Model()->RepaintAll();
     CountSelected();
@@ -187,11 +184,11 @@ void TEmailMode::MoveSelectedButtonClick() {
     const int n = FOlScanner->CheckedCount();
     if (n == 0)
         return;
-    FForm.ProgressBar->setValue(0);
+    FForm.SetProgress(0);
     int m = 0;
     Guarded([&] { m = FOlScanner->MoveSelected(); });
     m = FOlScanner->LastActionDone();
-    FForm.ProgressBar->setValue(100);
+    FForm.SetProgress(100);
     ListView->Model()->RepaintAll();
     CountSelected();
     ShowMessage(&FForm, QMessageBox::Information,
@@ -239,7 +236,7 @@ void TEmailMode::ExportList(TExportFormat format, const QString& path) {
     for (const TColumnLayoutItem& column : ListView->ShownColumns())
         view.Columns.push_back(column.Tag);
     view.IncludeFolders = FOlScanner->GetScanFolderNames();
-    view.DuplicatePanelText = FForm.DuplicateTextout->text();
+    view.DuplicatePanelText = FForm.DuplicatePanelText();
     const TExportOutcome outcome = ExportEmailList(path, format, *FOlScanner, view);
     if (!outcome.Ok) {
         ShowMessage(&FForm, QMessageBox::Critical, outcome.Error);

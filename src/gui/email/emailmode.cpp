@@ -4,36 +4,24 @@
 #include "app/windowtexts.h"
 #include "email/keyring.h"
 #include "email/olexport.h"
-#include "gui/app/folderlistbox.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
-#include "gui/app/sizeedit.h"
 #include "gui/email/emailresultview.h"
 #include "gui/email/mailfolderpicker.h"
 #include "gui/results/resultmenu.h"
-#include "gui/results/resultview.h"
 #include "gui/scan/summaryform.h"
-#include "gui/scan/waitanimation.h"
 #include "results/resultselection.h"
 #include "scan/searchdriver.h"
 #include "scan/sizetext.h"
 #include "scan/summary.h"
 
 #include <mutex>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
-#include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStackedWidget>
-#include <QTabWidget>
-#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -99,12 +87,11 @@ TEmailMode::TEmailMode(TMainForm& form) : QObject(&form), FForm(form) {
     };
     FOlScanner->SetFolderPicker([this](TMailStore& store) { return TMailFolderPicker::Pick(store, &FForm); });
     FOlScanner->OnMoveProgress = [this](int progress) {
-        FForm.ProgressBar->setValue(progress);
-        FForm.ProgressBar->repaint();
+        FForm.SetProgress(progress, true);
     };
 
     // The mail folder tree with the accounts button, beside the file tree, in the same place.
-    auto* area = new QWidget(FForm.ShellTreeView1->parentWidget());
+    auto* area = new QWidget(&FForm);
     area->setObjectName(u"OutlookFolderArea"_s);
     tvOutlookFolders = new QTreeWidget(area);
     tvOutlookFolders->setObjectName(u"tvOutlookFolders"_s);
@@ -115,8 +102,7 @@ TEmailMode::TEmailMode(TMainForm& form) : QObject(&form), FForm(form) {
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(tvOutlookFolders, 1);
     column->addWidget(MailAccountsButton, 0, Qt::AlignLeft);
-    if (auto* row = qobject_cast<QBoxLayout*>(FForm.ShellTreeView1->parentWidget()->layout()))
-        row->insertWidget(row->indexOf(FForm.ShellTreeView1) + 1, area, 1);
+    FForm.AddFolderTreeArea(area);
     area->hide();
     connect(MailAccountsButton, &QPushButton::clicked, this, &TEmailMode::MailAccountsButtonClick);
     connect(tvOutlookFolders, &QTreeWidget::itemDoubleClicked, this, &TEmailMode::AddDirButtonClick);
@@ -128,13 +114,13 @@ TEmailMode::TEmailMode(TMainForm& form) : QObject(&form), FForm(form) {
         PopulateTree();
     });
 
-    ListView = new TEmailResultView(*FOlScanner, FForm.ResultArea);
-    FForm.ResultArea->addWidget(ListView);
+    ListView = new TEmailResultView(*FOlScanner, &FForm);
+    FForm.AddResultList(ListView);
     connect(ListView, &TEmailResultView::SelectionChanged, this, &TEmailMode::CountSelected);
     // The file list keeps the layout text of every mode; in e-mail mode it follows this list's.
     const auto syncLayout = [this] {
         if (Active())
-            FForm.AdvListView1->ApplyColumnLayout(ColumnLayoutText(ListView->ShownColumns()));
+            FForm.SetResultColumnLayout(ColumnLayoutText(ListView->ShownColumns()));
     };
     connect(ListView->header(), &QHeaderView::sectionResized, this, syncLayout);
     connect(ListView->header(), &QHeaderView::sectionMoved, this, syncLayout);
@@ -160,11 +146,11 @@ TEmailMode::TEmailMode(TMainForm& form) : QObject(&form), FForm(form) {
                 (this->*handler)();
         };
     };
-    connect(FForm.DeleteSelectedButton, &QPushButton::clicked, this,
+    connect(&FForm, &TMainForm::DeleteSelectedRequested, this,
             whenActive(&TEmailMode::DeleteSelectedButtonClick));
-    connect(FForm.MoveSelectedButton, &QPushButton::clicked, this,
+    connect(&FForm, &TMainForm::MoveSelectedRequested, this,
             whenActive(&TEmailMode::MoveSelectedButtonClick));
-    connect(FForm.DeselectAllButton, &QPushButton::clicked, this, whenActive(&TEmailMode::DeselectAll));
+    connect(&FForm, &TMainForm::DeselectAllRequested, this, whenActive(&TEmailMode::DeselectAll));
 }
 
 TEmailMode::~TEmailMode() {
@@ -181,7 +167,7 @@ QWidget* TEmailMode::TreeArea() const {
 }
 
 void TEmailMode::SetStatus(const QString& text) {
-    FForm.StatusPanels[2]->setText(text);
+    FForm.SetStatus(text);
 }
 
 void TEmailMode::FollowCompareMode(TCompareMode mode) {
@@ -202,21 +188,18 @@ void TEmailMode::AutoSelectButtonClick() {
         ListView->setCurrentIndex(ListView->Model()->index(0, ListView->Model()->CheckColumn()));
     ListView->setFocus();
     PopupMenu1Popup();
-    PopupMenu1->popup(FForm.AutoSelectButton->mapToGlobal(QPoint(0, 0)));
+    PopupMenu1->popup(FForm.AutoSelectMenuPoint());
 }
 
 void TEmailMode::Enter() {
     FEntered = true;
-    FForm.ShellTreeView1->hide();
+    FForm.ShowFileTree(false);
     TreeArea()->show();
-    for (QWidget* w :
-         {static_cast<QWidget*>(FForm.DeleteSelectedButton), static_cast<QWidget*>(FForm.MoveSelectedButton)})
-        w->setEnabled(FForm.ControlAvailable(w));
-    FForm.ResultArea->setCurrentWidget(ListView);
+    FForm.RefreshActionButtons();
+    FForm.ShowResultList(ListView);
     ListView->ApplyColumnLayout(
         ColumnLayoutOrDefault(FForm.Settings().EmailListColumns, TCompareMode::cmOutlook));
-    for (TFolderListBox* list : {FForm.DirectoriesListBox, FForm.ExcludeDirectoriesListBox})
-        list->SetAcceptTreeDrops(false);
+    FForm.SetFolderTreeDrops(false);
     FOlScanner->Clear();
     ListView->Model()->Reset();
     if (!FTreeFilled)
@@ -231,19 +214,15 @@ void TEmailMode::Leave() {
     if (Scanning())
         FOlScanner->CancelScan();
     TreeArea()->hide();
-    FForm.ShellTreeView1->show();
-    for (QWidget* w :
-         {static_cast<QWidget*>(FForm.DeleteSelectedButton), static_cast<QWidget*>(FForm.MoveSelectedButton)})
-        w->setEnabled(FForm.ControlAvailable(w));
-    FForm.ResultArea->setCurrentWidget(FForm.AdvListView1);
-    for (TFolderListBox* list : {FForm.DirectoriesListBox, FForm.ExcludeDirectoriesListBox})
-        list->SetAcceptTreeDrops(true);
+    FForm.ShowFileTree(true);
+    FForm.RefreshActionButtons();
+    FForm.ShowFileResultList();
+    FForm.SetFolderTreeDrops(true);
     FOlScanner->Clear();
     ListView->Model()->Reset();
     const TKestrixSettings& s = FForm.Settings();
-    FForm.DirectoriesListBox->SetEntries(FForm.SourceTargetMode() ? s.SourceDirectories : s.Directories);
-    FForm.ExcludeDirectoriesListBox->SetEntries(FForm.SourceTargetMode() ? s.TargetDirectories
-                                                                         : s.ExcludeDirectories);
+    FForm.SetFolderLists(FForm.SourceTargetMode() ? s.SourceDirectories : s.Directories,
+                         FForm.SourceTargetMode() ? s.TargetDirectories : s.ExcludeDirectories);
 }
 
 TMailSources TEmailMode::Sources() {
@@ -364,12 +343,11 @@ void TEmailMode::PopulateTree() {
 }
 
 void TEmailMode::RefillFolderLists() {
-    FForm.DirectoriesListBox->SetEntries(FOlScanner->GetScanFolderNames());
-    FForm.ExcludeDirectoriesListBox->SetEntries(FOlScanner->GetExcludeFolderNames());
+    FForm.SetFolderLists(FOlScanner->GetScanFolderNames(), FOlScanner->GetExcludeFolderNames());
 }
 
 void TEmailMode::AddDirButtonClick() {
-    const bool scanList = FForm.AdvPageControl1->currentIndex() == 0;
+    const bool scanList = FForm.IncludeTabActive();
     const TOlFolder* folder = FolderOf(tvOutlookFolders->currentItem());
     int index = -1;
     FForm.setEnabled(false);
@@ -383,14 +361,11 @@ void TEmailMode::AddDirButtonClick() {
     RefillFolderLists();
     const QStringList names =
         scanList ? FOlScanner->GetScanFolderNames() : FOlScanner->GetExcludeFolderNames();
-    TFolderListBox* list = scanList ? FForm.DirectoriesListBox : FForm.ExcludeDirectoriesListBox;
-    const QList<QListWidgetItem*> found = list->findItems(names.value(index), Qt::MatchExactly);
-    if (!found.isEmpty())
-        list->setCurrentItem(found.front());
+    FForm.SelectFolder(names.value(index));
 }
 
 void TEmailMode::BrowseFolder() {
-    const bool scanList = FForm.AdvPageControl1->currentIndex() == 0;
+    const bool scanList = FForm.IncludeTabActive();
     int index = -1;
     Guarded([&] { index = scanList ? FOlScanner->AddScanFolder() : FOlScanner->AddExcludeFolder(); });
     if (index >= 0)
@@ -398,15 +373,14 @@ void TEmailMode::BrowseFolder() {
 }
 
 void TEmailMode::RemoveDirButtonClick() {
-    const bool scanList = FForm.AdvPageControl1->currentIndex() == 0;
-    TFolderListBox* list = scanList ? FForm.DirectoriesListBox : FForm.ExcludeDirectoriesListBox;
-    const QList<QListWidgetItem*> selected = list->selectedItems();
+    const bool scanList = FForm.IncludeTabActive();
+    const QString selected = FForm.SelectedFolder();
     if (selected.isEmpty())
         return;
     // The list shows the names sorted; the scanner's entry is the one with the same path.
     const QStringList names =
         scanList ? FOlScanner->GetScanFolderNames() : FOlScanner->GetExcludeFolderNames();
-    const int index = int(names.indexOf(selected.front()->text()));
+    const int index = int(names.indexOf(selected));
     if (index < 0)
         return;
     scanList ? FOlScanner->RemoveScanFolder(index) : FOlScanner->RemoveExcludeFolder(index);
@@ -414,8 +388,7 @@ void TEmailMode::RemoveDirButtonClick() {
 }
 
 void TEmailMode::RemoveAllButtonClick() {
-    FForm.AdvPageControl1->currentIndex() == 0 ? FOlScanner->ClearScanFolders()
-                                               : FOlScanner->ClearExcludeFolders();
+    FForm.IncludeTabActive() ? FOlScanner->ClearScanFolders() : FOlScanner->ClearExcludeFolders();
     RefillFolderLists();
 }
 
@@ -429,9 +402,8 @@ void TEmailMode::StartScan() {
     FStopPressed = false;
     BeginSearch(FForm.State());
     FForm.PrepareToStart();
-    FForm.Timer1.start();
-    FForm.ResultArea->setCurrentWidget(FForm.ImgWait);
-    FForm.ImgWait->SetAnimate(true);
+    FForm.StartClock();
+    FForm.StartWaitAnimation();
     ListView->Model()->Reset();
     if (!Guarded([this] { FOlScanner->StartScan(); }))
         OlScanComplete();
@@ -439,25 +411,21 @@ void TEmailMode::StartScan() {
 
 void TEmailMode::StopScan() {
     FForm.State().StopRequested = true;
-    FForm.StartButton->setEnabled(false);
+    FForm.SetStartEnabled(false);
     FStopPressed = true;
     FOlScanner->CancelScan();
     OlScanComplete();
 }
 
 void TEmailMode::OlScanComplete() {
-    const bool interrupted = !FForm.StartButton->isEnabled();
-    FForm.Timer1.stop();
-    FForm.ImgWait->SetAnimate(false);
+    const bool interrupted = !FForm.StartEnabled();
+    FForm.StopClock();
+    FForm.StopWaitAnimation();
     FForm.PrepareToStop();
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             FForm.FileTypesEdit, FForm.ExcludeTypesEdit, FForm.DefineMasksButton,
-             FForm.DefineExcludeMasksButton, FForm.MinSizeCheck, FForm.MaxSizeCheck, FForm.MinSizeEdit,
-             FForm.MaxSizeEdit, FForm.MinSizeBox, FForm.MaxSizeBox})
-        w->setEnabled(false);
+    FForm.SetFileFiltersEnabled(false);
     SetStatus(u" "_s + LocalText(interrupted ? "StatusSearchInterrupted" : "StatusSearchFinished"));
     ListView->Model()->Reset();
-    FForm.ResultArea->setCurrentWidget(ListView);
+    FForm.ShowResultList(ListView);
     ShowTotals();
     CountSelected();
     if (!interrupted && FOlScanner->LastScanStoreQuit)

@@ -8,7 +8,6 @@
 #include "gui/results/picturedecode.h"
 #include "gui/results/picturepreviewform.h"
 #include "gui/results/resultmenu.h"
-#include "gui/results/resultview.h"
 #include "platform/specialfolders.h"
 #include "results/resultlist.h"
 
@@ -16,29 +15,25 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QPushButton>
 
 namespace kestrix::gui {
 
 using namespace Qt::StringLiterals;
 
-TResultCommands::TResultCommands(TMainForm& form)
-    : QObject(&form), FForm(form), FMenu(new TResultMenu(form.AdvListView1)),
-      FPreview(new TPicturePreviewForm(&form)) {
+TResultCommands::TResultCommands(TMainForm& form, TResultMenu* menu)
+    : QObject(&form), FForm(form), FMenu(menu), FPreview(new TPicturePreviewForm(&form)) {
     using I = TResultMenuItem;
     FMenu->SetUnavailable({I::CrcCalculator}); // its command is still to come
     for (int i = 0; i < ResultMenuItemCount; ++i) {
         const auto item = static_cast<I>(i);
         connect(FMenu->Item(item), &QAction::triggered, this, [this, item] { RunMenuItem(item); });
     }
-    TResultView* view = form.AdvListView1;
-    view->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& pos) {
+    connect(&form, &TMainForm::ResultMenuRequested, this, [this](const QPoint& globalPos) {
         PopupMenu1Popup();
-        FMenu->popup(view->viewport()->mapToGlobal(pos));
+        FMenu->popup(globalPos);
     });
-    connect(view, &TResultView::CommandKey, this, &TResultCommands::RunMenuItem);
-    connect(form.AutoSelectButton, &QPushButton::clicked, this, &TResultCommands::AutoSelectButtonClick);
+    connect(&form, &TMainForm::ResultCommandKey, this, &TResultCommands::RunMenuItem);
+    connect(&form, &TMainForm::AutoSelectRequested, this, &TResultCommands::AutoSelectButtonClick);
     CreateExportMenu();
 }
 
@@ -111,39 +106,33 @@ TResultMenuContext TResultCommands::MenuContext() const {
     c.CompareMode = FForm.Settings().CompareMode;
     c.MasterSelectMode = FForm.SourceTargetMode();
     // The Start button doubles as Stop: a list is loaded only while no search runs.
-    c.StartEnabled = FForm.StartButton->isEnabled() && FForm.State().Idle;
-    c.Rows = FForm.AdvListView1->Model()->rowCount();
-    const QModelIndex focused = FForm.AdvListView1->currentIndex();
-    c.FocusedRow = focused.isValid() ? focused.row() : -1;
+    c.StartEnabled = FForm.StartEnabled() && FForm.State().Idle;
+    c.Rows = FForm.ResultRowCount();
+    c.FocusedRow = FForm.FocusedResultRow();
     c.PreviewExtensions = PreviewExtensions();
     return c;
 }
 
 const TFileInfoType* TResultCommands::FocusedFile() const {
-    const QModelIndex focused = FForm.AdvListView1->currentIndex();
-    if (FForm.ColCompareMode() == TCompareMode::cmOutlook || !focused.isValid() ||
-        focused.row() >= FForm.AdvListView1->Model()->rowCount())
+    const int focused = FForm.FocusedResultRow();
+    if (FForm.ColCompareMode() == TCompareMode::cmOutlook || focused < 0 || focused >= FForm.ResultRowCount())
         return nullptr;
-    return &FileAtRow(FForm.State(), focused.row());
+    return &FileAtRow(FForm.State(), focused);
 }
 
 void TResultCommands::PopupMenu1Popup() {
     const TSpecialFolders folders = TSpecialFolders::Detect();
     FMenu->ApplyStates(ResultMenuStates(
         FForm.State(), MenuContext(), [&folders](const QString& folder) { return folders.MountOf(folder); }));
-    FForm.AdvListView1->BuildColumnsMenu(FMenu->ColumnsMenu(),
-                                         FForm.Settings().CompareMode != TCompareMode::cmCRC32);
+    FForm.BuildColumnsMenu(FMenu->ColumnsMenu(), FForm.Settings().CompareMode != TCompareMode::cmCRC32);
 }
 
 void TResultCommands::AutoSelectButtonClick() {
     if (FForm.ColCompareMode() == TCompareMode::cmOutlook)
         return FForm.EmailMode()->AutoSelectButtonClick();
-    TResultView* view = FForm.AdvListView1;
-    if (view->Model()->rowCount() > 0 && !view->currentIndex().isValid())
-        view->setCurrentIndex(view->Model()->index(0, view->Model()->CheckColumn()));
-    view->setFocus();
+    FForm.FocusResultList();
     PopupMenu1Popup();
-    FMenu->popup(FForm.AutoSelectButton->mapToGlobal(QPoint(0, 0)));
+    FMenu->popup(FForm.AutoSelectMenuPoint());
 }
 
 void TResultCommands::Openfilewithassociatedprogram1Click() {

@@ -30,7 +30,8 @@ class TResultCommands : public QObject {
     Q_OBJECT
 
 public:
-    explicit TResultCommands(TMainForm& form);
+    // `menu`: the context menu, which the window makes for its result list.
+    TResultCommands(TMainForm& form, TResultMenu* menu);
 
     TResultMenu* PopupMenu1() const { return FMenu; }
     TPicturePreviewForm* PicturePreviewForm() const { return FPreview; }
@@ -38,6 +39,8 @@ public:
     // Sets the items' states and caption details for the focused row, as when the menu opens.
     void PopupMenu1Popup();
     void AutoSelectButtonClick();
+    // What a menu item, or the key of one, runs.
+    void RunMenuItem(TResultMenuItem item);
 
     // Commands on the focused file
     void Openfilewithassociatedprogram1Click();
@@ -76,7 +79,6 @@ public:
 private:
     TResultMenuContext MenuContext() const;
     const TFileInfoType* FocusedFile() const;
-    void RunMenuItem(TResultMenuItem item);
     void CreateExportMenu();
     // After a rule changed check marks / after entries left the list.
     void SelectionRuleDone(bool changed);

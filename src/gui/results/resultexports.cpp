@@ -1,20 +1,16 @@
 #include "app/localtext.h"
-#include "gui/app/folderlistbox.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/email/emailmode.h"
 #include "gui/results/resultcommands.h"
-#include "gui/results/resultview.h"
 #include "platform/fileproperties.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QLabel>
 #include <QMenu>
-#include <QPushButton>
 
 // The export commands and the duplicate-list files: the dialogs are here, the formats in the core.
 
@@ -42,7 +38,7 @@ QString Filter(const char* constant, const char* pattern) {
 } // namespace
 
 void TResultCommands::CreateExportMenu() {
-    FExportMenu = new QMenu(FForm.ExportListButton);
+    FExportMenu = new QMenu(&FForm);
     FExportMenu->setObjectName(u"ExportPopupMenu"_s);
     auto* language = new TLanguageController(u"MainForm"_s, FExportMenu);
     for (const TExportItem& item : ExportItems) {
@@ -54,13 +50,12 @@ void TResultCommands::CreateExportMenu() {
         connect(action, &QAction::triggered, this, [this, format = item.Format] { ExportList(format); });
     }
     connect(FExportMenu, &QMenu::aboutToShow, this, &TResultCommands::ExportPopupMenuPopup);
-    FForm.ExportListButton->setMenu(FExportMenu);
+    FForm.SetExportMenu(FExportMenu);
 }
 
 void TResultCommands::ExportPopupMenuPopup() {
     const bool outlook = FForm.ColCompareMode() == TCompareMode::cmOutlook;
-    const bool hasRows =
-        (outlook ? FForm.EmailMode()->Scanner().Count() : FForm.AdvListView1->Model()->rowCount()) > 0;
+    const bool hasRows = (outlook ? FForm.EmailMode()->Scanner().Count() : FForm.ResultRowCount()) > 0;
     for (QAction* action : FExportMenu->actions()) {
         const auto format = static_cast<TExportFormat>(action->data().toInt());
         action->setEnabled(hasRows && (format != TExportFormat::Text || !outlook));
@@ -69,7 +64,7 @@ void TResultCommands::ExportPopupMenuPopup() {
 
 void TResultCommands::ExportList(TExportFormat filter) {
     const bool outlook = FForm.ColCompareMode() == TCompareMode::cmOutlook;
-    if ((outlook ? FForm.EmailMode()->Scanner().Count() : FForm.AdvListView1->Model()->rowCount()) == 0 ||
+    if ((outlook ? FForm.EmailMode()->Scanner().Count() : FForm.ResultRowCount()) == 0 ||
         (outlook && filter == TExportFormat::Text))
         return;
     const QStringList filters{Filter("TextFiles", "*.txt"), Filter("CSVFiles", "*.csv"),
@@ -100,10 +95,10 @@ void TResultCommands::ExportList(TExportFormat filter) {
     if (outlook)
         return FForm.EmailMode()->ExportList(*format, path);
     TExportView view;
-    for (const TColumnLayoutItem& column : FForm.AdvListView1->ShownColumns())
+    for (const TColumnLayoutItem& column : FForm.ShownResultColumns())
         view.Columns.push_back(column.Tag);
-    view.IncludeFolders = FForm.DirectoriesListBox->Entries();
-    view.DuplicatePanelText = FForm.DuplicateTextout->text();
+    view.IncludeFolders = FForm.IncludeFolders();
+    view.DuplicatePanelText = FForm.DuplicatePanelText();
     const TExportOutcome outcome = kestrix::ExportList(path, *format, FForm.State(), view);
     if (!outcome.Ok) {
         ShowMessage(&FForm, QMessageBox::Critical, outcome.Error);
@@ -122,8 +117,7 @@ void TResultCommands::Savelistofduplicatestofile1Click() {
 }
 
 void TResultCommands::Loadlistofduplicatesfromfile1Click() {
-    if (FForm.ColCompareMode() == TCompareMode::cmOutlook || !FForm.StartButton->isEnabled() ||
-        !FForm.State().Idle)
+    if (FForm.ColCompareMode() == TCompareMode::cmOutlook || !FForm.StartEnabled() || !FForm.State().Idle)
         return;
     QFileDialog dialog(&FForm);
     dialog.setObjectName(u"LoadListDialog"_s);

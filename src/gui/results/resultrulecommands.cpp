@@ -3,11 +3,8 @@
 #include "gui/app/messagedlgcheck.h"
 #include "gui/results/resultcommands.h"
 #include "gui/results/resultmenu.h"
-#include "gui/results/resultview.h"
 #include "results/resultlist.h"
 #include "scan/statisticstexts.h"
-
-#include <QLabel>
 
 // The selection rules and the removing commands of the context menu: each asks what it needs,
 // lets the core apply the rule and shows the outcome.
@@ -19,7 +16,7 @@ using namespace Qt::StringLiterals;
 void TResultCommands::SelectionRuleDone(bool changed) {
     if (!changed)
         return;
-    FForm.AdvListView1->Model()->RepaintAll();
+    FForm.RepaintResults();
     FForm.CountSelected();
 }
 
@@ -27,17 +24,16 @@ void TResultCommands::EntriesRemoved(bool changed) {
     if (!changed)
         return;
     ScanState& state = FForm.State();
-    FForm.AdvListView1->Model()->SetRowCount(state.LastDupIndex() + 1);
+    FForm.SetResultRowCount(state.LastDupIndex() + 1);
     const TStatisticsTexts texts = StatisticsTexts(ResultStatistics(state));
-    FForm.DuplicateTextout->setText(texts.Duplicates);
-    FForm.DiskUsingTextout->setText(texts.DiskUsing);
+    FForm.ShowDuplicateTotals(texts.Duplicates, texts.DiskUsing);
     FForm.CountSelected();
 }
 
 TViewOrder TResultCommands::ViewOrder() const {
     TViewOrder order;
-    order.Column = static_cast<TKSXColumn>(FForm.AdvListView1->SortColumn());
-    order.Direction = FForm.AdvListView1->SortDirection();
+    order.Column = static_cast<TKSXColumn>(FForm.ResultSortColumn());
+    order.Direction = FForm.ResultSortDirection();
     order.CompareColumns = FForm.Settings().CompareColumns;
     return order;
 }
@@ -55,12 +51,12 @@ void TResultCommands::LeaveOnlyOneClick(TKeepOneRule rule) {
 }
 
 void TResultCommands::mniSetMasterFileClick() {
-    const QModelIndex focused = FForm.AdvListView1->currentIndex();
-    if (!focused.isValid() || FocusedFile() == nullptr)
+    const int focused = FForm.FocusedResultRow();
+    if (focused < 0 || FocusedFile() == nullptr)
         return;
     ScanState& state = FForm.State();
     SelectionRuleDone(
-        SetOriginalFile(state, state.DupSortList[static_cast<std::size_t>(focused.row())].RealNumber));
+        SetOriginalFile(state, state.DupSortList[static_cast<std::size_t>(focused)].RealNumber));
 }
 
 void TResultCommands::mniSetMasterFolderClick() {
