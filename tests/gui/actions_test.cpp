@@ -119,7 +119,7 @@ struct ActionWindow : ScannedWindow {
                 qFatal("no row for %s", qPrintable(r));
             FileAtRow(Form->State(), row).Selected = true;
         }
-        Form->AdvListView1->Model()->RepaintAll();
+        Child<gui::TResultView>(*Form, "AdvListView1")->Model()->RepaintAll();
         Form->CountSelected();
     }
     bool Resolved(const QString& relative) const {
@@ -177,10 +177,10 @@ void ActionTests::trashMarksRowsResolvedAndUndoBringsThemBack() {
     MakeTree(w.Tree);
     QVERIFY(w.Open());
     QTRY_VERIFY(w.Form->FileActions()->UndoButtonUpToDate());
-    QVERIFY(!w.Form->UndoLastActionButton->isEnabled());
+    QVERIFY(!Child<QPushButton>(*w.Form, "UndoLastActionButton")->isEnabled());
     w.Select({u"b/photo.jpg"_s, u"c/song.mp3"_s});
     ModalScript script(DeleteAnswers(false));
-    w.Form->DeleteSelectedButton->click();
+    Child<QPushButton>(*w.Form, "DeleteSelectedButton")->click();
     QVERIFY(w.Idle());
     QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 2 of 2 files were deleted."_s);
     QVERIFY(!w.Exists(u"data/b/photo.jpg"_s) && !w.Exists(u"data/c/song.mp3"_s));
@@ -190,18 +190,19 @@ void ActionTests::trashMarksRowsResolvedAndUndoBringsThemBack() {
 
     // Resolved rows: red, struck out, not selected; the others as before.
     const int row = w.RowOf(u"data/b/photo.jpg"_s);
-    const QModelIndex cell = w.Form->AdvListView1->Model()->index(row, 0);
+    const QModelIndex cell = Child<gui::TResultView>(*w.Form, "AdvListView1")->Model()->index(row, 0);
     QCOMPARE(cell.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
     QVERIFY(cell.data(Qt::FontRole).value<QFont>().strikeOut());
     QCOMPARE(cell.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-    const QModelIndex kept = w.Form->AdvListView1->Model()->index(w.RowOf(u"data/a/photo.jpg"_s), 0);
+    const QModelIndex kept =
+        Child<gui::TResultView>(*w.Form, "AdvListView1")->Model()->index(w.RowOf(u"data/a/photo.jpg"_s), 0);
     QVERIFY(!kept.data(Qt::FontRole).value<QFont>().strikeOut());
     QCOMPARE(w.Form->StatusPanelText(2), u" Status: Waiting"_s);
     QVERIFY(w.Form->centralWidget()->isEnabled());
 
     script.Stop();
     // Undo Last Action: the window lists the action, both files come back, the rows reopen.
-    QVERIFY(w.Form->UndoLastActionButton->isEnabled());
+    QVERIFY(Child<QPushButton>(*w.Form, "UndoLastActionButton")->isEnabled());
     QStringList listed;
     ModalScript undo([&](QWidget* modal) {
         if (auto* form = qobject_cast<gui::TUndoForm*>(modal)) {
@@ -212,7 +213,7 @@ void ActionTests::trashMarksRowsResolvedAndUndoBringsThemBack() {
             ClickButton(modal, QMessageBox::Ok);
         }
     });
-    w.Form->UndoLastActionButton->click();
+    Child<QPushButton>(*w.Form, "UndoLastActionButton")->click();
     QVERIFY(w.Idle());
     QCOMPARE(listed.size(), 1);
     QVERIFY2(listed[0].contains(u"moved to the trash: 2 file(s)"_s) && listed[0].endsWith(u"can be undone"_s),
@@ -221,7 +222,7 @@ void ActionTests::trashMarksRowsResolvedAndUndoBringsThemBack() {
     QCOMPARE(w.Content(u"data/b/photo.jpg"_s), "picture bytes");
     QVERIFY(w.Exists(u"data/c/song.mp3"_s) && !w.Exists(u"trash/info/photo.jpg.trashinfo"_s));
     QVERIFY(!w.Resolved(u"b/photo.jpg"_s) && !w.Resolved(u"c/song.mp3"_s));
-    QVERIFY(!w.Form->UndoLastActionButton->isEnabled());
+    QVERIFY(!Child<QPushButton>(*w.Form, "UndoLastActionButton")->isEnabled());
 }
 
 void ActionTests::moveKeepsFolderStructureLogsAndRemovesEmptyFolders() {
@@ -251,7 +252,7 @@ void ActionTests::moveKeepsFolderStructureLogsAndRemovesEmptyFolders() {
             ClickButton(modal, QMessageBox::Ok);
         }
     });
-    w.Form->MoveSelectedButton->click();
+    Child<QPushButton>(*w.Form, "MoveSelectedButton")->click();
     QVERIFY(w.Idle());
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString stamp = u"KSX"_s + QDate::currentDate().toString(u"ddMMyyyy"_s);
@@ -304,7 +305,7 @@ void ActionTests::renameChecksTheAffixAndAddsASuffix() {
             ClickButton(modal, QMessageBox::Ok);
         }
     });
-    w.Form->RenameSelectedButton->click();
+    Child<QPushButton>(*w.Form, "RenameSelectedButton")->click();
     QVERIFY(w.Idle());
     QCOMPARE(samples, (QStringList{u"_Duplicate_Filename.ext"_s,
                                    u"Rename Files with a Postfix: Filename_Dup_.ext"_s}));
@@ -322,7 +323,7 @@ void ActionTests::wholeGroupGuardNoTouchesNothing() {
     QVERIFY(w.Open());
     w.Select({u"a/photo.jpg"_s, u"b/photo.jpg"_s, u"b/sub/photo copy.jpg"_s, u"c/song.mp3"_s});
     ModalScript script(DeleteAnswers(true)); // the guard is answered No
-    w.Form->DeleteSelectedButton->click();
+    Child<QPushButton>(*w.Form, "DeleteSelectedButton")->click();
     QVERIFY(w.Idle());
     // The guard is the first question: No ends it before the delete dialog.
     QCOMPARE(script.Seen.size(), 1);
@@ -333,7 +334,7 @@ void ActionTests::wholeGroupGuardNoTouchesNothing() {
         QVERIFY2(w.Exists(u"data/"_s + f), qPrintable(f));
         QVERIFY(!w.Resolved(f));
     }
-    QVERIFY(!w.Form->UndoLastActionButton->isEnabled());
+    QVERIFY(!Child<QPushButton>(*w.Form, "UndoLastActionButton")->isEnabled());
 }
 
 void ActionTests::failureQuestionsHaveSeparateYesToAll() {
@@ -357,7 +358,7 @@ void ActionTests::failureQuestionsHaveSeparateYesToAll() {
             DeleteAnswers(true)(modal);
         }
     });
-    w.Form->DeleteSelectedButton->click();
+    Child<QPushButton>(*w.Form, "DeleteSelectedButton")->click();
     QVERIFY(w.Idle());
     // One question for the changed files (Yes to All silences the second), one for the missing one.
     QCOMPARE(script.Count(QString::fromLatin1(gui::ItemQuestionName)), 2);
@@ -370,7 +371,8 @@ void ActionTests::failureQuestionsHaveSeparateYesToAll() {
     QVERIFY(!w.Exists(u"data/b/g4"_s));
     QVERIFY(!w.Resolved(u"b/g1"_s) && w.Resolved(u"b/g3"_s) && w.Resolved(u"b/g4"_s));
     QVERIFY(FileAtRow(w.Form->State(), w.RowOf(u"data/b/g1"_s)).Selected);
-    QVERIFY(!w.Form->UndoLastActionButton->isEnabled()); // a permanent delete cannot be undone
+    QVERIFY(!Child<QPushButton>(*w.Form, "UndoLastActionButton")
+                 ->isEnabled()); // a permanent delete cannot be undone
 }
 
 // Abort in a question and Cancel in the progress window both end the action after the item in hand.
@@ -395,7 +397,7 @@ void ActionTests::abortAndCancelStopTheRemainingItems() {
                 ClickButton(modal, QMessageBox::Abort);
             }
         });
-        w.Form->DeleteSelectedButton->click();
+        Child<QPushButton>(*w.Form, "DeleteSelectedButton")->click();
         QVERIFY(w.Idle());
         QCOMPARE(script.Count(QString::fromLatin1(gui::ItemQuestionName)), 1); // Yes alone would ask 4 times
         QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 0 of 4 files were deleted."_s);
@@ -418,11 +420,11 @@ void ActionTests::moveTargetThatCannotBeMadeEndsBeforeAnyFile() {
             ClickButton(modal, QMessageBox::Ok);
         }
     });
-    w.Form->MoveSelectedButton->click();
+    Child<QPushButton>(*w.Form, "MoveSelectedButton")->click();
     QVERIFY(w.Idle());
     QCOMPARE(script.Seen.last(), u"KestrixMessageBox: Directory \""_s + target + u"\" does not exist."_s);
     QVERIFY(w.Exists(u"data/b/photo.jpg"_s) && !w.Resolved(u"b/photo.jpg"_s));
-    QVERIFY(!w.Form->UndoLastActionButton->isEnabled());
+    QVERIFY(!Child<QPushButton>(*w.Form, "UndoLastActionButton")->isEnabled());
 }
 
 void ActionTests::deleteKeyDeletesTheFocusedFile() {
@@ -432,19 +434,19 @@ void ActionTests::deleteKeyDeletesTheFocusedFile() {
     const int row = w.RowOf(u"data/c/song.mp3"_s);
     w.Focus(row);
     ModalScript script(DeleteAnswers(false));
-    QTest::keyClick(w.Form->AdvListView1, Qt::Key_Delete);
+    QTest::keyClick(Child<gui::TResultView>(*w.Form, "AdvListView1"), Qt::Key_Delete);
     QVERIFY(w.Idle());
     QCOMPARE(script.Seen.first(), u"DeleteForm: Remove Duplicate Files"_s);
     QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 1 of 1 file was deleted."_s);
     QVERIFY(!w.Exists(u"data/c/song.mp3"_s) && w.Exists(u"trash/files/song.mp3"_s));
     QVERIFY(w.Resolved(u"c/song.mp3"_s));
-    QVERIFY(w.Form->UndoLastActionButton->isEnabled());
+    QVERIFY(Child<QPushButton>(*w.Form, "UndoLastActionButton")->isEnabled());
 
     // The last copy of its group asks the guard first; No keeps it.
     script.Stop();
     w.Focus(w.RowOf(u"data/a/song.mp3"_s));
     ModalScript again(DeleteAnswers(false));
-    QTest::keyClick(w.Form->AdvListView1, Qt::Key_Delete);
+    QTest::keyClick(Child<gui::TResultView>(*w.Form, "AdvListView1"), Qt::Key_Delete);
     QVERIFY(w.Idle());
     QCOMPARE(again.Count(QString::fromLatin1(gui::GroupGuardName)), 1);
     QVERIFY2(again.Seen.last().startsWith(u"GroupGuardQuestion: This is the last copy of its group"_s),
@@ -503,7 +505,7 @@ void ActionTests::actionWindowsFollowTheLanguage() {
     const auto form = MakeForm(folders);
     languages.SetCurrentLanguageID(0x0407);
     const auto english = qScopeGuard([&] { languages.SetCurrentLanguageID(EnglishLangID); });
-    QCOMPARE(form->UndoLastActionButton->text(), u"Letzte Aktion rückgängig"_s);
+    QCOMPARE(Child<QPushButton>(*form, "UndoLastActionButton")->text(), u"Letzte Aktion rückgängig"_s);
     QCOMPARE(form->FileActions()->MoveForm()->WarningLabel->text(),
              u"Sie können das Verschieben mit „Letzte Aktion rückgängig“ zurücknehmen."_s);
     QCOMPARE(form->FileActions()->RenameForm()->windowTitle(), u"Doppelte Dateien umbenennen"_s);
@@ -534,7 +536,9 @@ void ActionTests::wholeGroupGuardComesBeforeTheConfirmations() {
                 DeleteAnswers(false)(modal);
             }
         });
-        (move ? w.Form->MoveSelectedButton : w.Form->DeleteSelectedButton)->click();
+        (move ? Child<QPushButton>(*w.Form, "MoveSelectedButton")
+              : Child<QPushButton>(*w.Form, "DeleteSelectedButton"))
+            ->click();
         QVERIFY(w.Idle());
         QStringList names;
         for (const QString& seen : script.Seen)
@@ -575,7 +579,7 @@ void ActionTests::itemQuestionStandsAboveTheProgressWindow() {
                << (QApplication::activeModalWidget() == modal ? u"active"_s : u"not active"_s);
         ClickButton(modal, QMessageBox::Yes);
     });
-    w.Form->DeleteSelectedButton->click();
+    Child<QPushButton>(*w.Form, "DeleteSelectedButton")->click();
     QVERIFY(w.Idle());
     QCOMPARE(checks, (QStringList{u"progress shown"_s, u"child of progress"_s, u"kept above progress"_s,
                                   u"active"_s}));
@@ -600,7 +604,7 @@ void ActionTests::aSecondActionWaitsForTheLockHolder() {
         touchedWhileWaiting = !w.Exists(u"data/b/photo.jpg"_s);
         other.Release(); // the other action ends
     });
-    w.Form->DeleteSelectedButton->click();
+    Child<QPushButton>(*w.Form, "DeleteSelectedButton")->click();
     QVERIFY(w.Idle());
     QVERIFY2(waitText.contains(u"process %1"_s.arg(::getpid())), qPrintable(waitText));
     QVERIFY(!touchedWhileWaiting);
@@ -616,7 +620,7 @@ void ActionTests::aJournalThatCannotBeWrittenStopsTheAction() {
     const QString journal = w.Form->FileActions()->JournalPath();
     QVERIFY(QDir().mkpath(journal)); // a folder in its place
     ModalScript script(DeleteAnswers(false));
-    w.Form->DeleteSelectedButton->click();
+    Child<QPushButton>(*w.Form, "DeleteSelectedButton")->click();
     QVERIFY(w.Idle());
     QVERIFY2(script.Seen.last().startsWith(u"KestrixMessageBox: "_s) &&
                  script.Seen.last().contains(journal) && script.Seen.last().contains(u"Nothing was done"_s),

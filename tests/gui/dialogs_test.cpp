@@ -84,7 +84,7 @@ void DialogTests::maskDialogTicksFromTheTextAndStoresTheChoice() {
     TestFolders folders;
     folders.SaveSettings(FreshSettings());
     const auto form = MakeForm(folders);
-    gui::TMaskForm& masks = *form->MaskForm;
+    gui::TMaskForm& masks = *Child<gui::TMaskForm>(*form, "MaskForm");
 
     masks.Prepare(TCompareMode::cmCRC32, false, u"*.PDF|*.TXT;*.RTF"_s);
     QCOMPARE(masks.windowTitle(), u"Select INCLUDE file masks"_s);
@@ -112,8 +112,9 @@ void DialogTests::maskDialogTicksFromTheTextAndStoresTheChoice() {
     });
     form->DefineMasksButtonClick(false);
     QVERIFY(choose.Answered());
-    QCOMPARE(form->FileTypesEdit->text(), u"*.PDF|*.ASP;*.CSS;*.HTML;*.HTM;*.PHP;*.XHTML;*.JS"_s);
-    QCOMPARE(form->Settings().FileTypes, form->FileTypesEdit->text());
+    QCOMPARE(Child<QLineEdit>(*form, "FileTypesEdit")->text(),
+             u"*.PDF|*.ASP;*.CSS;*.HTML;*.HTM;*.PHP;*.XHTML;*.JS"_s);
+    QCOMPARE(form->Settings().FileTypes, Child<QLineEdit>(*form, "FileTypesEdit")->text());
     QVERIFY(QFileInfo::exists(folders.Folders().UserDataFolder + QString::fromUtf16(IncludeMasksFileName)));
 
     masks.Prepare(TCompareMode::cmMusicTags, false, u"*.MP3"_s);
@@ -138,7 +139,7 @@ void DialogTests::excludeMaskDialogMayEmptyTheText() {
     });
     form->DefineMasksButtonClick(true);
     QVERIFY(clear.Answered());
-    QCOMPARE(form->ExcludeTypesEdit->text(), QString());
+    QCOMPARE(Child<QLineEdit>(*form, "ExcludeTypesEdit")->text(), QString());
 }
 
 void DialogTests::editMaskDialogRefusesForbiddenCharacters() {

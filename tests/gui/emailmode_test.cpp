@@ -129,12 +129,13 @@ private Q_SLOTS:
         gui::TEmailMode* mode = form->EmailMode();
 
         QVERIFY(mode->tvOutlookFolders->isVisible());
-        QVERIFY(!form->ShellTreeView1->isVisible());
-        QVERIFY(!form->FileTypesEdit->isEnabled());
-        QVERIFY(!form->MinSizeCheck->isEnabled());
-        QCOMPARE(form->DirectoriesListBox->count(), 0); // the file folders are not mail folders
-        QVERIFY(form->DeleteSelectedButton->isEnabled());
-        QVERIFY(form->MoveSelectedButton->isEnabled());
+        QVERIFY(!Child<QTreeView>(*form, "ShellTreeView1")->isVisible());
+        QVERIFY(!Child<QLineEdit>(*form, "FileTypesEdit")->isEnabled());
+        QVERIFY(!Child<QCheckBox>(*form, "MinSizeCheck")->isEnabled());
+        QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->count(),
+                 0); // the file folders are not mail folders
+        QVERIFY(Child<QPushButton>(*form, "DeleteSelectedButton")->isEnabled());
+        QVERIFY(Child<QPushButton>(*form, "MoveSelectedButton")->isEnabled());
         QVERIFY(Node(mode->tvOutlookFolders, u"Project"_s));
         // A folder made while the program runs appears after F5 in the tree.
         QVERIFY(!Node(mode->tvOutlookFolders, u"Later"_s));
@@ -147,35 +148,36 @@ private Q_SLOTS:
         QVERIFY(top);
 
         mode->tvOutlookFolders->setCurrentItem(top);
-        form->AdvPageControl1->setCurrentIndex(0);
-        form->AddDirButton->click();
-        QCOMPARE(form->DirectoriesListBox->Entries(), QStringList{u"mail\\"_s});
+        Child<QTabWidget>(*form, "AdvPageControl1")->setCurrentIndex(0);
+        Child<QPushButton>(*form, "AddDirButton")->click();
+        QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries(),
+                 QStringList{u"mail\\"_s});
         Shot(form.get(), "1-mailmode");
 
         QVERIFY(ScanMail(*form));
         QCOMPARE(form->StatusPanelText(2), u" Status: Search finished."_s);
         QCOMPARE(mode->ListView->Model()->rowCount(), 4);
-        QCOMPARE(form->TotalFilesTextout->text(), u"5"_s);
-        QCOMPARE(form->DuplicateTextout->text(), u"2 + 2"_s);
-        QVERIFY(form->DeleteSelectedButton->isEnabled());
-        QVERIFY(form->MoveSelectedButton->isEnabled());
+        QCOMPARE(Child<QLabel>(*form, "TotalFilesTextout")->text(), u"5"_s);
+        QCOMPARE(Child<QLabel>(*form, "DuplicateTextout")->text(), u"2 + 2"_s);
+        QVERIFY(Child<QPushButton>(*form, "DeleteSelectedButton")->isEnabled());
+        QVERIFY(Child<QPushButton>(*form, "MoveSelectedButton")->isEnabled());
 
         // Stop right after Start: the window leaves its scanning state at once, says so, and the
         // list keeps the result it had.
         form->StartButtonClick();
-        QCOMPARE(form->StartButton->text(), u"Stop"_s);
+        QCOMPARE(Child<QPushButton>(*form, "StartButton")->text(), u"Stop"_s);
         form->StartButtonClick();
         QCOMPARE(form->StatusPanelText(2), u" Status: Search interrupted."_s);
-        QCOMPARE(form->StartButton->text(), u"Start"_s);
-        QVERIFY(form->StartButton->isEnabled());
+        QCOMPARE(Child<QPushButton>(*form, "StartButton")->text(), u"Start"_s);
+        QVERIFY(Child<QPushButton>(*form, "StartButton")->isEnabled());
         QVERIFY(mode->SummaryForm);
         mode->SummaryForm->Button()->click();
         QCOMPARE(mode->ListView->Model()->rowCount(), 4);
-        QCOMPARE(form->DuplicateTextout->text(), u"2 + 2"_s);
+        QCOMPARE(Child<QLabel>(*form, "DuplicateTextout")->text(), u"2 + 2"_s);
 
         // Leave the oldest: 2 (Project) and 4 (inbox) are checked.
         mode->RunMenuItem(TResultMenuItem::LeaveOldest);
-        QVERIFY(form->SelectedTextout->text().startsWith(u"2 / "_s));
+        QVERIFY(Child<QLabel>(*form, "SelectedTextout")->text().startsWith(u"2 / "_s));
         Shot(form.get(), "2-scanned-selected");
 
         // Move to Project: 2 is there already and stays checked; 4 moves.
@@ -186,7 +188,7 @@ private Q_SLOTS:
                 qobject_cast<QDialog*>(w)->accept();
             });
             ModalAnswer report([](QWidget* w) { ClickButton(w, QMessageBox::Ok); });
-            form->MoveSelectedButton->click();
+            Child<QPushButton>(*form, "MoveSelectedButton")->click();
             QVERIFY(pick.Answered());
             QVERIFY(report.Answered());
             QCOMPARE(report.Text(), u"1 of 2 files were moved to specified folder."_s);
@@ -194,13 +196,13 @@ private Q_SLOTS:
         QCOMPARE(Files(tree.path(u"mail/cur"_s)),
                  (QStringList{u"1.host:2,S"_s, u"3.host:2,"_s, u"5.host:2,"_s}));
         QVERIFY(Files(tree.path(u"mail/.Project/cur"_s)).contains(u"4.host:2,"_s));
-        QVERIFY(form->SelectedTextout->text().startsWith(u"1 / "_s));
+        QVERIFY(Child<QLabel>(*form, "SelectedTextout")->text().startsWith(u"1 / "_s));
 
         // Delete the one still checked: it goes into the root's Trash, its row is struck out.
         {
             ModalAnswer confirm([](QWidget* w) { ClickButton(w, QMessageBox::Yes); });
             ModalAnswer report([](QWidget* w) { ClickButton(w, QMessageBox::Ok); });
-            form->DeleteSelectedButton->click();
+            Child<QPushButton>(*form, "DeleteSelectedButton")->click();
             QCOMPARE(confirm.Text(), u"Do you really want to delete 1 file(s)?"_s);
             QCOMPARE(report.Text(), u"1 of 1 file was deleted."_s);
         }
@@ -261,22 +263,25 @@ private Q_SLOTS:
         // Cleaning drops the moved and deleted e-mails, and with them the groups they leave alone.
         mode->RunMenuItem(TResultMenuItem::CleanList);
         QCOMPARE(mode->ListView->Model()->rowCount(), 0);
-        QCOMPARE(form->DuplicateTextout->text(), u"0 + 0"_s);
-        QCOMPARE(form->TotalFilesTextout->text(), u"5"_s);
+        QCOMPARE(Child<QLabel>(*form, "DuplicateTextout")->text(), u"0 + 0"_s);
+        QCOMPARE(Child<QLabel>(*form, "TotalFilesTextout")->text(), u"5"_s);
 
         // A column widened in the e-mail list is kept for the next time.
         const int subject = int(TKSXColumn::ecEmailSubject);
         mode->ListView->header()->resizeSection(subject, 333);
 
         // Back to a file mode: the file tree, the filters and the stored folder list return.
-        form->SetCompareMode(TCompareMode::cmCRC32, form->AdvListView1->ColumnLayoutText());
+        form->SetCompareMode(TCompareMode::cmCRC32,
+                             Child<gui::TResultView>(*form, "AdvListView1")->ColumnLayoutText());
         QVERIFY2(form->Settings().EmailListColumns.contains(u"%1:333"_s.arg(subject)),
                  qPrintable(form->Settings().EmailListColumns));
-        QVERIFY(form->ShellTreeView1->isVisible());
+        QVERIFY(Child<QTreeView>(*form, "ShellTreeView1")->isVisible());
         QVERIFY(!mode->tvOutlookFolders->isVisible());
-        QVERIFY(form->FileTypesEdit->isEnabled());
-        QCOMPARE(form->DeleteSelectedButton->isEnabled(), form->ControlAvailable(form->DeleteSelectedButton));
-        QCOMPARE(form->DirectoriesListBox->Entries(), QStringList{tree.root()});
+        QVERIFY(Child<QLineEdit>(*form, "FileTypesEdit")->isEnabled());
+        QCOMPARE(Child<QPushButton>(*form, "DeleteSelectedButton")->isEnabled(),
+                 form->ControlAvailable(Child<QPushButton>(*form, "DeleteSelectedButton")));
+        QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries(),
+                 QStringList{tree.root()});
     }
 
     // An account whose password no keyring holds: entering e-mail mode asks for it once, for this
@@ -369,7 +374,7 @@ private Q_SLOTS:
         QTreeWidgetItem* top = Node(mode->tvOutlookFolders, account);
         QVERIFY(top);
         mode->tvOutlookFolders->setCurrentItem(top);
-        form->AddDirButton->click();
+        Child<QPushButton>(*form, "AddDirButton")->click();
         QVERIFY(ScanMail(*form));
         QCOMPARE(mode->ListView->Model()->rowCount(), 2);
         Shot(form.get(), "5-imap-scanned");
@@ -379,7 +384,7 @@ private Q_SLOTS:
         {
             BoxAnswer confirm;
             BoxAnswer report;
-            form->DeleteSelectedButton->click();
+            Child<QPushButton>(*form, "DeleteSelectedButton")->click();
             QCOMPARE(report.Text, u"1 of 1 file was deleted."_s);
         }
         const auto messagesIn = [&](const QString& folder) {

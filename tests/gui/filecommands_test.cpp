@@ -74,7 +74,7 @@ void FileCommandTests::commandsReachTheFileManagerOrFallBack() {
     w.Tree.mkdir(u"data/Trash/files"_s);
     qputenv("XDG_DATA_HOME", w.Tree.path(u"data"_s).toUtf8());
     QVERIFY(w.Open(FreshSettings(), {w.Tree.path()}));
-    gui::TResultView* view = w.Form->AdvListView1;
+    gui::TResultView* view = Child<gui::TResultView>(*w.Form, "AdvListView1");
     QAction* openTrash = w.Form->ResultCommands()->PopupMenu1()->Item(TResultMenuItem::OpenRecycleBin);
     const QString root = u"file://"_s + w.Tree.path();
     const QString fileUrl = root + u"/dir%20%231/alpha%20copy.txt"_s;

@@ -52,17 +52,18 @@ void FolderListTests::addFromTheTreeSelectsADuplicateInsteadOfAddingIt() {
     folders.SaveSettings(FreshSettings());
     const QString photos = folders.Tree().mkdir(u"photos"_s);
     const auto form = MakeForm(folders);
-    form->ShellTreeView1->setCurrentIndex(form->ShellModel->index(photos));
+    Child<QTreeView>(*form, "ShellTreeView1")->setCurrentIndex(ShellModel(*form)->index(photos));
 
     form->AddDirButtonClick();
     form->AddDirButtonClick();
-    QCOMPARE(form->DirectoriesListBox->Entries(), QStringList{photos + u'/'});
-    QCOMPARE(form->DirectoriesListBox->currentRow(), 0);
+    QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries(), QStringList{photos + u'/'});
+    QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->currentRow(), 0);
     QCOMPARE(form->Settings().Directories, QStringList{photos + u'/'});
 
-    form->AdvPageControl1->setCurrentIndex(1);
+    Child<QTabWidget>(*form, "AdvPageControl1")->setCurrentIndex(1);
     form->AddDirButtonClick();
-    QCOMPARE(form->ExcludeDirectoriesListBox->Entries(), QStringList{photos + u'/'});
+    QCOMPARE(Child<gui::TFolderListBox>(*form, "ExcludeDirectoriesListBox")->Entries(),
+             QStringList{photos + u'/'});
     QCOMPARE(form->Settings().ExcludeDirectories, QStringList{photos + u'/'});
 }
 
@@ -77,21 +78,22 @@ void FolderListTests::typedPathsRemoveAndClear() {
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
     for (const QString& typed : QStringList{u"  "_s + b + u"  "_s, a + u'/', tree.path(u"missing"_s), a}) {
-        form->edtFolder->setFocus();
-        QTest::keyClicks(form->edtFolder, typed);
-        QTest::keyClick(form->edtFolder, Qt::Key_Return);
-        QCOMPARE(form->edtFolder->text(), QString());
+        Child<QLineEdit>(*form, "edtFolder")->setFocus();
+        QTest::keyClicks(Child<QLineEdit>(*form, "edtFolder"), typed);
+        QTest::keyClick(Child<QLineEdit>(*form, "edtFolder"), Qt::Key_Return);
+        QCOMPARE(Child<QLineEdit>(*form, "edtFolder")->text(), QString());
     }
-    QCOMPARE(form->DirectoriesListBox->Entries(), (QStringList{a + u'/', b + u'/'}));
+    QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries(),
+             (QStringList{a + u'/', b + u'/'}));
 
-    form->DirectoriesListBox->setCurrentRow(0);
-    form->DirectoriesListBox->setFocus();
-    QTest::keyClick(form->DirectoriesListBox, Qt::Key_Delete);
-    QCOMPARE(form->DirectoriesListBox->Entries(), QStringList{b + u'/'});
+    Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->setCurrentRow(0);
+    Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->setFocus();
+    QTest::keyClick(Child<gui::TFolderListBox>(*form, "DirectoriesListBox"), Qt::Key_Delete);
+    QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries(), QStringList{b + u'/'});
     QCOMPARE(form->Settings().Directories, QStringList{b + u'/'});
 
     form->RemoveAllButtonClick();
-    QVERIFY(form->DirectoriesListBox->Entries().isEmpty());
+    QVERIFY(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries().isEmpty());
     QVERIFY(form->Settings().Directories.isEmpty());
 }
 
@@ -102,12 +104,15 @@ void FolderListTests::droppedFileOnTheExcludeTabAddsItsFolder() {
     const QString file = tree.write(u"docs/report.txt"_s, "x");
     const QString folder = tree.mkdir(u"music"_s);
     const auto form = MakeForm(folders);
-    form->AdvPageControl1->setCurrentIndex(1);
+    Child<QTabWidget>(*form, "AdvPageControl1")->setCurrentIndex(1);
 
-    DropUrls(form->ExcludeDirectoriesListBox->viewport(), {file, folder, tree.path(u"gone/x.txt"_s)});
-    QCOMPARE(form->ExcludeDirectoriesListBox->Entries(), (QStringList{tree.path(u"docs/"_s), folder + u'/'}));
-    QVERIFY(form->DirectoriesListBox->Entries().isEmpty());
-    QCOMPARE(form->Settings().ExcludeDirectories, form->ExcludeDirectoriesListBox->Entries());
+    DropUrls(Child<gui::TFolderListBox>(*form, "ExcludeDirectoriesListBox")->viewport(),
+             {file, folder, tree.path(u"gone/x.txt"_s)});
+    QCOMPARE(Child<gui::TFolderListBox>(*form, "ExcludeDirectoriesListBox")->Entries(),
+             (QStringList{tree.path(u"docs/"_s), folder + u'/'}));
+    QVERIFY(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries().isEmpty());
+    QCOMPARE(form->Settings().ExcludeDirectories,
+             Child<gui::TFolderListBox>(*form, "ExcludeDirectoriesListBox")->Entries());
 }
 
 void FolderListTests::sizeEditsTakeDigitsAndOneSeparator() {
@@ -116,26 +121,26 @@ void FolderListTests::sizeEditsTakeDigitsAndOneSeparator() {
     const auto form = MakeForm(folders);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QVERIFY(!form->MinSizeEdit->isEnabled());
-    form->MinSizeCheck->click();
-    QVERIFY(form->MinSizeEdit->isEnabled());
-    QVERIFY(form->MinSizeBox->isEnabled());
+    QVERIFY(!Child<gui::TSizeEdit>(*form, "MinSizeEdit")->isEnabled());
+    Child<QCheckBox>(*form, "MinSizeCheck")->click();
+    QVERIFY(Child<gui::TSizeEdit>(*form, "MinSizeEdit")->isEnabled());
+    QVERIFY(Child<QComboBox>(*form, "MinSizeBox")->isEnabled());
 
-    form->MinSizeEdit->clear();
-    form->MinSizeEdit->setFocus();
-    QTest::keyClicks(form->MinSizeEdit, u"1,5,x.-"_s);
-    QCOMPARE(form->MinSizeEdit->text(), u"1.5"_s);
+    Child<gui::TSizeEdit>(*form, "MinSizeEdit")->clear();
+    Child<gui::TSizeEdit>(*form, "MinSizeEdit")->setFocus();
+    QTest::keyClicks(Child<gui::TSizeEdit>(*form, "MinSizeEdit"), u"1,5,x.-"_s);
+    QCOMPARE(Child<gui::TSizeEdit>(*form, "MinSizeEdit")->text(), u"1.5"_s);
     QApplication::clipboard()->setText(u"999"_s);
-    QTest::keyClick(form->MinSizeEdit, Qt::Key_Insert, Qt::ShiftModifier);
-    QTest::keyClick(form->MinSizeEdit, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(form->MinSizeEdit->text(), u"1.5"_s);
-    QTest::keyClick(form->MinSizeEdit, Qt::Key_Backspace);
-    QCOMPARE(form->MinSizeEdit->text(), u"1."_s);
-    QCOMPARE(form->MinSizeEdit->contextMenuPolicy(), Qt::NoContextMenu);
+    QTest::keyClick(Child<gui::TSizeEdit>(*form, "MinSizeEdit"), Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::keyClick(Child<gui::TSizeEdit>(*form, "MinSizeEdit"), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(Child<gui::TSizeEdit>(*form, "MinSizeEdit")->text(), u"1.5"_s);
+    QTest::keyClick(Child<gui::TSizeEdit>(*form, "MinSizeEdit"), Qt::Key_Backspace);
+    QCOMPARE(Child<gui::TSizeEdit>(*form, "MinSizeEdit")->text(), u"1."_s);
+    QCOMPARE(Child<gui::TSizeEdit>(*form, "MinSizeEdit")->contextMenuPolicy(), Qt::NoContextMenu);
 
-    form->MinSizeCheck->click();
-    QVERIFY(!form->MinSizeEdit->isEnabled());
-    QVERIFY(!form->MinSizeBox->isEnabled());
+    Child<QCheckBox>(*form, "MinSizeCheck")->click();
+    QVERIFY(!Child<gui::TSizeEdit>(*form, "MinSizeEdit")->isEnabled());
+    QVERIFY(!Child<QComboBox>(*form, "MinSizeBox")->isEnabled());
 }
 
 std::unique_ptr<QObject> MakeFolderListTests() {

@@ -7,9 +7,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeView>
 
 namespace kestrix::test {
 
@@ -47,6 +49,10 @@ TKestrixSettings FreshSettings() {
 
 std::unique_ptr<gui::TMainForm> MakeForm(const TestFolders& folders, const QStringList& arguments) {
     return std::make_unique<gui::TMainForm>(gui::TMainFormOptions{folders.Folders(), arguments});
+}
+
+QFileSystemModel* ShellModel(const gui::TMainForm& form) {
+    return qobject_cast<QFileSystemModel*>(Child<QTreeView>(form, "ShellTreeView1")->model());
 }
 
 ModalAnswer::ModalAnswer(std::function<void(QWidget*)> act) : FAct(std::move(act)) {
@@ -90,14 +96,14 @@ bool ScannedWindow::Open(const TKestrixSettings& settings, const QStringList& ar
 
 int ScannedWindow::RowOf(const QString& relative) const {
     const ScanState& state = Form->State();
-    for (int row = 0; row < Form->AdvListView1->Model()->rowCount(); ++row)
+    for (int row = 0; row < Child<gui::TResultView>(*Form, "AdvListView1")->Model()->rowCount(); ++row)
         if (state.FullPath(FileAtRow(state, row)) == Tree.path(relative))
             return row;
     return -1;
 }
 
 void ScannedWindow::Focus(int row) const {
-    gui::TResultView* view = Form->AdvListView1;
+    gui::TResultView* view = Child<gui::TResultView>(*Form, "AdvListView1");
     view->setFocus();
     view->setCurrentIndex(view->Model()->index(row, view->Model()->CheckColumn()));
 }

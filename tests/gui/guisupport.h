@@ -12,6 +12,7 @@
 #include <QTimer>
 
 class QAbstractButton;
+class QFileSystemModel;
 class QMessageBox;
 
 namespace kestrix::test {
@@ -34,6 +35,19 @@ private:
 // Settings as a new user has them, except that the window does not start maximised and the
 // temporary folder, where the test trees are, is searched.
 TKestrixSettings FreshSettings();
+
+// A control of a window, found by its object name (the main window keeps its controls to itself).
+// There must be exactly one: a renamed or doubled name stops the run.
+template <class T> T* Child(const QObject& parent, const char* name) {
+    const QList<T*> found = parent.findChildren<T*>(QString::fromLatin1(name));
+    if (found.size() != 1)
+        qFatal("%d objects of type %s named %s", static_cast<int>(found.size()),
+               T::staticMetaObject.className(), name);
+    return found.front();
+}
+
+// The model of the main window's folder tree (made anew by F5).
+QFileSystemModel* ShellModel(const gui::TMainForm& form);
 
 // A main window on the test's folders.
 std::unique_ptr<gui::TMainForm> MakeForm(const TestFolders& folders, const QStringList& arguments = {});

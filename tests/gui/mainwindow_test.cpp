@@ -81,7 +81,7 @@ void MainWindowTests::aRootInTheTemporaryFolderIsExplainedAndCanBeSearched() {
     form->StartButtonClick();
     QTRY_VERIFY_WITH_TIMEOUT(form->SummaryForm() != nullptr, 60000);
     QPointer<gui::TSummaryForm> summary = form->SummaryForm();
-    QCOMPARE(form->AdvListView1->model()->rowCount(), 0);
+    QCOMPARE(Child<gui::TResultView>(*form, "AdvListView1")->model()->rowCount(), 0);
     QCOMPARE(summary->PictureIndex(), SummaryPassedOverPicture); // no all-clear for an unsearched folder
     const QString reason = u"a temporary folder; the option \"Skip Temporary Files\" leaves it out"_s;
     QVERIFY2(summary->Body().contains(u"Not searched:<br/><b>%1/</b> \u2013 "_s.arg(tree.path()) +
@@ -104,7 +104,7 @@ void MainWindowTests::aRootInTheTemporaryFolderIsExplainedAndCanBeSearched() {
     summary->Button()->click();
 
     QTRY_VERIFY_WITH_TIMEOUT(summary.isNull() && form->SummaryForm() != nullptr, 60000);
-    QCOMPARE(form->AdvListView1->model()->rowCount(), 5);
+    QCOMPARE(Child<gui::TResultView>(*form, "AdvListView1")->model()->rowCount(), 5);
     QVERIFY(form->SummaryForm()->PictureIndex() > 0);
     QVERIFY(!form->Settings().SkipTempFiles);
     QVERIFY(!form->SummaryForm()->Body().contains(u"Not searched"_s));
@@ -195,7 +195,8 @@ void MainWindowTests::theGermanWindowAsksInGerman() {
     QVERIFY2(form->minimumWidth() <= screen.width() && form->minimumHeight() <= screen.height(),
              qPrintable(u"%1 x %2"_s.arg(form->minimumWidth()).arg(form->minimumHeight())));
     form->resize(form->minimumSize());
-    for (const QLabel* band : {form->HTMLabel1, form->HTMLabel4, form->HTMLabel3})
+    for (const QLabel* band : {Child<QLabel>(*form, "HTMLabel1"), Child<QLabel>(*form, "HTMLabel4"),
+                               Child<QLabel>(*form, "HTMLabel3")})
         QTRY_VERIFY2(band->width() >= band->sizeHint().width(), qPrintable(band->objectName()));
 }
 
@@ -236,7 +237,7 @@ void MainWindowTests::theClockStartsWhenTheChecksAreAnswered() {
     QString statusWhileAsking;
     ModalAnswer ok([&](QWidget* box) {
         QTest::qWait(2500); // the user reads the notice
-        clockStopped = !form->Timer1.isActive();
+        clockStopped = !form->ClockRunning();
         statusWhileAsking = form->StatusPanelText(2);
         ClickButton(box, QMessageBox::Ok);
     });
@@ -251,7 +252,7 @@ void MainWindowTests::theClockStartsWhenTheChecksAreAnswered() {
     QVERIFY2(clock == u"00:00:00"_s || clock == u"00:00:01"_s, qPrintable(clock));
     release();
     QTRY_VERIFY_WITH_TIMEOUT(form->SummaryForm() != nullptr, 60000);
-    QVERIFY(!form->Timer1.isActive());
+    QVERIFY(!form->ClockRunning());
     form->SummaryForm()->Button()->click();
 }
 
@@ -261,7 +262,7 @@ void MainWindowTests::spareRoomGoesToPathAndNameAndIsNeverSaved() {
     TKestrixSettings settings = FreshSettings();
     settings.ListColumns = u"0:150,1:200,2:80,3:90,4:140"_s;
     QVERIFY(w.Open(settings, {w.Tree.path()}));
-    gui::TResultView* view = w.Form->AdvListView1;
+    gui::TResultView* view = Child<gui::TResultView>(*w.Form, "AdvListView1");
     QHeaderView* header = view->header();
     const QString natural = view->ColumnLayoutText();
     QCOMPARE(natural, settings.ListColumns);
@@ -309,22 +310,22 @@ void MainWindowTests::smallThingsAUserMeets() {
     QVERIFY(!form->windowIcon().pixmap(32).isNull()); // drawn, not only named
 
     // "Browse" is in the Tab order, before the folder edit.
-    form->edtFolder->setFocus();
-    QTest::keyClick(form->edtFolder, Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget(), form->HTMLabel1);
+    Child<QLineEdit>(*form, "edtFolder")->setFocus();
+    QTest::keyClick(Child<QLineEdit>(*form, "edtFolder"), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), Child<QLabel>(*form, "HTMLabel1"));
 
     // The band's link looks disabled while a search runs.
-    QVERIFY(form->HTMLabel1->text().contains(u"#FFFFFF"_s));
+    QVERIFY(Child<QLabel>(*form, "HTMLabel1")->text().contains(u"#FFFFFF"_s));
     form->PrepareToStart();
-    QVERIFY(!form->HTMLabel1->isEnabled());
-    QVERIFY(!form->HTMLabel1->text().contains(u"#FFFFFF"_s));
+    QVERIFY(!Child<QLabel>(*form, "HTMLabel1")->isEnabled());
+    QVERIFY(!Child<QLabel>(*form, "HTMLabel1")->text().contains(u"#FFFFFF"_s));
     form->PrepareToStop();
-    QVERIFY(form->HTMLabel1->text().contains(u"#FFFFFF"_s));
+    QVERIFY(Child<QLabel>(*form, "HTMLabel1")->text().contains(u"#FFFFFF"_s));
 
     // A long mask text shows its start.
-    form->FileTypesEdit->setText(
-        u"*.jpg;*.jpeg;*.png;*.gif;*.bmp;*.tif;*.tiff;*.webp;*.heic;*.raw;*.cr2;*.nef"_s);
-    QCOMPARE(form->FileTypesEdit->cursorPosition(), 0);
+    Child<QLineEdit>(*form, "FileTypesEdit")
+        ->setText(u"*.jpg;*.jpeg;*.png;*.gif;*.bmp;*.tif;*.tiff;*.webp;*.heic;*.raw;*.cr2;*.nef"_s);
+    QCOMPARE(Child<QLineEdit>(*form, "FileTypesEdit")->cursorPosition(), 0);
 }
 
 std::unique_ptr<QObject> MakeMainWindowTests() {

@@ -28,7 +28,7 @@ struct ScannedForm {
         Form->show();
         if (!QTest::qWaitForWindowExposed(Form.get()))
             return false;
-        View = Form->AdvListView1;
+        View = Child<gui::TResultView>(*Form, "AdvListView1");
         return ScanAndCloseSummary(*Form);
     }
     bool Selected(int row) const { return FileAtRow(Form->State(), row).Selected; }
@@ -80,19 +80,19 @@ void ResultListTests::clicksAndSpaceToggleTheCheckAndTheSelectedPanel() {
     s.Click(0, fileName);
     QVERIFY(s.Selected(0));
     QCOMPARE(s.View->model()->index(0, fileName).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
-    QCOMPARE(s.Form->SelectedTextout->text(), u"1 / 3 KB"_s);
+    QCOMPARE(Child<QLabel>(*s.Form, "SelectedTextout")->text(), u"1 / 3 KB"_s);
     s.Click(0, size); // neither of the first two columns nor the leftmost
     QVERIFY(s.Selected(0));
     s.Click(0, path);
     QVERIFY(!s.Selected(0));
-    QCOMPARE(s.Form->SelectedTextout->text(), u"0 / 0 B"_s);
+    QCOMPARE(Child<QLabel>(*s.Form, "SelectedTextout")->text(), u"0 / 0 B"_s);
 
     s.View->setFocus();
     s.View->setCurrentIndex(s.View->model()->index(2, 0));
     QTest::keyClick(s.View, Qt::Key_Space);
     QVERIFY(s.Selected(2));
     QCOMPARE(s.View->SelectionAnchor(), 2);
-    QCOMPARE(s.Form->SelectedTextout->text(), u"1 / 5 B"_s);
+    QCOMPARE(Child<QLabel>(*s.Form, "SelectedTextout")->text(), u"1 / 5 B"_s);
     QTest::keyClick(s.View, Qt::Key_Space);
     QVERIFY(!s.Selected(2));
 
@@ -121,7 +121,7 @@ void ResultListTests::clicksAndSpaceToggleTheCheckAndTheSelectedPanel() {
     s.Click(4, fileName);
     QTest::keyClick(s.View, Qt::Key_Backspace, Qt::ControlModifier);
     QVERIFY(!s.Selected(1) && !s.Selected(4));
-    QCOMPARE(s.Form->SelectedTextout->text(), u"0 / 0 B"_s);
+    QCOMPARE(Child<QLabel>(*s.Form, "SelectedTextout")->text(), u"0 / 0 B"_s);
 }
 
 void ResultListTests::shiftClickChecksARangeAndNeverClears() {
@@ -140,7 +140,7 @@ void ResultListTests::shiftClickChecksARangeAndNeverClears() {
     s.Click(4, 0, Qt::ShiftModifier);
     QVERIFY(s.Selected(1) && !s.Selected(2) && s.Selected(3) && s.Selected(4));
     QVERIFY(!s.Selected(0));
-    QCOMPARE(s.Form->SelectedTextout->text(), u"3 / 3 KB"_s);
+    QCOMPARE(Child<QLabel>(*s.Form, "SelectedTextout")->text(), u"3 / 3 KB"_s);
 
     s.Click(0, 1, Qt::ShiftModifier); // only the first created column takes a Shift-click
     QVERIFY(!s.Selected(0));

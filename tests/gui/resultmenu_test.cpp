@@ -36,14 +36,14 @@ struct MenuWindow : ScannedWindow {
     // Opens the menu's state on a row (or with no focused row for -1).
     void PopupOn(int row) const {
         if (row < 0)
-            Form->AdvListView1->setCurrentIndex({});
+            Child<gui::TResultView>(*Form, "AdvListView1")->setCurrentIndex({});
         else
             Focus(row);
         Form->ResultCommands()->PopupMenu1Popup();
     }
     bool Selected(int row) const { return FileAtRow(Form->State(), row).Selected; }
     void ClickName(int row) const {
-        gui::TResultView* view = Form->AdvListView1;
+        gui::TResultView* view = Child<gui::TResultView>(*Form, "AdvListView1");
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                           view->visualRect(view->model()->index(row, 0)).center());
     }
@@ -121,7 +121,7 @@ void ResultMenuTests::rightClickAndAutoSelectOpenTheMenu() {
     MenuWindow w;
     MakeDuplicateTree(w.Tree);
     QVERIFY(w.Open(FreshSettings(), {w.Tree.path()}));
-    gui::TResultView* view = w.Form->AdvListView1;
+    gui::TResultView* view = Child<gui::TResultView>(*w.Form, "AdvListView1");
 
     const QPoint cell = view->visualRect(view->model()->index(2, 1)).center();
     QTest::mouseClick(view->viewport(), Qt::RightButton, Qt::NoModifier, cell);
@@ -134,13 +134,13 @@ void ResultMenuTests::rightClickAndAutoSelectOpenTheMenu() {
     w.Menu()->close();
 
     view->setCurrentIndex({});
-    w.Form->AutoSelectButton->click();
+    Child<QPushButton>(*w.Form, "AutoSelectButton")->click();
     QTRY_VERIFY(w.Menu()->isVisible());
     QCOMPARE(view->currentIndex().row(), 0);
     QCOMPARE(w.Form->focusWidget(), view);
     // At the button's left edge, unless the screen's edge pushes it back.
     const QRect screen = w.Menu()->screen()->availableGeometry();
-    const int buttonLeft = w.Form->AutoSelectButton->mapToGlobal(QPoint(0, 0)).x();
+    const int buttonLeft = Child<QPushButton>(*w.Form, "AutoSelectButton")->mapToGlobal(QPoint(0, 0)).x();
     QCOMPARE(w.Menu()->geometry().left(), std::min(buttonLeft, screen.right() + 1 - w.Menu()->width()));
     w.Menu()->close();
 }
@@ -184,17 +184,20 @@ void ResultMenuTests::masterFileConfirmationAndItsBoxLastUntilTheNextScan() {
     {
         ModalAnswer no([](QWidget* box) { ClickButton(box, QMessageBox::No); });
         w.Focus(alphaAgain);
-        QTest::keyClick(w.Form->AdvListView1, Qt::Key_Space);
+        QTest::keyClick(Child<gui::TResultView>(*w.Form, "AdvListView1"), Qt::Key_Space);
         QVERIFY(no.Answered());
         QVERIFY(!w.Selected(alphaAgain));
     }
     {
         ModalAnswer yes([](QWidget* box) { ClickButton(box, QMessageBox::Yes); });
-        QCOMPARE(w.Form->AdvListView1->SelectionAnchor(), -1); // a refused toggle sets no anchor
+        QCOMPARE(Child<gui::TResultView>(*w.Form, "AdvListView1")->SelectionAnchor(),
+                 -1); // a refused toggle sets no anchor
         w.Focus(alphaAgain);
         QTest::mouseClick(
-            w.Form->AdvListView1->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-            w.Form->AdvListView1->visualRect(w.Form->AdvListView1->model()->index(alphaAgain, 0)).center());
+            Child<gui::TResultView>(*w.Form, "AdvListView1")->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+            Child<gui::TResultView>(*w.Form, "AdvListView1")
+                ->visualRect(Child<gui::TResultView>(*w.Form, "AdvListView1")->model()->index(alphaAgain, 0))
+                .center());
         QVERIFY(yes.Answered());
         QCOMPARE(yes.Text(), u"Are you sure you want to select one or more master files?"_s);
         QVERIFY(w.Selected(alphaAgain));

@@ -35,7 +35,7 @@ struct RulesWindow : ScannedWindow {
     bool Selected(const QString& relative) const {
         return FileAtRow(Form->State(), RowOf(relative)).Selected;
     }
-    int Rows() const { return Form->AdvListView1->Model()->rowCount(); }
+    int Rows() const { return Child<gui::TResultView>(*Form, "AdvListView1")->Model()->rowCount(); }
 };
 
 // Picks a file or folder in the next file dialog; `then` answers what opens after it.
@@ -84,11 +84,11 @@ private Q_SLOTS:
 void ResultRuleTests::removeFromResultsUpdatesListAndPanels() {
     RulesWindow w;
     QVERIFY(w.Open());
-    QCOMPARE(w.Form->DuplicateTextout->text(), u"2 + 3"_s);
+    QCOMPARE(Child<QLabel>(*w.Form, "DuplicateTextout")->text(), u"2 + 3"_s);
     w.Run(w.RowOf(u"c/big.bin"_s), I::SelectDuplicatesFolder);
-    QCOMPARE(w.Form->SelectedTextout->text(), u"1 / 3 KB"_s);
+    QCOMPARE(Child<QLabel>(*w.Form, "SelectedTextout")->text(), u"1 / 3 KB"_s);
 
-    gui::TResultView* view = w.Form->AdvListView1;
+    gui::TResultView* view = Child<gui::TResultView>(*w.Form, "AdvListView1");
     view->setCurrentIndex(view->model()->index(4, 0));
     view->ToggleFocusedRow();
     view->ToggleFocusedRow(); // checked as before, anchored at the last row
@@ -99,16 +99,16 @@ void ResultRuleTests::removeFromResultsUpdatesListAndPanels() {
     QCOMPARE(w.Rows(), 4);
     QCOMPARE(view->SelectionAnchor(), -1); // row 4 is gone
     QCOMPARE(w.RowOf(u"b/alpha copy.txt"_s), -1);
-    QCOMPARE(w.Form->DuplicateTextout->text(), u"2 + 2"_s);
-    QCOMPARE(w.Form->DiskUsingTextout->text(), u"3 KB + 3 KB"_s);
-    QCOMPARE(w.Form->SelectedTextout->text(), u"1 / 3 KB"_s);
+    QCOMPARE(Child<QLabel>(*w.Form, "DuplicateTextout")->text(), u"2 + 2"_s);
+    QCOMPARE(Child<QLabel>(*w.Form, "DiskUsingTextout")->text(), u"3 KB + 3 KB"_s);
+    QCOMPARE(Child<QLabel>(*w.Form, "SelectedTextout")->text(), u"1 / 3 KB"_s);
 
     // c/ holds one of two big files: the whole group goes, the alpha group is group 1.
     w.Run(w.RowOf(u"c/big.bin"_s), I::RemoveFolder);
     QCOMPARE(w.Rows(), 2);
-    QCOMPARE(w.Form->DuplicateTextout->text(), u"1 + 1"_s);
-    QCOMPARE(w.Form->DiskUsingTextout->text(), u"5 B + 5 B"_s);
-    QCOMPARE(w.Form->SelectedTextout->text(), u"0 / 0 B"_s);
+    QCOMPARE(Child<QLabel>(*w.Form, "DuplicateTextout")->text(), u"1 + 1"_s);
+    QCOMPARE(Child<QLabel>(*w.Form, "DiskUsingTextout")->text(), u"5 B + 5 B"_s);
+    QCOMPARE(Child<QLabel>(*w.Form, "SelectedTextout")->text(), u"0 / 0 B"_s);
     for (int row = 0; row < 2; ++row)
         QCOMPARE(FileAtRow(w.Form->State(), row).DuplicateNum, 1);
 
@@ -122,11 +122,11 @@ void ResultRuleTests::rulesCheckFilesAndRecount() {
     w.Run(w.RowOf(u"b/alpha copy.txt"_s), I::SelectDuplicatesFolderTree);
     QVERIFY(w.Selected(u"b/alpha copy.txt"_s) && w.Selected(u"b/sub/alpha.txt"_s));
     QVERIFY(!w.Selected(u"a/alpha.txt"_s));
-    QCOMPARE(w.Form->SelectedTextout->text(), u"2 / 10 B"_s);
+    QCOMPARE(Child<QLabel>(*w.Form, "SelectedTextout")->text(), u"2 / 10 B"_s);
 
     w.Run(0, I::InvertSelection);
     QVERIFY(w.Selected(u"a/alpha.txt"_s) && !w.Selected(u"b/sub/alpha.txt"_s));
-    QCOMPARE(w.Form->SelectedTextout->text(), u"3 / 6 KB"_s);
+    QCOMPARE(Child<QLabel>(*w.Form, "SelectedTextout")->text(), u"3 / 6 KB"_s);
 
     // Custom path with its box: b/ and its subfolder hold the originals of the alpha group; the
     // big group has no file there and keeps its marks.
@@ -143,13 +143,13 @@ void ResultRuleTests::rulesCheckFilesAndRecount() {
     QVERIFY(w.Selected(u"a/alpha.txt"_s));
     QVERIFY(!w.Selected(u"b/alpha copy.txt"_s) && !w.Selected(u"b/sub/alpha.txt"_s));
     QVERIFY(w.Selected(u"a/big.bin"_s) && w.Selected(u"c/big.bin"_s));
-    QCOMPARE(w.Form->SelectedTextout->text(), u"3 / 6 KB"_s);
+    QCOMPARE(Child<QLabel>(*w.Form, "SelectedTextout")->text(), u"3 / 6 KB"_s);
 
     const auto cancel =
         std::make_unique<ModalAnswer>([](QWidget* d) { qobject_cast<QDialog*>(d)->reject(); });
     w.Run(0, I::SelectDuplicatesCustomPath); // cancelled: nothing changes
     QVERIFY(cancel->Answered());
-    QCOMPARE(w.Form->SelectedTextout->text(), u"3 / 6 KB"_s);
+    QCOMPARE(Child<QLabel>(*w.Form, "SelectedTextout")->text(), u"3 / 6 KB"_s);
 }
 
 void ResultRuleTests::cleanAsksBeforeDroppingResolvedFiles() {
@@ -167,7 +167,7 @@ void ResultRuleTests::cleanAsksBeforeDroppingResolvedFiles() {
     w.Run(0, I::CleanList);
     QVERIFY(yes.Answered());
     QCOMPARE(w.Rows(), 3); // the big group had one unresolved file left
-    QCOMPARE(w.Form->DuplicateTextout->text(), u"1 + 2"_s);
+    QCOMPARE(Child<QLabel>(*w.Form, "DuplicateTextout")->text(), u"1 + 2"_s);
 }
 
 void ResultRuleTests::exportsAndDuplicateLists() {
@@ -175,7 +175,7 @@ void ResultRuleTests::exportsAndDuplicateLists() {
     QVERIFY(w.Open());
     UrlRecorder desktop;
     QMenu* exports = w.Form->ResultCommands()->ExportPopupMenu();
-    QVERIFY(w.Form->ExportListButton->isEnabled());
+    QVERIFY(Child<QPushButton>(*w.Form, "ExportListButton")->isEnabled());
     w.Form->ResultCommands()->ExportPopupMenuPopup();
     QCOMPARE(exports->actions().size(), 3);
     QCOMPARE(exports->actions()[0]->text(), u"Export to HTML File ..."_s);
@@ -232,7 +232,7 @@ void ResultRuleTests::exportsAndDuplicateLists() {
         QCOMPARE(wrong->Text(), u"Invalid file type (.text). Please select text file (.txt)."_s);
         QVERIFY(w.Form->State().Idle); // no search started
     }
-    w.Form->AdvListView1->Model()->SetRowCount(0);
+    Child<gui::TResultView>(*w.Form, "AdvListView1")->Model()->SetRowCount(0);
     w.Form->State().ClearResults();
     {
         const auto pick = PickInDialog(w.Tree.path(u"list.txt"_s));
@@ -242,7 +242,7 @@ void ResultRuleTests::exportsAndDuplicateLists() {
     QTRY_VERIFY_WITH_TIMEOUT(w.Form->SummaryForm() != nullptr, 60000);
     w.Form->SummaryForm()->Button()->click();
     QCOMPARE(w.Rows(), 5);
-    QCOMPARE(w.Form->DuplicateTextout->text(), u"2 + 3"_s);
+    QCOMPARE(Child<QLabel>(*w.Form, "DuplicateTextout")->text(), u"2 + 3"_s);
 }
 
 std::unique_ptr<QObject> MakeResultRuleTests() {

@@ -63,9 +63,9 @@ void SearchTests::scanShowsRowsStatisticsAndSummary() {
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
     form->StartButtonClick();
-    QCOMPARE(form->StartButton->text(), u"Stop"_s);
-    QVERIFY(!form->AddDirButton->isEnabled());
-    QVERIFY(!form->MinSizeCheck->isEnabled());
+    QCOMPARE(Child<QPushButton>(*form, "StartButton")->text(), u"Stop"_s);
+    QVERIFY(!Child<QPushButton>(*form, "AddDirButton")->isEnabled());
+    QVERIFY(!Child<QCheckBox>(*form, "MinSizeCheck")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(form->SummaryForm() != nullptr, 60000);
 
     gui::TSummaryForm* summary = form->SummaryForm();
@@ -74,7 +74,7 @@ void SearchTests::scanShowsRowsStatisticsAndSummary() {
     QCOMPARE(summary->Button()->text(), u"Go Fix Them"_s);
     QVERIFY(summary->PictureIndex() > 0);
 
-    const QAbstractItemModel* model = form->AdvListView1->model();
+    const QAbstractItemModel* model = Child<gui::TResultView>(*form, "AdvListView1")->model();
     QCOMPARE(model->rowCount(), 5);
     QCOMPARE(model->index(0, 0).data().toString(), u"big.bin"_s); // largest group first
     QCOMPARE(model->index(0, 2).data().toString(), u"1"_s);
@@ -89,15 +89,16 @@ void SearchTests::scanShowsRowsStatisticsAndSummary() {
     QCOMPARE(model->index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(202, 228, 202));
     QCOMPARE(model->index(2, 0).data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::white));
     QCOMPARE(model->index(0, 0).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-    QCOMPARE(form->ResultArea->currentWidget(), form->AdvListView1);
+    QCOMPARE(Child<QStackedWidget>(*form, "ResultArea")->currentWidget(),
+             Child<gui::TResultView>(*form, "AdvListView1"));
 
-    QCOMPARE(form->TotalFilesTextout->text(), u"7"_s);
-    QCOMPARE(form->DuplicateTextout->text(), u"2 + 3"_s);
-    QCOMPARE(form->DiskUsingTextout->text(), u"3 KB + 3 KB"_s);
+    QCOMPARE(Child<QLabel>(*form, "TotalFilesTextout")->text(), u"7"_s);
+    QCOMPARE(Child<QLabel>(*form, "DuplicateTextout")->text(), u"2 + 3"_s);
+    QCOMPARE(Child<QLabel>(*form, "DiskUsingTextout")->text(), u"3 KB + 3 KB"_s);
     QCOMPARE(form->StatusPanelText(2), u" Status: Search finished."_s);
-    QCOMPARE(form->StartButton->text(), u"Start"_s);
-    QVERIFY(form->StartButton->isEnabled());
-    QVERIFY(form->AddDirButton->isEnabled());
+    QCOMPARE(Child<QPushButton>(*form, "StartButton")->text(), u"Start"_s);
+    QVERIFY(Child<QPushButton>(*form, "StartButton")->isEnabled());
+    QVERIFY(Child<QPushButton>(*form, "AddDirButton")->isEnabled());
     QVERIFY(form->State().Idle);
 
     QTest::keyClick(summary, Qt::Key_Space);
@@ -128,13 +129,13 @@ void SearchTests::musicModeGroupsByTagsAndShowsTheTagColumns() {
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     form->StartButtonClick();
     QTRY_VERIFY_WITH_TIMEOUT(form->SummaryForm() != nullptr, 60000);
-    const QAbstractItemModel* model = form->AdvListView1->model();
+    const QAbstractItemModel* model = Child<gui::TResultView>(*form, "AdvListView1")->model();
     QCOMPARE(model->rowCount(), 2);
     QStringList names{model->index(0, 0).data().toString(), model->index(1, 0).data().toString()};
     names.sort();
     QCOMPARE(names, (QStringList{u"Song.m4a"_s, u"song.mp3"_s}));
     const int title = static_cast<int>(TKSXColumn::ecTagTitle);
-    QVERIFY(!form->AdvListView1->header()->isSectionHidden(title));
+    QVERIFY(!Child<gui::TResultView>(*form, "AdvListView1")->header()->isSectionHidden(title));
     QCOMPARE(model->index(0, title).data().toString().toLower(), u"song"_s);
     if (const QByteArray shot = qgetenv("KESTRIX_MUSIC_SCREENSHOT"); !shot.isEmpty())
         form->grab().save(QString::fromLocal8Bit(shot));
@@ -151,23 +152,24 @@ void SearchTests::stopDuringTheWalkEndsInterrupted() {
 
     form->StartButtonClick();
     QTRY_VERIFY(gate.Entered.load());
-    QCOMPARE(form->ResultArea->currentWidget(), static_cast<QWidget*>(form->ImgWait));
+    QCOMPARE(Child<QStackedWidget>(*form, "ResultArea")->currentWidget(),
+             static_cast<QWidget*>(Child<gui::TWaitAnimation>(*form, "ImgWait")));
     form->StartButtonClick(); // now "Stop"
-    QVERIFY(!form->StartButton->isEnabled());
+    QVERIFY(!Child<QPushButton>(*form, "StartButton")->isEnabled());
     QVERIFY(form->State().StopRequested);
     QVERIFY(!form->State().Idle); // stopping is not idle: the worker still holds the tables
     gate.Gate.release();
     QTRY_VERIFY_WITH_TIMEOUT(form->SummaryForm() != nullptr, 30000);
 
     QCOMPARE(form->StatusPanelText(2), u" Status: Search interrupted."_s);
-    QCOMPARE(form->AdvListView1->model()->rowCount(), 0);
+    QCOMPARE(Child<gui::TResultView>(*form, "AdvListView1")->model()->rowCount(), 0);
     QVERIFY(form->State().FoundFiles.empty());
     QCOMPARE(form->SummaryForm()->Button()->text(), u"OK"_s);
     // Nothing found because nothing was compared: no all-clear mark, no "0 Duplicate Files Found".
     QCOMPARE(form->SummaryForm()->Headline(), u"<b>Search interrupted.</b>"_s);
     QCOMPARE(form->SummaryForm()->PictureIndex(), SummaryInterruptedPicture);
-    QCOMPARE(form->StartButton->text(), u"Start"_s);
-    QVERIFY(form->StartButton->isEnabled());
+    QCOMPARE(Child<QPushButton>(*form, "StartButton")->text(), u"Start"_s);
+    QVERIFY(Child<QPushButton>(*form, "StartButton")->isEnabled());
     QVERIFY(form->State().Idle);
     form->SummaryForm()->Button()->click();
 }
@@ -229,8 +231,9 @@ void SearchTests::aSearchEndingUnderTheCloseQuestionWaitsForTheAnswer() {
         ended = QTest::qWaitFor(searchEnded, 30000);
         QTest::qWait(100); // the end of the run reaches the window
         summaryOverQuestion = form->SummaryForm() != nullptr;
-        stillScanning = !form->State().Idle && form->StartButton->text() == u"Stop"_s &&
-                        form->AdvListView1->model()->rowCount() == 0;
+        stillScanning = !form->State().Idle &&
+                        Child<QPushButton>(*form, "StartButton")->text() == u"Stop"_s &&
+                        Child<gui::TResultView>(*form, "AdvListView1")->model()->rowCount() == 0;
         ClickButton(box, QMessageBox::No);
     });
     QVERIFY(!form->close());
@@ -242,9 +245,9 @@ void SearchTests::aSearchEndingUnderTheCloseQuestionWaitsForTheAnswer() {
     // Answered No: the held results are published with their summary.
     QTRY_VERIFY(form->SummaryForm() != nullptr);
     QCOMPARE(form->StatusPanelText(2), u" Status: Search finished."_s);
-    QCOMPARE(form->StartButton->text(), u"Start"_s);
+    QCOMPARE(Child<QPushButton>(*form, "StartButton")->text(), u"Start"_s);
     QVERIFY(form->RunningSearch() == nullptr);
-    QCOMPARE(form->AdvListView1->model()->rowCount(), 120);
+    QCOMPARE(Child<gui::TResultView>(*form, "AdvListView1")->model()->rowCount(), 120);
     form->SummaryForm()->Button()->click();
     QTRY_VERIFY(form->SummaryForm() == nullptr);
 
@@ -298,7 +301,7 @@ void SearchTests::fullScanNoticeStoresItsCheckBox() {
     QVERIFY(ScanAndCloseSummary(*form));
     QVERIFY(ok.Answered());
     QVERIFY(form->Settings().DisableWildcardWarning);
-    QCOMPARE(form->AdvListView1->model()->rowCount(), 5);
+    QCOMPARE(Child<gui::TResultView>(*form, "AdvListView1")->model()->rowCount(), 5);
 
     ModalAnswer closeYes([](QWidget* box) { ClickButton(box, QMessageBox::Yes); });
     QVERIFY(form->close());
@@ -347,7 +350,8 @@ void SearchTests::badInputsStopBeforeAnyFolderIsRead() {
     MakeDuplicateTree(tree);
     const auto form = MakeForm(folders, withFolder ? QStringList{tree.path()} : QStringList{});
     if (!maxSize.isEmpty())
-        form->MaxSizeEdit->setText(maxSize); // the stored number is a float; the edit keeps the text
+        Child<gui::TSizeEdit>(*form, "MaxSizeEdit")
+            ->setText(maxSize); // the stored number is a float; the edit keeps the text
 
     ModalAnswer ok([](QWidget* box) { ClickButton(box, QMessageBox::Ok); });
     form->StartButtonClick();
@@ -355,12 +359,12 @@ void SearchTests::badInputsStopBeforeAnyFolderIsRead() {
     QCOMPARE(ok.Text(), message);
     QVERIFY(form->RunningSearch() == nullptr);
     QVERIFY(form->State().Idle);
-    QCOMPARE(form->StartButton->text(), u"Start"_s);
-    QVERIFY(form->AddDirButton->isEnabled());
+    QCOMPARE(Child<QPushButton>(*form, "StartButton")->text(), u"Start"_s);
+    QVERIFY(Child<QPushButton>(*form, "AddDirButton")->isEnabled());
     QCOMPARE(form->StatusPanelText(2), u" Status: Waiting"_s);
     // The cleared statistics band says what a search that found nothing says.
-    QCOMPARE(form->DiskUsingTextout->text(), u"0 B + 0 B"_s);
-    QCOMPARE(form->SelectedTextout->text(), u"0 / 0 B"_s);
+    QCOMPARE(Child<QLabel>(*form, "DiskUsingTextout")->text(), u"0 B + 0 B"_s);
+    QCOMPARE(Child<QLabel>(*form, "SelectedTextout")->text(), u"0 / 0 B"_s);
 }
 
 std::unique_ptr<QObject> MakeSearchTests() {

@@ -128,7 +128,7 @@ void SettingsFormTests::everyPageShowsTheFileAndOkWritesItBack() {
             d->chkMasterSelectMode->setChecked(true);
             d->OKButton->click();
         });
-        form->SettingsButton->click();
+        Child<QPushButton>(*form, "SettingsButton")->click();
         QVERIFY(answer.Answered());
         QCOMPARE(form->Settings().CompareMode, TCompareMode::cmCRC32);
         QCOMPARE(form->ColCompareMode(), TCompareMode::cmCRC32); // the window applied the new mode
@@ -169,7 +169,7 @@ void SettingsFormTests::cancelWritesNothingAndRestoresTheLanguage() {
         QVERIFY(d->ModeButtons[0]->isChecked());
         d->CancelButton->click();
     });
-    form->SettingsButton->click();
+    Child<QPushButton>(*form, "SettingsButton")->click();
     QVERIFY(answer.Answered());
     QCOMPARE(languages.CurrentLanguageID(), EnglishLangID);
     QVERIFY(germanCaption != u"Settings"_s); // the language did switch while the dialog was open
@@ -241,11 +241,11 @@ void SettingsFormTests::crcButtonOpensTheCalculatorAndDropsTheChanges() {
         d->PageControl->setCurrentIndex(5);
         d->btnCRCCalculator->click();
     });
-    form->SettingsButton->click();
+    Child<QPushButton>(*form, "SettingsButton")->click();
     QVERIFY(answer.Answered());
-    QVERIFY(form->CRC32Calc->isVisible());
+    QVERIFY(Child<gui::TfrmCRC32Calc>(*form, "frmCRC32Calc")->isVisible());
     QCOMPARE(form->Settings(), before);
-    form->CRC32Calc->close();
+    Child<gui::TfrmCRC32Calc>(*form, "frmCRC32Calc")->close();
 }
 
 void SettingsFormTests::calculatorListsChecksumsAndClearsCleanly() {

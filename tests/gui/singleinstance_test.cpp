@@ -31,7 +31,7 @@ void SingleInstanceTests::secondInstanceHandsItsFoldersToTheFirstAndEnds() {
     TestFolders folders;
     folders.SaveSettings(FreshSettings());
     const auto form = MakeForm(folders);
-    form->AdvPageControl1->setCurrentIndex(1);
+    Child<QTabWidget>(*form, "AdvPageControl1")->setCurrentIndex(1);
     connect(&first, &gui::TSingleInstance::ArgumentsReceived, form.get(),
             &gui::TMainForm::AddFoldersFromInstance);
     const QString photos = folders.Tree().mkdir(u"photos"_s);
@@ -49,10 +49,10 @@ void SingleInstanceTests::secondInstanceHandsItsFoldersToTheFirstAndEnds() {
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
 
-    QCOMPARE(form->AdvPageControl1->currentIndex(), 0);
-    QCOMPARE(form->DirectoriesListBox->Entries(),
+    QCOMPARE(Child<QTabWidget>(*form, "AdvPageControl1")->currentIndex(), 0);
+    QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries(),
              (QStringList{photos + u'/', folders.Tree().path(u"user/"_s)}));
-    QVERIFY(form->DirectoriesListBox->currentItem() != nullptr);
+    QVERIFY(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->currentItem() != nullptr);
 }
 
 void SingleInstanceTests::aLockLeftByAGoneProcessIsTakenOver() {

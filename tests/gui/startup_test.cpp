@@ -45,29 +45,30 @@ void StartUpTests::readsTheSettingsFile() {
     folders.SaveSettings(s);
 
     const auto form = MakeForm(folders);
-    QCOMPARE(form->DirectoriesListBox->Entries(), s.Directories);
-    QCOMPARE(form->ExcludeDirectoriesListBox->Entries(), s.ExcludeDirectories);
-    QCOMPARE(form->FileTypesEdit->text(), u"*.TXT;*.RTF"_s);
-    QCOMPARE(form->ExcludeTypesEdit->text(), u"*.BAK"_s);
-    QVERIFY(form->MinSizeCheck->isChecked());
-    QCOMPARE(form->MinSizeEdit->text(), u"1.5"_s);
-    QVERIFY(form->MinSizeEdit->isEnabled());
-    QCOMPARE(form->MinSizeBox->currentText(), u"KB"_s);
-    QVERIFY(!form->MaxSizeCheck->isChecked());
-    QVERIFY(!form->MaxSizeEdit->isEnabled());
-    QCOMPARE(form->MaxSizeBox->currentText(), u"GB"_s);
+    QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries(), s.Directories);
+    QCOMPARE(Child<gui::TFolderListBox>(*form, "ExcludeDirectoriesListBox")->Entries(), s.ExcludeDirectories);
+    QCOMPARE(Child<QLineEdit>(*form, "FileTypesEdit")->text(), u"*.TXT;*.RTF"_s);
+    QCOMPARE(Child<QLineEdit>(*form, "ExcludeTypesEdit")->text(), u"*.BAK"_s);
+    QVERIFY(Child<QCheckBox>(*form, "MinSizeCheck")->isChecked());
+    QCOMPARE(Child<gui::TSizeEdit>(*form, "MinSizeEdit")->text(), u"1.5"_s);
+    QVERIFY(Child<gui::TSizeEdit>(*form, "MinSizeEdit")->isEnabled());
+    QCOMPARE(Child<QComboBox>(*form, "MinSizeBox")->currentText(), u"KB"_s);
+    QVERIFY(!Child<QCheckBox>(*form, "MaxSizeCheck")->isChecked());
+    QVERIFY(!Child<gui::TSizeEdit>(*form, "MaxSizeEdit")->isEnabled());
+    QCOMPARE(Child<QComboBox>(*form, "MaxSizeBox")->currentText(), u"GB"_s);
 
-    const TColumnLayout columns = form->AdvListView1->ShownColumns();
+    const TColumnLayout columns = Child<gui::TResultView>(*form, "AdvListView1")->ShownColumns();
     QCOMPARE(columns.size(), std::size_t{2});
     QCOMPARE(columns[0].Tag, TKSXColumn::ecFileSize);
     QCOMPARE(columns[0].Width, 120);
     QCOMPARE(columns[1].Tag, TKSXColumn::ecFileName);
-    QCOMPARE(form->AdvListView1->Model()->CheckColumn(), 0); // the check box stays with the file name
+    QCOMPARE(Child<gui::TResultView>(*form, "AdvListView1")->Model()->CheckColumn(),
+             0); // the check box stays with the file name
 
     QCOMPARE(form->StatusPanelText(2), u" Status: Waiting"_s);
     QCOMPARE(form->StatusPanelText(3), u" Music Tag Mode: OFF  "_s);
     QVERIFY(form->StatusPanelText(0).startsWith(u" Version: "_s));
-    QCOMPARE(form->AdvPageControl1->tabText(0), u"  Include to Scan  "_s);
+    QCOMPARE(Child<QTabWidget>(*form, "AdvPageControl1")->tabText(0), u"  Include to Scan  "_s);
 }
 
 void StartUpTests::readsTheListsOfMasterSelectMode() {
@@ -81,14 +82,14 @@ void StartUpTests::readsTheListsOfMasterSelectMode() {
 
     const auto form = MakeForm(folders);
     QVERIFY(form->SourceTargetMode());
-    QCOMPARE(form->AdvPageControl1->tabText(0), u"  Master  "_s);
-    QCOMPARE(form->AdvPageControl1->tabText(1), u"  Search Range  "_s);
-    QCOMPARE(form->DirectoriesListBox->Entries(), s.SourceDirectories);
-    QCOMPARE(form->ExcludeDirectoriesListBox->Entries(), s.TargetDirectories);
+    QCOMPARE(Child<QTabWidget>(*form, "AdvPageControl1")->tabText(0), u"  Master  "_s);
+    QCOMPARE(Child<QTabWidget>(*form, "AdvPageControl1")->tabText(1), u"  Search Range  "_s);
+    QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries(), s.SourceDirectories);
+    QCOMPARE(Child<gui::TFolderListBox>(*form, "ExcludeDirectoriesListBox")->Entries(), s.TargetDirectories);
 
     form->SetMasterSelectMode(false);
-    QCOMPARE(form->AdvPageControl1->tabText(0), u"  Include to Scan  "_s);
-    QCOMPARE(form->DirectoriesListBox->Entries(), s.Directories);
+    QCOMPARE(Child<QTabWidget>(*form, "AdvPageControl1")->tabText(0), u"  Include to Scan  "_s);
+    QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries(), s.Directories);
 }
 
 void StartUpTests::commandLineFoldersReplaceTheIncludeList() {
@@ -102,10 +103,12 @@ void StartUpTests::commandLineFoldersReplaceTheIncludeList() {
     const QString file = tree.write(u"first/file.txt"_s, "x");
 
     const auto form = MakeForm(folders, {second, file, tree.path(u"missing"_s), first});
-    QCOMPARE(form->DirectoriesListBox->Entries(), (QStringList{first + u'/', second + u'/'}));
+    QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries(),
+             (QStringList{first + u'/', second + u'/'}));
 
     const auto unchanged = MakeForm(folders, {file});
-    QCOMPARE(unchanged->DirectoriesListBox->Entries(), s.Directories); // no folder among the arguments
+    QCOMPARE(Child<gui::TFolderListBox>(*unchanged, "DirectoriesListBox")->Entries(),
+             s.Directories); // no folder among the arguments
 }
 
 void StartUpTests::savesAtAConfirmedClose() {
@@ -114,11 +117,11 @@ void StartUpTests::savesAtAConfirmedClose() {
     const QString typed = folders.Tree().mkdir(u"typed"_s);
     {
         const auto form = MakeForm(folders);
-        form->edtFolder->setText(typed);
+        Child<QLineEdit>(*form, "edtFolder")->setText(typed);
         form->edtFolderKeyDown();
-        form->MaxSizeCheck->setChecked(true);
-        form->MaxSizeEdit->setText(u"2.5"_s);
-        form->MaxSizeBox->setCurrentIndex(2);
+        Child<QCheckBox>(*form, "MaxSizeCheck")->setChecked(true);
+        Child<gui::TSizeEdit>(*form, "MaxSizeEdit")->setText(u"2.5"_s);
+        Child<QComboBox>(*form, "MaxSizeBox")->setCurrentIndex(2);
         QVERIFY(form->close());
     }
     const TKestrixSettings saved = folders.LoadSettings();
@@ -138,19 +141,24 @@ void StartUpTests::followsALanguageChangeAtOnce() {
     languages.SetCurrentLanguageID(0x0407);
     const QString german = LocalText("IncludeToScan");
     QVERIFY(german != u"Include to Scan"_s);
-    QCOMPARE(form->AdvPageControl1->tabText(0), u"  "_s + german + u"  "_s);
-    QCOMPARE(form->StartButton->text(), LocalText("Start"));
+    QCOMPARE(Child<QTabWidget>(*form, "AdvPageControl1")->tabText(0), u"  "_s + german + u"  "_s);
+    QCOMPARE(Child<QPushButton>(*form, "StartButton")->text(), LocalText("Start"));
     QCOMPARE(form->StatusPanelText(2), u" "_s + LocalText("StatusWaiting"));
-    QCOMPARE(form->AdvListView1->model()->headerData(0, Qt::Horizontal).toString(), LocalText("ColFileName"));
-    QVERIFY(form->HTMLabel1->text().contains(LocalText("SelectFoldersOr").toHtmlEscaped()));
-    QCOMPARE(form->AddDirButton->text(), u"Hinzufügen"_s); // a window property of the language file
-    QCOMPARE(form->MaskForm->OKButton->text(), u"OK"_s);
-    QCOMPARE(form->MaskForm->AddMaskButton->text(), u"Maske hinzufügen"_s);
+    QCOMPARE(
+        Child<gui::TResultView>(*form, "AdvListView1")->model()->headerData(0, Qt::Horizontal).toString(),
+        LocalText("ColFileName"));
+    QVERIFY(Child<QLabel>(*form, "HTMLabel1")->text().contains(LocalText("SelectFoldersOr").toHtmlEscaped()));
+    QCOMPARE(Child<QPushButton>(*form, "AddDirButton")->text(),
+             u"Hinzufügen"_s); // a window property of the language file
+    QCOMPARE(Child<gui::TMaskForm>(*form, "MaskForm")->OKButton->text(), u"OK"_s);
+    QCOMPARE(Child<gui::TMaskForm>(*form, "MaskForm")->AddMaskButton->text(), u"Maske hinzufügen"_s);
 
     languages.SetCurrentLanguageID(EnglishLangID);
-    QCOMPARE(form->AdvPageControl1->tabText(0), u"  Include to Scan  "_s);
-    QCOMPARE(form->AdvListView1->model()->headerData(0, Qt::Horizontal).toString(), u"File Name"_s);
-    QCOMPARE(form->AddDirButton->text(), u"Add"_s);
+    QCOMPARE(Child<QTabWidget>(*form, "AdvPageControl1")->tabText(0), u"  Include to Scan  "_s);
+    QCOMPARE(
+        Child<gui::TResultView>(*form, "AdvListView1")->model()->headerData(0, Qt::Horizontal).toString(),
+        u"File Name"_s);
+    QCOMPARE(Child<QPushButton>(*form, "AddDirButton")->text(), u"Add"_s);
 }
 
 void StartUpTests::laterFeaturesAreDisabledNotSilent() {
@@ -158,14 +166,18 @@ void StartUpTests::laterFeaturesAreDisabledNotSilent() {
     folders.SaveSettings(FreshSettings());
     const auto form = MakeForm(folders);
     QTRY_VERIFY(form->FileActions()->UndoButtonUpToDate());
-    QVERIFY(!form->UndoLastActionButton->isEnabled()); // an empty journal: nothing to undo
+    QVERIFY(
+        !Child<QPushButton>(*form, "UndoLastActionButton")->isEnabled()); // an empty journal: nothing to undo
     form->PrepareToStart();
-    QVERIFY(!form->DeleteSelectedButton->isEnabled());
+    QVERIFY(!Child<QPushButton>(*form, "DeleteSelectedButton")->isEnabled());
     form->PrepareToStop();
-    for (QPushButton* b : {form->RenameSelectedButton, form->MoveSelectedButton, form->DeleteSelectedButton,
-                           form->DeselectAllButton})
+    for (QPushButton* b :
+         {Child<QPushButton>(*form, "RenameSelectedButton"), Child<QPushButton>(*form, "MoveSelectedButton"),
+          Child<QPushButton>(*form, "DeleteSelectedButton"), Child<QPushButton>(*form, "DeselectAllButton")})
         QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
-    for (QPushButton* b : {form->SettingsButton, form->AboutButton, form->btnWizard, form->UpdateButton})
+    for (QPushButton* b :
+         {Child<QPushButton>(*form, "SettingsButton"), Child<QPushButton>(*form, "AboutButton"),
+          Child<QPushButton>(*form, "btnWizard"), Child<QPushButton>(*form, "UpdateButton")})
         QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
 }
 

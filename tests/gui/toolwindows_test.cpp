@@ -264,9 +264,10 @@ void ToolWindowsTests::wizardGetStartedSearchesWithTheTypesMasks() {
     tree.write(u"user-2/copy.MP3"_s, "same tune");
     tree.write(u"user-2/note.txt"_s, "same tune");
     const auto form = MakeForm(folders);
-    form->ExcludeDirectoriesListBox->SetEntries({tree.mkdir(u"elsewhere"_s) + u'/'});
-    form->ExcludeTypesEdit->setText(u"*.BAK"_s);
-    form->Wizard->FolderSource = KindFolders{tree, true, false};
+    Child<gui::TFolderListBox>(*form, "ExcludeDirectoriesListBox")
+        ->SetEntries({tree.mkdir(u"elsewhere"_s) + u'/'});
+    Child<QLineEdit>(*form, "ExcludeTypesEdit")->setText(u"*.BAK"_s);
+    Child<gui::TfrmWizard>(*form, "frmWizard")->FolderSource = KindFolders{tree, true, false};
     form->show();
     ModalAnswer answer([](QWidget* modal) {
         auto* wizard = qobject_cast<gui::TfrmWizard*>(modal);
@@ -274,13 +275,14 @@ void ToolWindowsTests::wizardGetStartedSearchesWithTheTypesMasks() {
         wizard->LocationButtons[2]->click();
         wizard->btnGetStarted->click();
     });
-    form->btnWizard->click();
+    Child<QPushButton>(*form, "btnWizard")->click();
     QVERIFY(answer.Answered());
     const QString musicMasks = MaskOfLine(DefaultMaskLines().filter(u"Music Files"_s).front());
-    QCOMPARE(form->FileTypesEdit->text(), musicMasks);
-    QCOMPARE(form->ExcludeTypesEdit->text(), QString());
-    QCOMPARE(form->DirectoriesListBox->Entries(), QStringList{tree.path(u"user-2/"_s)});
-    QCOMPARE(form->ExcludeDirectoriesListBox->Entries(), QStringList());
+    QCOMPARE(Child<QLineEdit>(*form, "FileTypesEdit")->text(), musicMasks);
+    QCOMPARE(Child<QLineEdit>(*form, "ExcludeTypesEdit")->text(), QString());
+    QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries(),
+             QStringList{tree.path(u"user-2/"_s)});
+    QCOMPARE(Child<gui::TFolderListBox>(*form, "ExcludeDirectoriesListBox")->Entries(), QStringList());
     QCOMPARE(form->ColCompareMode(), TCompareMode::cmCRC32);
     QTRY_VERIFY_WITH_TIMEOUT(form->SummaryForm() != nullptr, 60000);
     QCOMPARE(form->State().DupFiles.size(), std::size_t{2}); // the two MP3 files, not the text file
@@ -350,12 +352,13 @@ void ToolWindowsTests::f5ReadsTheTreeAgainAndKeepsTheFolder() {
     const QString folder = tree.mkdir(u"shown"_s);
     const auto form = MakeForm(folders);
     form->show();
-    QTRY_VERIFY(form->ShellModel->index(folder).isValid());
-    form->ShellTreeView1->setCurrentIndex(form->ShellModel->index(folder));
-    QFileSystemModel* before = form->ShellModel;
-    QTest::keyClick(form->ShellTreeView1, Qt::Key_F5);
-    QVERIFY(form->ShellModel != before);
-    QTRY_COMPARE(form->ShellModel->filePath(form->ShellTreeView1->currentIndex()), folder);
+    QTRY_VERIFY(ShellModel(*form)->index(folder).isValid());
+    Child<QTreeView>(*form, "ShellTreeView1")->setCurrentIndex(ShellModel(*form)->index(folder));
+    QFileSystemModel* before = ShellModel(*form);
+    QTest::keyClick(Child<QTreeView>(*form, "ShellTreeView1"), Qt::Key_F5);
+    QVERIFY(ShellModel(*form) != before);
+    QTRY_COMPARE(ShellModel(*form)->filePath(Child<QTreeView>(*form, "ShellTreeView1")->currentIndex()),
+                 folder);
 }
 
 std::unique_ptr<QObject> MakeToolWindowsTests() {
