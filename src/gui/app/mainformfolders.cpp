@@ -104,10 +104,6 @@ void TMainForm::DropItems(const QStringList& paths) {
         SyncFolderLists();
 }
 
-} // namespace kestrix::gui
-
-namespace kestrix::gui {
-
 // The folder lists and the tree as e-mail mode and the exports ask for them.
 
 void TMainForm::SetFolderLists(const QStringList& include, const QStringList& exclude) {

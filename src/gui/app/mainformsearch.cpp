@@ -343,10 +343,6 @@ void TMainForm::CountSelected() {
     SelectedTextout->setText(SelectedPanelText(kestrix::CountSelected(FState)));
 }
 
-} // namespace kestrix::gui
-
-namespace kestrix::gui {
-
 // The run as the e-mail scan and the file actions show it.
 
 void TMainForm::SetProgress(int percent, bool paintNow) {
