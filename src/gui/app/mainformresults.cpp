@@ -1,6 +1,6 @@
+#include "core/results/resultselection.h"
 #include "gui/app/mainform.h"
 #include "gui/results/resultview.h"
-#include "results/resultselection.h"
 
 #include <QLabel>
 #include <QMenu>

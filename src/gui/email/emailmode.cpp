@@ -1,19 +1,19 @@
 #include "gui/email/emailmode.h"
 
-#include "app/localtext.h"
-#include "app/windowtexts.h"
-#include "email/keyring.h"
-#include "email/olexport.h"
+#include "core/base/localtext.h"
+#include "core/base/sizetext.h"
+#include "core/email/keyring.h"
+#include "core/email/olexport.h"
+#include "core/results/resultselection.h"
+#include "core/search/searchdriver.h"
+#include "core/search/summary.h"
+#include "core/search/windowtexts.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/email/emailresultview.h"
 #include "gui/email/mailfolderpicker.h"
 #include "gui/results/resultmenu.h"
 #include "gui/scan/summaryform.h"
-#include "results/resultselection.h"
-#include "scan/searchdriver.h"
-#include "scan/sizetext.h"
-#include "scan/summary.h"
 
 #include <mutex>
 #include <QDir>

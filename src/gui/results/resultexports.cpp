@@ -1,10 +1,10 @@
-#include "app/localtext.h"
+#include "core/base/localtext.h"
+#include "core/platform/fileproperties.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/email/emailmode.h"
 #include "gui/results/resultcommands.h"
-#include "platform/fileproperties.h"
 
 #include <QDesktopServices>
 #include <QDir>

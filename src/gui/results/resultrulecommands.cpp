@@ -1,10 +1,10 @@
-#include "app/localtext.h"
+#include "core/base/localtext.h"
+#include "core/results/resultlist.h"
+#include "core/search/statisticstexts.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/results/resultcommands.h"
 #include "gui/results/resultmenu.h"
-#include "results/resultlist.h"
-#include "scan/statisticstexts.h"
 
 // The selection rules and the removing commands of the context menu: each asks what it needs,
 // lets the core apply the rule and shows the outcome.
