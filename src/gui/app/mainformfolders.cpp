@@ -1,5 +1,6 @@
 #include "core/scan/folderentries.h"
 #include "core/scan/folderwalker.h"
+#include "core/settings/searchsettings.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/mainform.h"
 #include "gui/email/emailmode.h"
@@ -41,10 +42,8 @@ bool TMainForm::AddFolderToList(TFolderListBox* list, const QString& path) {
 void TMainForm::SyncFolderLists() {
     if (FColCompareMode == TCompareMode::cmOutlook)
         return; // the lists show the scanner's mail folders
-    QStringList& include = FSourceTargetMode ? FSettings.SourceDirectories : FSettings.Directories;
-    QStringList& exclude = FSourceTargetMode ? FSettings.TargetDirectories : FSettings.ExcludeDirectories;
-    include = DirectoriesListBox->Entries();
-    exclude = ExcludeDirectoriesListBox->Entries();
+    StoredIncludeFolders(FSettings, FSourceTargetMode) = DirectoriesListBox->Entries();
+    StoredExcludeFolders(FSettings, FSourceTargetMode) = ExcludeDirectoriesListBox->Entries();
 }
 
 void TMainForm::AddDirButtonClick() {

@@ -2,6 +2,7 @@
 #include "core/base/localtext.h"
 #include "core/search/windowtexts.h"
 #include "core/settings/maskchooser.h"
+#include "core/settings/searchsettings.h"
 #include "core/settings/settingsfile.h"
 #include "core/settings/settingsform.h"
 #include "gui/app/folderlistbox.h"
@@ -177,9 +178,8 @@ void TMainForm::ApplyMasterSelectMode() {
     AdvPageControl1->setTabText(1, captions.Second);
     AdvPageControl1->setTabIcon(0, FSourceTargetMode ? MasterRowImage() : QIcon());
     AdvListView1->SetMasterSelectMode(FSourceTargetMode);
-    DirectoriesListBox->SetEntries(FSourceTargetMode ? FSettings.SourceDirectories : FSettings.Directories);
-    ExcludeDirectoriesListBox->SetEntries(FSourceTargetMode ? FSettings.TargetDirectories
-                                                            : FSettings.ExcludeDirectories);
+    DirectoriesListBox->SetEntries(StoredIncludeFolders(FSettings, FSourceTargetMode));
+    ExcludeDirectoriesListBox->SetEntries(StoredExcludeFolders(FSettings, FSourceTargetMode));
 }
 
 } // namespace kestrix::gui

@@ -8,6 +8,7 @@
 #include "core/search/searchdriver.h"
 #include "core/search/summary.h"
 #include "core/search/windowtexts.h"
+#include "core/settings/searchsettings.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/email/emailresultview.h"
@@ -221,8 +222,8 @@ void TEmailMode::Leave() {
     FOlScanner->Clear();
     ListView->Model()->Reset();
     const TKestrixSettings& s = FForm.Settings();
-    FForm.SetFolderLists(FForm.SourceTargetMode() ? s.SourceDirectories : s.Directories,
-                         FForm.SourceTargetMode() ? s.TargetDirectories : s.ExcludeDirectories);
+    FForm.SetFolderLists(StoredIncludeFolders(s, FForm.SourceTargetMode()),
+                         StoredExcludeFolders(s, FForm.SourceTargetMode()));
 }
 
 TMailSources TEmailMode::Sources() {
