@@ -2,6 +2,7 @@
 
 #include "actions/actionitem.h"
 #include "actions/itemundo.h"
+#include "actions/pausepoint.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,7 +26,7 @@ void RemoveMadeFolders(const TActionState& action) {
 
 } // namespace
 
-TUndoReport UndoLastAction(const QString& journalPath) {
+TUndoReport UndoLastAction(const QString& journalPath, const std::atomic<bool>* stop) {
     TUndoReport report;
     const std::vector<TJournalEntry> entries = ReadJournal(journalPath, report.Error);
     if (!report.Error.isEmpty())
@@ -44,10 +45,17 @@ TUndoReport UndoLastAction(const QString& journalPath) {
         return report;
     }
     const TActionState& action = actions.at(report.ActionId);
+    for (const auto& [number, s] : action.Items)
+        report.Planned += Undoable(s);
     for (auto it = action.Items.rbegin(); it != action.Items.rend(); ++it) {
         const TItemState& s = it->second;
         if (!Undoable(s))
             continue;
+        // The items not reached stay as they are, undoable: the next undo goes on with them.
+        if (stop != nullptr && stop->load()) {
+            report.Interrupted = true;
+            break;
+        }
         TUndoItem item;
         item.Path = PathText(s.Source);
         item.Reason = TItemUndo(journal, report.ActionId, it->first, s).Run();
@@ -63,6 +71,7 @@ TUndoReport UndoLastAction(const QString& journalPath) {
             report.Error = journal.Error();
         (item.Restored ? report.Restored : report.Failed)++;
         report.Items.push_back(item);
+        PausePoint("undone");
     }
     RemoveMadeFolders(action);
     if (!journal.Flush() && report.Error.isEmpty())
