@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -29,9 +30,6 @@ namespace {
 constexpr int DirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int SeqDigits = 8;
 
-QString Encode(const QByteArray& path) {
-    return QString::fromLatin1(path.toPercentEncoding("/ "));
-}
 QByteArray Decode(const QJsonValue& value) {
     return QByteArray::fromPercentEncoding(value.toString().toLatin1());
 }
@@ -148,36 +146,96 @@ bool EndTornLine(int fd) {
 
 } // namespace
 
+namespace {
+
+// A JSON line written by hand: a QJsonObject and its document cost some 40 µs a line, several
+// times the file step the line is written for. ParseJournalLine reads it with Qt's parser.
+class TJsonLine {
+public:
+    TJsonLine() { FText.reserve(512); }
+    void Text(const char* key, const QString& value) { Raw(key, value.toUtf8()); }
+    void Raw(const char* key, const QByteArray& value) {
+        Key(key);
+        FText += '"';
+        for (const char c : value) {
+            const auto u = static_cast<unsigned char>(c);
+            if (c == '"' || c == '\\') {
+                FText += '\\';
+                FText += c;
+            } else if (u < 0x20) {
+                static const char Hex[] = "0123456789abcdef";
+                FText += "\\u00";
+                FText += Hex[u >> 4];
+                FText += Hex[u & 15];
+            } else {
+                FText += c;
+            }
+        }
+        FText += '"';
+    }
+    void Number(const char* key, std::int64_t value) {
+        Key(key);
+        FText += QByteArray::number(static_cast<qlonglong>(value));
+    }
+    QByteArray Done() {
+        FText += FText.isEmpty() ? "{}\n" : "}\n";
+        return std::move(FText);
+    }
+
+private:
+    void Key(const char* key) {
+        FText += FText.isEmpty() ? "{\"" : ",\"";
+        FText += key;
+        FText += "\":";
+    }
+    QByteArray FText;
+};
+
+// Now in UTC as Qt::ISODateWithMs writes it ("2026-12-14T06:53:30.123Z"), without its cost.
+QString UtcNowText() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::tm utc{};
+    ::gmtime_r(&now.tv_sec, &utc);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
+                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
+                  static_cast<int>(now.tv_nsec / 1000000));
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
 QByteArray JournalLine(const TJournalEntry& e) {
-    QJsonObject o;
-    o[u"action"] = e.Action;
-    o[u"item"] = e.Item;
-    o[u"event"] = e.Event;
-    o[u"op"] = e.Operation;
-    o[u"source"] = Encode(e.Source);
+    TJsonLine o;
+    o.Text("action", e.Action);
+    o.Number("item", e.Item);
+    o.Text("event", e.Event);
+    o.Text("op", e.Operation);
+    o.Raw("source", e.Source.toPercentEncoding("/ "));
     if (!e.Dest.isEmpty())
-        o[u"dest"] = Encode(e.Dest);
+        o.Raw("dest", e.Dest.toPercentEncoding("/ "));
     if (!e.TrashInfo.isEmpty())
-        o[u"trashinfo"] = Encode(e.TrashInfo);
+        o.Raw("trashinfo", e.TrashInfo.toPercentEncoding("/ "));
     if (!e.Temp.isEmpty())
-        o[u"temp"] = Encode(e.Temp);
+        o.Raw("temp", e.Temp.toPercentEncoding("/ "));
     if (!e.Hidden.isEmpty())
-        o[u"hidden"] = Encode(e.Hidden);
+        o.Raw("hidden", e.Hidden.toPercentEncoding("/ "));
     if (e.Ino != 0) {
-        o[u"dev"] = QString::number(e.Dev);
-        o[u"ino"] = QString::number(e.Ino);
+        o.Raw("dev", QByteArray::number(static_cast<qulonglong>(e.Dev)));
+        o.Raw("ino", QByteArray::number(static_cast<qulonglong>(e.Ino)));
     }
     if (e.CreatedIno != 0) {
-        o[u"cdev"] = QString::number(e.CreatedDev);
-        o[u"cino"] = QString::number(e.CreatedIno);
+        o.Raw("cdev", QByteArray::number(static_cast<qulonglong>(e.CreatedDev)));
+        o.Raw("cino", QByteArray::number(static_cast<qulonglong>(e.CreatedIno)));
     }
     if (e.Count != 0)
-        o[u"count"] = static_cast<double>(e.Count);
-    o[u"size"] = static_cast<double>(e.Size);
-    o[u"time"] = e.Time;
+        o.Number("count", e.Count);
+    o.Number("size", e.Size);
+    o.Text("time", e.Time);
     if (!e.Reason.isEmpty())
-        o[u"reason"] = e.Reason;
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+        o.Text("reason", e.Reason);
+    return o.Done();
 }
 
 bool ParseJournalLine(const QByteArray& line, TJournalEntry& e) {
@@ -275,7 +333,7 @@ bool TActionJournal::Append(TJournalEntry entry) {
     if (!FFolder.valid() || !OpenAction(entry.Action, false))
         return false;
     if (entry.Time.isEmpty())
-        entry.Time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        entry.Time = UtcNowText();
     const QByteArray line = JournalLine(entry);
     const ssize_t n = ::write(FFd.get(), line.constData(), static_cast<std::size_t>(line.size()));
     if (n != line.size()) {
