@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QUuid>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,42 +154,84 @@ namespace {
 class TJsonLine {
 public:
     TJsonLine() { FText.reserve(512); }
-    void Text(const char* key, const QString& value) { Raw(key, value.toUtf8()); }
+    void Text(const char* key, const QString& value) {
+        // Ids, events and times are ASCII: no conversion for them.
+        const bool ascii =
+            std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii) {
+            Raw(key, value.toUtf8());
+            return;
+        }
+        Key(key);
+        FText += '"';
+        for (const QChar c : value)
+            Char(static_cast<char>(c.unicode()));
+        FText += '"';
+    }
     void Raw(const char* key, const QByteArray& value) {
         Key(key);
         FText += '"';
-        for (const char c : value) {
+        for (const char c : value)
+            Char(c);
+        FText += '"';
+    }
+    // A path as QByteArray::toPercentEncoding("/ ") writes it: everything but unreserved
+    // characters, "/" and " " as %XX.
+    void Path(const char* key, const QByteArray& path) {
+        Key(key);
+        FText += '"';
+        for (const char c : path) {
             const auto u = static_cast<unsigned char>(c);
-            if (c == '"' || c == '\\') {
-                FText += '\\';
+            if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '-' ||
+                c == '.' || c == '_' || c == '~' || c == '/' || c == ' ') {
                 FText += c;
-            } else if (u < 0x20) {
-                static const char Hex[] = "0123456789abcdef";
-                FText += "\\u00";
+            } else {
+                FText += '%';
                 FText += Hex[u >> 4];
                 FText += Hex[u & 15];
-            } else {
-                FText += c;
             }
         }
         FText += '"';
     }
-    void Number(const char* key, std::int64_t value) {
-        Key(key);
-        FText += QByteArray::number(static_cast<qlonglong>(value));
-    }
+    void Number(const char* key, std::int64_t value) { Digits(key, value, false); }
+    // As a text: a JSON number would round a 64-bit identity.
+    void Unsigned(const char* key, std::uint64_t value) { Digits(key, value, true); }
     QByteArray Done() {
-        FText += FText.isEmpty() ? "{}\n" : "}\n";
-        return std::move(FText);
+        FText += FText.empty() ? "{}\n" : "}\n";
+        return QByteArray(FText.data(), static_cast<qsizetype>(FText.size()));
     }
 
 private:
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    void Char(char c) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && c != '"' && c != '\\') {
+            FText += c;
+        } else if (u >= 0x20) {
+            FText += '\\';
+            FText += c;
+        } else {
+            FText += "\\u00";
+            FText += Hex[u >> 4];
+            FText += Hex[u & 15];
+        }
+    }
     void Key(const char* key) {
-        FText += FText.isEmpty() ? "{\"" : ",\"";
+        FText += FText.empty() ? "{\"" : ",\"";
         FText += key;
         FText += "\":";
     }
-    QByteArray FText;
+    template <typename T> void Digits(const char* key, T value, bool quoted) {
+        Key(key);
+        char digits[24];
+        char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        if (quoted)
+            FText += '"';
+        FText.append(digits, end);
+        if (quoted)
+            FText += '"';
+    }
+    std::string FText;
 };
 
 // Now in UTC as Qt::ISODateWithMs writes it ("2026-12-14T06:53:30.123Z"), without its cost.
@@ -197,11 +240,19 @@ QString UtcNowText() {
     ::clock_gettime(CLOCK_REALTIME, &now);
     std::tm utc{};
     ::gmtime_r(&now.tv_sec, &utc);
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", utc.tm_year + 1900,
-                  utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                  static_cast<int>(now.tv_nsec / 1000000));
-    return QString::fromLatin1(text);
+    char text[] = "0000-00-00T00:00:00.000Z";
+    const auto put = [&](int at, int digits, long value) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            text[i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, 4, utc.tm_year + 1900);
+    put(5, 2, utc.tm_mon + 1);
+    put(8, 2, utc.tm_mday);
+    put(11, 2, utc.tm_hour);
+    put(14, 2, utc.tm_min);
+    put(17, 2, utc.tm_sec);
+    put(20, 3, now.tv_nsec / 1000000);
+    return QString::fromLatin1(text, sizeof text - 1);
 }
 
 } // namespace
@@ -212,22 +263,22 @@ QByteArray JournalLine(const TJournalEntry& e) {
     o.Number("item", e.Item);
     o.Text("event", e.Event);
     o.Text("op", e.Operation);
-    o.Raw("source", e.Source.toPercentEncoding("/ "));
+    o.Path("source", e.Source);
     if (!e.Dest.isEmpty())
-        o.Raw("dest", e.Dest.toPercentEncoding("/ "));
+        o.Path("dest", e.Dest);
     if (!e.TrashInfo.isEmpty())
-        o.Raw("trashinfo", e.TrashInfo.toPercentEncoding("/ "));
+        o.Path("trashinfo", e.TrashInfo);
     if (!e.Temp.isEmpty())
-        o.Raw("temp", e.Temp.toPercentEncoding("/ "));
+        o.Path("temp", e.Temp);
     if (!e.Hidden.isEmpty())
-        o.Raw("hidden", e.Hidden.toPercentEncoding("/ "));
+        o.Path("hidden", e.Hidden);
     if (e.Ino != 0) {
-        o.Raw("dev", QByteArray::number(static_cast<qulonglong>(e.Dev)));
-        o.Raw("ino", QByteArray::number(static_cast<qulonglong>(e.Ino)));
+        o.Unsigned("dev", e.Dev);
+        o.Unsigned("ino", e.Ino);
     }
     if (e.CreatedIno != 0) {
-        o.Raw("cdev", QByteArray::number(static_cast<qulonglong>(e.CreatedDev)));
-        o.Raw("cino", QByteArray::number(static_cast<qulonglong>(e.CreatedIno)));
+        o.Unsigned("cdev", e.CreatedDev);
+        o.Unsigned("cino", e.CreatedIno);
     }
     if (e.Count != 0)
         o.Number("count", e.Count);

@@ -3,7 +3,6 @@
 #include "platform/copymetadata.h"
 #include "platform/dostime.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -48,8 +47,7 @@ TUniqueFd OpenChain(const QByteArray& absolute, bool create) {
         errno = EINVAL;
         return TUniqueFd();
     }
-    const std::vector<QByteArray> parts = Components(absolute);
-    if (std::find(parts.begin(), parts.end(), QByteArray("..")) != parts.end()) {
+    if (absolute.contains("/../") || absolute.endsWith("/..")) {
         errno = EINVAL;
         return TUniqueFd();
     }
@@ -58,7 +56,7 @@ TUniqueFd OpenChain(const QByteArray& absolute, bool create) {
         whole && (whole->valid() || !create || errno != ENOENT))
         return std::move(*whole);
     TUniqueFd dir(::open("/", DirFlags));
-    for (const QByteArray& part : parts) {
+    for (const QByteArray& part : Components(absolute)) {
         if (!dir.valid())
             return dir;
         if (part == "..") {
