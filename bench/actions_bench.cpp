@@ -4,7 +4,7 @@
 // byte compare against a kept copy. The queue reports its items in steps, as the CLI has it.
 // Usage: kestrix_actions_bench [FILES] [FOLDER]   (defaults: 10000, a folder under $TMPDIR)
 
-#include "actions/fileoperation.h"
+#include "core/actions/fileoperation.h"
 
 #include <cstdio>
 #include <QCoreApplication>

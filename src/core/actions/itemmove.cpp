@@ -1,7 +1,7 @@
-#include "actions/itemexecutor.h"
-#include "actions/itemsteps.h"
-#include "actions/privatename.h"
-#include "platform/safefs.h"
+#include "core/actions/itemexecutor.h"
+#include "core/actions/itemsteps.h"
+#include "core/actions/privatename.h"
+#include "core/platform/safefs.h"
 
 #include <cerrno>
 #include <fcntl.h>

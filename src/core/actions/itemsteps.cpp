@@ -1,7 +1,7 @@
-#include "actions/itemsteps.h"
+#include "core/actions/itemsteps.h"
 
-#include "platform/filenames.h"
-#include "platform/safefs.h"
+#include "core/platform/filenames.h"
+#include "core/platform/safefs.h"
 
 #include <cerrno>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 // What the steps of an item share: the outcomes of a failure with their reasons, and names.
 
-#include "actions/actionitem.h"
+#include "core/actions/actionitem.h"
 
 #include <QByteArray>
 #include <QString>

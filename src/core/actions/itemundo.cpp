@@ -1,8 +1,8 @@
-#include "actions/itemundo.h"
+#include "core/actions/itemundo.h"
 
-#include "actions/actionitem.h"
-#include "actions/trash.h"
-#include "platform/safefs.h"
+#include "core/actions/actionitem.h"
+#include "core/actions/trash.h"
+#include "core/platform/safefs.h"
 
 #include <cerrno>
 #include <cstring>

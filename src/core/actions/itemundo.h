@@ -2,7 +2,7 @@
 
 // Undo of one item, settled from its events and what is on disk (see undo.h).
 
-#include "actions/undoplaces.h"
+#include "core/actions/undoplaces.h"
 
 #include <QString>
 

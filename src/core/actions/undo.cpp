@@ -1,8 +1,8 @@
-#include "actions/undo.h"
+#include "core/actions/undo.h"
 
-#include "actions/actionitem.h"
-#include "actions/itemundo.h"
-#include "actions/pausepoint.h"
+#include "core/actions/actionitem.h"
+#include "core/actions/itemundo.h"
+#include "core/actions/pausepoint.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
-#include "actions/undo.h"
-#include "actions/undoplaces.h"
+#include "core/actions/undo.h"
+#include "core/actions/undoplaces.h"
 
 namespace kestrix::actions {
 

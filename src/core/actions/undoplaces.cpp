@@ -1,7 +1,7 @@
-#include "actions/undoplaces.h"
+#include "core/actions/undoplaces.h"
 
-#include "actions/trash.h"
-#include "platform/safefs.h"
+#include "core/actions/trash.h"
+#include "core/platform/safefs.h"
 
 #include <cerrno>
 #include <fcntl.h>

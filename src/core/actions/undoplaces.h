@@ -4,8 +4,8 @@
 // apart by their inode only, and removal of what the action made that checks the inode again under
 // a private name.
 
-#include "actions/undostate.h"
-#include "platform/uniquefd.h"
+#include "core/actions/undostate.h"
+#include "core/platform/uniquefd.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "actions/undostate.h"
+#include "core/actions/undostate.h"
 
 namespace kestrix::actions::undo {
 

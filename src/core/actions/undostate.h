@@ -3,7 +3,7 @@
 // Undo's view of the journal: each action's items folded from their events, the latest value of
 // every field kept.
 
-#include "actions/actionjournal.h"
+#include "core/actions/actionjournal.h"
 
 #include <cstdint>
 #include <map>
