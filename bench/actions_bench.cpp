@@ -1,6 +1,7 @@
 // Trash, permanent delete and same-file-system move of many files through the action queue, each
 // beside the plain command on the same files in the same run (rm, mv), with the checks before
-// each item off, on (metadata) and with the byte compare against a kept copy.
+// each item off, on (metadata), on with the action journal the programs always keep, and with the
+// byte compare against a kept copy. The queue reports its items in steps, as the CLI has it.
 // Usage: kestrix_actions_bench [FILES] [FOLDER]   (defaults: 10000, a folder under $TMPDIR)
 
 #include "core/actions/fileoperation.h"
@@ -20,7 +21,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class TCheck { None, Metadata, Bytes };
+enum class TCheck { None, Metadata, Journal, Bytes };
 
 QStringList MakeFiles(const QString& folder, int count, const QString& prefix) {
     QDir().mkpath(folder);
@@ -45,8 +46,11 @@ kestrix::platform::TFileStamp Stamp(const QString& path) {
 }
 
 double RunQueue(const QStringList& files, const QStringList& keep, TOperation op, bool trash,
-                const QString& dest, TCheck check, const QString& trashDir) {
+                const QString& dest, TCheck check, const QString& trashDir, const QString& journal) {
     TFileOperation queue;
+    queue.BatchedReports = true;
+    if (check == TCheck::Journal)
+        queue.JournalPath = journal;
     queue.Flags = TFileOperationFlag::fofRenameOnCollision;
     if (trash)
         queue.Flags |= TFileOperationFlag::fofAllowUndo;
@@ -106,9 +110,10 @@ int main(int argc, char** argv) {
     std::printf("%d files of 4 KiB in %s\n", count, qPrintable(root));
     std::printf("%-8s %-9s %10s %10s %7s\n", "action", "checks", "kestrix s", "plain s", "ratio");
 
-    for (const TCheck check : {TCheck::None, TCheck::Metadata, TCheck::Bytes}) {
+    for (const TCheck check : {TCheck::None, TCheck::Metadata, TCheck::Journal, TCheck::Bytes}) {
         const char* checkName = check == TCheck::None       ? "none"
                                 : check == TCheck::Metadata ? "metadata"
+                                : check == TCheck::Journal  ? "+journal"
                                                             : "bytes";
         struct Row {
             const char* name;
@@ -120,10 +125,11 @@ int main(int argc, char** argv) {
               Row{"move", TOperation::opMoveItem, false}}) {
             const QString work = root + u"/work"_s;
             const QStringList files = MakeFiles(work, count, u"f"_s);
-            const double ours =
-                RunQueue(files, keep, row.op, row.trash, root + u"/moved"_s, check, root + u"/Trash"_s);
+            const double ours = RunQueue(files, keep, row.op, row.trash, root + u"/moved"_s, check,
+                                         root + u"/Trash"_s, root + u"/data/actions.jsonl"_s);
             QDir(root + u"/moved"_s).removeRecursively();
             QDir(root + u"/Trash"_s).removeRecursively();
+            QDir(root + u"/data"_s).removeRecursively();
             const QStringList again = MakeFiles(work, count, u"f"_s);
             QDir().mkpath(root + u"/moved"_s);
             double plain = 0;

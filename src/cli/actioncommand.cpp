@@ -142,6 +142,9 @@ int RunCliAction(const ScanState& state, TCompareMode mode, const TCliAction& ac
         actions::TFileOperationFlag::fofRenameOnCollision | actions::TFileOperationFlag::fofNoConfirmation;
     if (action.Kind == TActionKind::Trash)
         queue.Flags |= actions::TFileOperationFlag::fofAllowUndo;
+    // Nothing here stops the run from a line, so the lines may come in steps: the worker does not
+    // wait for this thread per file.
+    queue.BatchedReports = true;
     for (const actions::TPlannedItem& p : plan.Items)
         queue.AddItem(p.Item);
     int done = 0, failed = 0;
@@ -160,7 +163,9 @@ int RunCliAction(const ScanState& state, TCompareMode mode, const TCliAction& ac
             ++failed;
             out.Line(u"failed  %1: %2"_s.arg(QuoteName(item.Source), outcome.Reason));
         }
-        // Each finished line is out before the next item: a signal or a kill loses none.
+        // Each reported line is out before the next step: a signal loses none (the items done
+        // are all reported before the run ends), a kill at most those of the last 50 ms, which
+        // the journal holds.
         out.Flush();
     };
     const TInterruptGuard interrupts([&queue] { queue.Abort(); });

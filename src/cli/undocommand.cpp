@@ -7,6 +7,8 @@
 #include "cli/scanoptions.h"
 #include "core/actions/undo.h"
 
+#include <atomic>
+
 using namespace Qt::StringLiterals;
 
 namespace kestrix::cli {
@@ -77,9 +79,10 @@ int RunUndoCommand(QStringList args, TOutput& out) {
     actions::TActionLock lock(actions::ActionLockPath(journal));
     if (!AcquireCliActionLock(lock))
         return ExitBadInput;
-    // Undo is not stopped halfway: a signal ends the program once it has settled every item.
-    const TInterruptGuard interrupts;
-    const actions::TUndoReport report = actions::UndoLastAction(journal);
+    // A signal stops the undo after the item in hand; the next undo goes on with the rest.
+    std::atomic<bool> stop{false};
+    const TInterruptGuard interrupts([&stop] { stop = true; });
+    const actions::TUndoReport report = actions::UndoLastAction(journal, &stop);
     if (!report.Error.isEmpty())
         PrintError(report.Error);
     if (report.ActionId.isEmpty()) {
@@ -90,6 +93,13 @@ int RunUndoCommand(QStringList args, TOutput& out) {
     for (const actions::TUndoItem& item : report.Items)
         out.Line(item.Restored ? u"restored  %1"_s.arg(QuoteName(item.Path))
                                : u"failed    %1: %2"_s.arg(QuoteName(item.Path), item.Reason));
+    if (report.Interrupted) {
+        out.Line(
+            u"%1 of %2 %3 restored; interrupted; kestrix-cli undo restores the rest."_s.arg(report.Restored)
+                .arg(report.Planned)
+                .arg(report.Planned == 1 ? u"file was"_s : u"files were"_s));
+        return interrupts.ExitCode(ExitBadInput);
+    }
     out.Line(u"%1 of %2 %3 restored."_s.arg(report.Restored)
                  .arg(report.Items.size())
                  .arg(report.Items.size() == 1 ? u"file was"_s : u"files were"_s));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QUuid>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,9 +31,6 @@ namespace {
 constexpr int DirFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int SeqDigits = 8;
 
-QString Encode(const QByteArray& path) {
-    return QString::fromLatin1(path.toPercentEncoding("/ "));
-}
 QByteArray Decode(const QJsonValue& value) {
     return QByteArray::fromPercentEncoding(value.toString().toLatin1());
 }
@@ -148,36 +147,146 @@ bool EndTornLine(int fd) {
 
 } // namespace
 
+namespace {
+
+// A JSON line written by hand: a QJsonObject and its document cost some 40 µs a line, several
+// times the file step the line is written for. ParseJournalLine reads it with Qt's parser.
+class TJsonLine {
+public:
+    TJsonLine() { FText.reserve(512); }
+    void Text(const char* key, const QString& value) {
+        // Ids, events and times are ASCII: no conversion for them.
+        const bool ascii =
+            std::all_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x80; });
+        if (!ascii) {
+            Raw(key, value.toUtf8());
+            return;
+        }
+        Key(key);
+        FText += '"';
+        for (const QChar c : value)
+            Char(static_cast<char>(c.unicode()));
+        FText += '"';
+    }
+    void Raw(const char* key, const QByteArray& value) {
+        Key(key);
+        FText += '"';
+        for (const char c : value)
+            Char(c);
+        FText += '"';
+    }
+    // A path as QByteArray::toPercentEncoding("/ ") writes it: everything but unreserved
+    // characters, "/" and " " as %XX.
+    void Path(const char* key, const QByteArray& path) {
+        Key(key);
+        FText += '"';
+        for (const char c : path) {
+            const auto u = static_cast<unsigned char>(c);
+            if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '-' ||
+                c == '.' || c == '_' || c == '~' || c == '/' || c == ' ') {
+                FText += c;
+            } else {
+                FText += '%';
+                FText += Hex[u >> 4];
+                FText += Hex[u & 15];
+            }
+        }
+        FText += '"';
+    }
+    void Number(const char* key, std::int64_t value) { Digits(key, value, false); }
+    // As a text: a JSON number would round a 64-bit identity.
+    void Unsigned(const char* key, std::uint64_t value) { Digits(key, value, true); }
+    QByteArray Done() {
+        FText += FText.empty() ? "{}\n" : "}\n";
+        return QByteArray(FText.data(), static_cast<qsizetype>(FText.size()));
+    }
+
+private:
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    void Char(char c) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x20 && c != '"' && c != '\\') {
+            FText += c;
+        } else if (u >= 0x20) {
+            FText += '\\';
+            FText += c;
+        } else {
+            FText += "\\u00";
+            FText += Hex[u >> 4];
+            FText += Hex[u & 15];
+        }
+    }
+    void Key(const char* key) {
+        FText += FText.empty() ? "{\"" : ",\"";
+        FText += key;
+        FText += "\":";
+    }
+    template <typename T> void Digits(const char* key, T value, bool quoted) {
+        Key(key);
+        char digits[24];
+        char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        if (quoted)
+            FText += '"';
+        FText.append(digits, end);
+        if (quoted)
+            FText += '"';
+    }
+    std::string FText;
+};
+
+// Now in UTC as Qt::ISODateWithMs writes it ("2026-12-14T06:53:30.123Z"), without its cost.
+QString UtcNowText() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::tm utc{};
+    ::gmtime_r(&now.tv_sec, &utc);
+    char text[] = "0000-00-00T00:00:00.000Z";
+    const auto put = [&](int at, int digits, long value) {
+        for (int i = at + digits - 1; i >= at; --i, value /= 10)
+            text[i] = static_cast<char>('0' + value % 10);
+    };
+    put(0, 4, utc.tm_year + 1900);
+    put(5, 2, utc.tm_mon + 1);
+    put(8, 2, utc.tm_mday);
+    put(11, 2, utc.tm_hour);
+    put(14, 2, utc.tm_min);
+    put(17, 2, utc.tm_sec);
+    put(20, 3, now.tv_nsec / 1000000);
+    return QString::fromLatin1(text, sizeof text - 1);
+}
+
+} // namespace
+
 QByteArray JournalLine(const TJournalEntry& e) {
-    QJsonObject o;
-    o[u"action"] = e.Action;
-    o[u"item"] = e.Item;
-    o[u"event"] = e.Event;
-    o[u"op"] = e.Operation;
-    o[u"source"] = Encode(e.Source);
+    TJsonLine o;
+    o.Text("action", e.Action);
+    o.Number("item", e.Item);
+    o.Text("event", e.Event);
+    o.Text("op", e.Operation);
+    o.Path("source", e.Source);
     if (!e.Dest.isEmpty())
-        o[u"dest"] = Encode(e.Dest);
+        o.Path("dest", e.Dest);
     if (!e.TrashInfo.isEmpty())
-        o[u"trashinfo"] = Encode(e.TrashInfo);
+        o.Path("trashinfo", e.TrashInfo);
     if (!e.Temp.isEmpty())
-        o[u"temp"] = Encode(e.Temp);
+        o.Path("temp", e.Temp);
     if (!e.Hidden.isEmpty())
-        o[u"hidden"] = Encode(e.Hidden);
+        o.Path("hidden", e.Hidden);
     if (e.Ino != 0) {
-        o[u"dev"] = QString::number(e.Dev);
-        o[u"ino"] = QString::number(e.Ino);
+        o.Unsigned("dev", e.Dev);
+        o.Unsigned("ino", e.Ino);
     }
     if (e.CreatedIno != 0) {
-        o[u"cdev"] = QString::number(e.CreatedDev);
-        o[u"cino"] = QString::number(e.CreatedIno);
+        o.Unsigned("cdev", e.CreatedDev);
+        o.Unsigned("cino", e.CreatedIno);
     }
     if (e.Count != 0)
-        o[u"count"] = static_cast<double>(e.Count);
-    o[u"size"] = static_cast<double>(e.Size);
-    o[u"time"] = e.Time;
+        o.Number("count", e.Count);
+    o.Number("size", e.Size);
+    o.Text("time", e.Time);
     if (!e.Reason.isEmpty())
-        o[u"reason"] = e.Reason;
-    return QJsonDocument(o).toJson(QJsonDocument::Compact) + '\n';
+        o.Text("reason", e.Reason);
+    return o.Done();
 }
 
 bool ParseJournalLine(const QByteArray& line, TJournalEntry& e) {
@@ -275,7 +384,7 @@ bool TActionJournal::Append(TJournalEntry entry) {
     if (!FFolder.valid() || !OpenAction(entry.Action, false))
         return false;
     if (entry.Time.isEmpty())
-        entry.Time = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+        entry.Time = UtcNowText();
     const QByteArray line = JournalLine(entry);
     const ssize_t n = ::write(FFd.get(), line.constData(), static_cast<std::size_t>(line.size()));
     if (n != line.size()) {

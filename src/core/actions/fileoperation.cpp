@@ -3,8 +3,10 @@
 #include "core/actions/itemexecutor.h"
 #include "core/actions/madefolders.h"
 
+#include <cstring>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -151,6 +153,14 @@ void TFileOperation::MakeFolders(const std::vector<TActionItem>& items, TActionJ
     }
 }
 
+namespace {
+
+// A batch step of reported events ends at the latest after this long or this many items.
+constexpr qint64 ReportIntervalMs = 50;
+constexpr std::size_t ReportItems = 1000;
+
+} // namespace
+
 void TFileOperation::Work(const TGetNextOperationCallback& callback) {
     const std::vector<TActionItem> items = TakeItems(callback);
     FLastActionId = NewActionId();
@@ -170,88 +180,127 @@ void TFileOperation::Work(const TGetNextOperationCallback& callback) {
     const auto total = static_cast<quint32>(items.size());
     quint32 done = 0;
     int lastError = 0;
+    std::vector<TUnreported> unreported;
+    QElapsedTimer sinceReport;
+    sinceReport.start();
+    const auto report = [&] {
+        if (unreported.empty())
+            return;
+        // What the items did is on disk before they are reported.
+        if (const int error = executor.Sync(); error != 0)
+            for (TUnreported& u : unreported)
+                if (u.Outcome.Succeeded() && !u.Outcome.TrashInfo.isEmpty())
+                    u.Outcome.Warnings << QStringLiteral("the trash folder could not be written to disk: %1")
+                                              .arg(QString::fromLocal8Bit(std::strerror(error)));
+        if (HasReportHandler())
+            OnCaller([&] {
+                for (const TUnreported& u : unreported)
+                    Post(*u.Item, u.Outcome, total, u.Done);
+            });
+        unreported.clear();
+        sinceReport.restart();
+    };
     for (const TActionItem& item : items) {
         if (FAbortRequested)
             break;
-        Pre(item);
-        const TItemOutcome outcome = executor.Run(item);
+        if (HasPreHandler(item.Operation)) {
+            report();
+            OnCaller([&] { Pre(item); });
+        }
+        TItemOutcome outcome = executor.Run(item);
         if (!outcome.Succeeded())
             lastError = outcome.Error;
-        Post(item, outcome);
-        ++done;
-        if (OnUpdateProgress)
-            OnCaller([&] { OnUpdateProgress(total, done); });
+        const bool failed = !outcome.Succeeded();
+        unreported.push_back({&item, std::move(outcome), ++done});
+        if (!BatchedReports || failed || unreported.size() >= ReportItems ||
+            sinceReport.elapsed() >= ReportIntervalMs)
+            report();
     }
+    report();
     if (journal && (!journal->Flush() || !journal->Error().isEmpty()))
         FJournalError = journal->Error();
     if (OnFinishOperations)
         OnCaller([&] { OnFinishOperations(lastError); });
 }
 
+bool TFileOperation::HasPreHandler(TOperation operation) const {
+    switch (operation) {
+    case TOperation::opDeleteItem:
+        return bool(OnPreDeleteItem);
+    case TOperation::opMoveItem:
+        return bool(OnPreMoveItem);
+    case TOperation::opCopyItem:
+        return bool(OnPreCopyItem);
+    case TOperation::opRenameItem:
+        return bool(OnPreRenameItem);
+    case TOperation::opNewItem:
+        return bool(OnPreNewItem);
+    case TOperation::opNoMoreItems:
+        break;
+    }
+    return false;
+}
+
+bool TFileOperation::HasReportHandler() const {
+    return OnPostDeleteItem || OnPostMoveItem || OnPostCopyItem || OnPostRenameItem || OnPostNewItem ||
+           OnItemDone || OnUpdateProgress;
+}
+
 void TFileOperation::Pre(const TActionItem& item) {
     const quint32 flags = static_cast<quint32>(Flags.toInt());
     switch (item.Operation) {
     case TOperation::opDeleteItem:
-        if (OnPreDeleteItem)
-            OnCaller([&] { OnPreDeleteItem(flags, item.Source); });
+        OnPreDeleteItem(flags, item.Source);
         break;
     case TOperation::opMoveItem:
-        if (OnPreMoveItem)
-            OnCaller([&] { OnPreMoveItem(flags, item.Source, item.DestFolder, item.NewName); });
+        OnPreMoveItem(flags, item.Source, item.DestFolder, item.NewName);
         break;
     case TOperation::opCopyItem:
-        if (OnPreCopyItem)
-            OnCaller([&] { OnPreCopyItem(flags, item.Source, item.DestFolder, item.NewName); });
+        OnPreCopyItem(flags, item.Source, item.DestFolder, item.NewName);
         break;
     case TOperation::opRenameItem:
-        if (OnPreRenameItem)
-            OnCaller([&] { OnPreRenameItem(flags, item.Source, item.NewName); });
+        OnPreRenameItem(flags, item.Source, item.NewName);
         break;
     case TOperation::opNewItem:
-        if (OnPreNewItem)
-            OnCaller([&] { OnPreNewItem(flags, item.DestFolder, item.NewName); });
+        OnPreNewItem(flags, item.DestFolder, item.NewName);
         break;
     case TOperation::opNoMoreItems:
         break;
     }
 }
 
-void TFileOperation::Post(const TActionItem& item, const TItemOutcome& outcome) {
+void TFileOperation::Post(const TActionItem& item, const TItemOutcome& outcome, quint32 total, quint32 done) {
     const quint32 flags = static_cast<quint32>(Flags.toInt());
     const int hr = outcome.Error;
     switch (item.Operation) {
     case TOperation::opDeleteItem:
         if (OnPostDeleteItem)
-            OnCaller([&] { OnPostDeleteItem(flags, item.Source, hr, outcome.NewPath); });
+            OnPostDeleteItem(flags, item.Source, hr, outcome.NewPath);
         break;
     case TOperation::opMoveItem:
         if (OnPostMoveItem)
-            OnCaller([&] {
-                OnPostMoveItem(flags, item.Source, item.DestFolder, item.NewName, hr, outcome.NewPath);
-            });
+            OnPostMoveItem(flags, item.Source, item.DestFolder, item.NewName, hr, outcome.NewPath);
         break;
     case TOperation::opCopyItem:
         if (OnPostCopyItem)
-            OnCaller([&] {
-                OnPostCopyItem(flags, item.Source, item.DestFolder, item.NewName, hr, outcome.NewPath);
-            });
+            OnPostCopyItem(flags, item.Source, item.DestFolder, item.NewName, hr, outcome.NewPath);
         break;
     case TOperation::opRenameItem:
         if (OnPostRenameItem)
-            OnCaller([&] { OnPostRenameItem(flags, item.Source, item.NewName, hr, outcome.NewPath); });
+            OnPostRenameItem(flags, item.Source, item.NewName, hr, outcome.NewPath);
         break;
     case TOperation::opNewItem:
         if (OnPostNewItem)
-            OnCaller([&] {
-                OnPostNewItem(flags, item.DestFolder, item.NewName, item.TempleteName, item.FileAttr, hr,
-                              outcome.NewPath);
-            });
+            OnPostNewItem(flags, item.DestFolder, item.NewName, item.TempleteName, item.FileAttr, hr,
+                          outcome.NewPath);
         break;
     case TOperation::opNoMoreItems:
         break;
     }
     if (OnItemDone)
-        OnCaller([&] { OnItemDone(item, outcome); });
+        OnItemDone(item, outcome);
+    if (OnUpdateProgress)
+        OnUpdateProgress(total, done);
 }
 
 TJournalLimits JournalLimitsOf(const TKestrixSettings& settings) {

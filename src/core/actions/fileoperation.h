@@ -3,9 +3,9 @@
 // Our file-operation queue: operations are queued (or handed out one by one by a callback) and
 // run on a worker thread by PerformOperations, while the caller's thread keeps processing its
 // events. The Pre/Post events and UpdateProgress run on the caller's thread, the worker waiting
-// for each. Of the flags, fofAllowUndo (delete into the trash) and fofRenameOnCollision take
-// effect here; the others are accepted for the shape of the queue and change nothing on Linux
-// (the progress window and questions belong to the caller).
+// for them (see BatchedReports). Of the flags, fofAllowUndo (delete into the trash) and fofRenameOnCollision
+// take effect here; the others are accepted for the shape of the queue and change nothing on Linux (the
+// progress window and questions belong to the caller).
 
 #include "core/actions/actionitem.h"
 #include "core/actions/actionjournal.h"
@@ -92,6 +92,13 @@ public:
     bool VerifyBeforeDelete = true;
     TTrashEnv Trash = DefaultTrashEnv();
     QString JournalPath; // empty: no journal
+    // false: each item's Post, ItemDone and progress events run, the worker waiting, before the
+    // next item starts. true: those of items that succeeded are handed over together, in order,
+    // every 50 ms (or 1000 items) once what they did is on disk, so the worker does not wait for
+    // the caller's thread per item; a failed item is reported with those before it before the
+    // next item starts, so a handler that stops the run on a failure (a question) stops it there.
+    // A Pre event always runs, with everything before it reported, before its item.
+    bool BatchedReports = false;
     TJournalLimits JournalLimits;
     TGetNextOperationCallback OnGetNextOperation;
 
@@ -151,8 +158,18 @@ private:
     std::optional<TActionJournal> OpenJournal(const std::vector<TActionItem>& items);
     void MakeFolders(const std::vector<TActionItem>& items, TActionJournal* journal) const;
     void OnCaller(const std::function<void()>& call);
+    bool HasPreHandler(TOperation operation) const;
+    bool HasReportHandler() const;
+    // The item's events; on the caller's thread.
     void Pre(const TActionItem& item);
-    void Post(const TActionItem& item, const TItemOutcome& outcome);
+    void Post(const TActionItem& item, const TItemOutcome& outcome, quint32 total, quint32 done);
+
+    // An item done whose events the caller has not had yet.
+    struct TUnreported {
+        const TActionItem* Item;
+        TItemOutcome Outcome;
+        quint32 Done; // items done with it, for the progress
+    };
 
     std::vector<TActionItem> FOperationItems;
     std::atomic<bool> FAbortRequested{false};

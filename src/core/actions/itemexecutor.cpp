@@ -1,5 +1,6 @@
 #include "core/actions/itemexecutor.h"
 
+#include "core/actions/itemsteps.h"
 #include "core/actions/pausepoint.h"
 #include "core/actions/privatename.h"
 #include "core/platform/filenames.h"
@@ -12,56 +13,7 @@
 namespace kestrix::actions {
 
 using kestrix::TUniqueFd;
-
-namespace {
-
-constexpr int MaxCollisionNames = 100000;
-
-QString SystemText(int error) {
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-QString ChangedText() {
-    return QStringLiteral("changed since the search");
-}
-
-QString NoKeptCopyText() {
-    return QStringLiteral("no unchanged copy left in its group");
-}
-
-TItemOutcome Fail(int error, const QString& reason) {
-    TItemOutcome outcome;
-    outcome.Error = error;
-    outcome.Reason = reason;
-    return outcome;
-}
-
-// The file was gone before the action touched it.
-TItemOutcome Missing() {
-    TItemOutcome outcome = Fail(ENOENT, SystemText(ENOENT));
-    outcome.Missing = true;
-    return outcome;
-}
-
-QByteArray Join(const QByteArray& folder, const QByteArray& name) {
-    return (folder.endsWith('/') ? folder : folder + '/') + name;
-}
-
-// A name free in `dir`: `wanted` itself, or "wanted (n).ext" when collisions are renamed. 0, EEXIST
-// when none is free, or the errno of the look-up (ENAMETOOLONG: longer than the file system takes).
-int FreeName(int dir, const QByteArray& wanted, bool renameOnCollision, QByteArray& chosen) {
-    for (int n = 1; n <= MaxCollisionNames; ++n) {
-        chosen = n == 1 ? wanted : platform::CollisionName(wanted, n);
-        const int state = platform::NameState(dir, chosen);
-        if (state != EEXIST)
-            return state;
-        if (!renameOnCollision)
-            return EEXIST;
-    }
-    return EEXIST;
-}
-
-} // namespace
+using namespace steps;
 
 QString OperationName(TOperation operation) {
     switch (operation) {
@@ -82,7 +34,12 @@ QString OperationName(TOperation operation) {
 }
 
 TItemExecutor::TItemExecutor(TItemSettings settings, TActionJournal* journal, QString actionId)
-    : FSettings(std::move(settings)), FJournal(journal), FActionId(std::move(actionId)) {
+    : FSettings(std::move(settings)), FTrash(FSettings.Trash), FJournal(journal),
+      FActionId(std::move(actionId)) {
+}
+
+int TItemExecutor::Sync() {
+    return FTrash.Sync();
 }
 
 TJournalEntry TItemExecutor::Entry(const char* event, const char* op, const TChecked& file) const {
@@ -253,8 +210,8 @@ TItemOutcome TItemExecutor::Trash(TChecked& file) {
     }
     // The place in the trash is journaled (a second start of the item) before the file moves.
     TJournalEntry atPlace = start;
-    TTrashResult result = MoveToTrash(
-        file.Dir.get(), file.Folder, file.Name, file.St, FSettings.Trash,
+    TTrashResult result = FTrash.Put(
+        file.Dir.get(), file.Folder, file.Name, file.St,
         [&](const TTrashed& place) {
             atPlace.Dest = place.FilesPath;
             atPlace.TrashInfo = place.InfoPath;
@@ -316,165 +273,6 @@ TItemOutcome TItemExecutor::NotPlaced(TPrivateName& hidden, const TJournalEntry&
     if (outcome.Succeeded())
         outcome = FailHidden(hidden, start.Hidden, EEXIST, QStringLiteral("no free name"));
     Log(start, "failed", outcome.Reason);
-    return outcome;
-}
-
-TItemOutcome TItemExecutor::Move(const TActionItem& item, TChecked& file, bool keepSource) {
-    const QByteArray target = EncodeFileName(item.DestFolder);
-    TUniqueFd targetDir = FSettings.AutoCreateDirectories ? platform::MakeFoldersNoFollow(target)
-                                                          : platform::OpenFolderNoFollow(target);
-    struct stat targetSt {};
-    if (!targetDir.valid() || ::fstat(targetDir.get(), &targetSt) != 0) {
-        const int error = errno;
-        return Fail(error, QStringLiteral("the target folder cannot be opened: %1").arg(SystemText(error)));
-    }
-    const QByteArray wanted = item.NewName.isEmpty() ? file.Name : EncodeFileName(item.NewName);
-    if (keepSource || targetSt.st_dev != file.St.st_dev)
-        return MoveAcross(file, targetDir.get(), target, wanted, keepSource);
-
-    TPrivateName hidden(file.Dir.get(), file.Name, PrivateName(FActionId, FItem));
-    TJournalEntry start = Entry("start", "move", file);
-    start.Dest = Join(target, wanted);
-    start.Hidden = Join(file.Folder, hidden.Hidden());
-    Log(start);
-    TItemOutcome outcome = Hide(file, hidden, start);
-    for (int attempt = 0; outcome.Succeeded() && attempt < MaxCollisionNames; ++attempt) {
-        QByteArray chosen;
-        int error = FreeName(targetDir.get(), wanted, FSettings.RenameOnCollision, chosen);
-        if (error == 0) {
-            error = platform::RenameNoReplace(file.Dir.get(), hidden.Hidden(), targetDir.get(), chosen);
-            if (error == EEXIST && FSettings.RenameOnCollision)
-                continue;
-        }
-        if (error == EXDEV) {
-            // Another mount of the same file system (a bind mount): rename cannot cross it, the
-            // verified copy can. The file goes back to its name first; the copy's own start
-            // record supersedes this one.
-            if (hidden.PutBack() != 0) {
-                outcome = FailHidden(hidden, start.Hidden, EXDEV, SystemText(EXDEV));
-                break;
-            }
-            // The two renames changed its ctime; the rest was verified under the private name.
-            struct stat now {};
-            if (::fstatat(file.Dir.get(), file.Name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-                now.st_dev != file.St.st_dev || now.st_ino != file.St.st_ino ||
-                now.st_size != file.St.st_size || now.st_mtim.tv_sec != file.St.st_mtim.tv_sec ||
-                now.st_mtim.tv_nsec != file.St.st_mtim.tv_nsec) {
-                outcome = Fail(ErrChangedSinceSearch, ChangedText());
-                break;
-            }
-            file.St = now;
-            return MoveAcross(file, targetDir.get(), target, wanted, false);
-        }
-        if (error != 0) {
-            outcome = FailHidden(hidden, start.Hidden, error,
-                                 error == EEXIST
-                                     ? QStringLiteral("a file with this name exists in the target folder")
-                                     : SystemText(error));
-            break;
-        }
-        return Placed(start, Join(target, chosen), outcome);
-    }
-    return NotPlaced(hidden, start, outcome);
-}
-
-TItemOutcome TItemExecutor::MoveAcross(TChecked& file, int targetDir, const QByteArray& target,
-                                       const QByteArray& wanted, bool keepSource) {
-    TUniqueFd src(
-        ::openat(file.Dir.get(), file.Name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat srcSt {};
-    if (!src.valid() || ::fstat(src.get(), &srcSt) != 0) {
-        const int error = errno;
-        return Fail(error, SystemText(error));
-    }
-    if (!platform::SameInodeUnchanged(srcSt, file.St))
-        return Fail(ErrChangedSinceSearch, ChangedText());
-
-    const QByteArray temp = ".kestrix-" + FActionId.toLatin1() + '-' + QByteArray::number(FItem) + ".tmp";
-    TPrivateName hidden(file.Dir.get(), file.Name, PrivateName(FActionId, FItem));
-    TJournalEntry start = Entry("start", keepSource ? "copy" : "move", file);
-    start.Dest = Join(target, wanted);
-    start.Temp = Join(target, temp);
-    if (!keepSource)
-        start.Hidden = Join(file.Folder, hidden.Hidden());
-    Log(start);
-
-    struct stat made {};
-    TItemOutcome outcome;
-    platform::TCopyOptions options;
-    options.Abort = FSettings.Abort;
-    options.Warnings = &outcome.Warnings;
-    options.OnCreated = [&](const struct stat& created) {
-        made = created;
-        TJournalEntry entry = start;
-        entry.Event = QStringLiteral("created");
-        entry.Time.clear();
-        entry.CreatedDev = static_cast<std::uint64_t>(created.st_dev);
-        entry.CreatedIno = static_cast<std::uint64_t>(created.st_ino);
-        Log(std::move(entry));
-        PausePoint("created");
-    };
-    int error = platform::CopyVerified(src.get(), srcSt, targetDir, temp, options);
-    if (error != 0) {
-        outcome = error == ECANCELED ? Fail(ErrInterrupted, QStringLiteral("interrupted"))
-                  : error == EIO     ? Fail(EIO, QStringLiteral("the copy differs from the original"))
-                                     : Fail(error, SystemText(error));
-        Log(start, "failed", outcome.Reason);
-        return outcome;
-    }
-    // What the action made goes again by its inode, never by its name alone.
-    const auto removeMade = [&](const QByteArray& name) {
-        platform::UnlinkIfSame(targetDir, name, made.st_dev, made.st_ino);
-    };
-    QByteArray chosen;
-    for (int attempt = 0; attempt < MaxCollisionNames; ++attempt) {
-        error = FreeName(targetDir, wanted, FSettings.RenameOnCollision, chosen);
-        if (error == 0) {
-            error = platform::RenameNoReplace(targetDir, temp, targetDir, chosen);
-            if (error == EEXIST && FSettings.RenameOnCollision)
-                continue;
-        }
-        break;
-    }
-    if (error != 0) {
-        removeMade(temp);
-        outcome =
-            Fail(error, error == EEXIST ? QStringLiteral("a file with this name exists in the target folder")
-                                        : SystemText(error));
-        Log(start, "failed", outcome.Reason);
-        return outcome;
-    }
-    // The copy and its name are on disk before the source may go.
-    error = platform::SyncFolder(targetDir);
-    if (error != 0) {
-        removeMade(chosen);
-        outcome = Fail(error, SystemText(error));
-        Log(start, "failed", outcome.Reason);
-        return outcome;
-    }
-    const QByteArray dest = Join(target, chosen);
-    Log(start, "placed", {}, dest);
-    outcome.NewPath = PathText(dest);
-    if (!keepSource) {
-        const QStringList warnings = outcome.Warnings;
-        outcome = Hide(file, hidden, start);
-        if (outcome.Succeeded()) {
-            error = platform::UnlinkIfSame(file.Dir.get(), hidden.Hidden(), file.St.st_dev, file.St.st_ino);
-            if (error != 0)
-                outcome = FailHidden(hidden, start.Hidden, error, SystemText(error));
-        }
-        if (!outcome.Succeeded()) {
-            removeMade(chosen);
-            Log(start, "failed", outcome.Reason);
-            return outcome;
-        }
-        outcome.NewPath = PathText(dest);
-        outcome.Warnings = warnings;
-        if (const int synced = platform::SyncFolder(file.Dir.get()); synced != 0)
-            outcome.Warnings
-                << QStringLiteral("the removal of the source is not on disk yet: %1").arg(SystemText(synced));
-    }
-    Log(start, "done", {}, dest);
     return outcome;
 }
 

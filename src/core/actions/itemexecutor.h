@@ -28,6 +28,9 @@ public:
     TItemExecutor(TItemSettings settings, TActionJournal* journal, QString actionId);
 
     TItemOutcome Run(const TActionItem& item);
+    // Writes to disk what the items since the last call left for it (the trash folders that took
+    // a file): 0 or the errno. Their outcomes are reported only after this.
+    int Sync();
 
 private:
     // The file of the current item as checked, and the kept copy of its group that was checked
@@ -65,6 +68,7 @@ private:
     void Log(TJournalEntry entry);
 
     TItemSettings FSettings;
+    TTrashBin FTrash;
     TActionJournal* FJournal;
     QString FActionId;
     int FItem = 0;

@@ -206,21 +206,94 @@ QByteArray DecodeTrashPath(const QByteArray& encoded) {
     return QByteArray::fromPercentEncoding(encoded);
 }
 
-TTrashResult MoveToTrash(int dir, const QByteArray& folder, const QByteArray& name, const struct stat& st,
-                         const TTrashEnv& env, const std::function<void(const TTrashed&)>& beforeRename,
-                         const QByteArray& entry) {
-    const QByteArray& current = entry.isEmpty() ? name : entry;
+struct TTrashBin::TPlace {
+    TMount Mount; // of the files it takes
+    TTrashDir Trash;
+    TUniqueFd Files;
+    TUniqueFd Info;
+    bool Unsynced = false; // a file was renamed into Files since it was last written to disk
+};
+
+TTrashBin::TTrashBin(TTrashEnv env) : FEnv(std::move(env)) {
+}
+
+TTrashBin::~TTrashBin() {
+    Sync();
+}
+
+TTrashBin::TTrashBin(TTrashBin&&) noexcept = default;
+TTrashBin& TTrashBin::operator=(TTrashBin&&) noexcept = default;
+
+namespace {
+
+// A kept trash folder is still usable while it is linked and still the user's.
+bool StillOurs(int dir, uid_t uid) {
+    struct stat st {};
+    return ::fstat(dir, &st) == 0 && st.st_nlink > 0 && st.st_uid == uid;
+}
+
+} // namespace
+
+TTrashBin::TPlace* TTrashBin::PlaceFor(int dir, const QByteArray& folder, const struct stat& st,
+                                       TTrashResult& failure) {
     TMount mount;
     if (!MountOf(dir, "", mount))
         mount.Dev = st.st_dev;
-    TTrashDir trash = FindTrash(folder, mount, env);
-    if (!trash.Dir.valid())
-        return Failure(EXDEV, QStringLiteral("its file system has no usable trash (%1)")
-                                  .arg(QString::fromLocal8Bit(std::strerror(errno ? errno : ENOENT))));
-    TUniqueFd files = OpenOwnFolder(trash.Dir.get(), "files", env.Uid);
-    TUniqueFd info = OpenOwnFolder(trash.Dir.get(), "info", env.Uid);
+    for (auto it = FPlaces.begin(); it != FPlaces.end(); ++it) {
+        TPlace& place = **it;
+        if (place.Mount.Dev != mount.Dev || place.Mount.Id != mount.Id)
+            continue;
+        if (StillOurs(place.Files.get(), FEnv.Uid) && StillOurs(place.Info.get(), FEnv.Uid))
+            return &place;
+        if (place.Unsynced)
+            ::fsync(place.Files.get()); // what it took stays where it went; the trash is found again
+        FPlaces.erase(it);
+        break;
+    }
+    auto place = std::make_unique<TPlace>();
+    place->Mount = mount;
+    errno = 0;
+    place->Trash = FindTrash(folder, mount, FEnv);
+    if (!place->Trash.Dir.valid()) {
+        failure = Failure(EXDEV, QStringLiteral("its file system has no usable trash (%1)")
+                                     .arg(QString::fromLocal8Bit(std::strerror(errno ? errno : ENOENT))));
+        return nullptr;
+    }
+    place->Files = OpenOwnFolder(place->Trash.Dir.get(), "files", FEnv.Uid);
+    place->Info = OpenOwnFolder(place->Trash.Dir.get(), "info", FEnv.Uid);
+    if (!place->Files.valid() || !place->Info.valid()) {
+        failure = Failure(errno, QStringLiteral("the trash folder cannot be used"));
+        return nullptr;
+    }
+    FPlaces.push_back(std::move(place));
+    return FPlaces.back().get();
+}
+
+int TTrashBin::Sync() {
+    int first = 0;
+    for (const std::unique_ptr<TPlace>& place : FPlaces) {
+        if (!place->Unsynced)
+            continue;
+        place->Unsynced = false;
+        if (::fsync(place->Files.get()) != 0 && first == 0)
+            first = errno;
+    }
+    return first;
+}
+
+TTrashResult TTrashBin::Put(int dir, const QByteArray& folder, const QByteArray& name, const struct stat& st,
+                            const std::function<void(const TTrashed&)>& beforeRename,
+                            const QByteArray& entry) {
+    const QByteArray& current = entry.isEmpty() ? name : entry;
+    TTrashResult failure;
+    TPlace* place = PlaceFor(dir, folder, st, failure);
+    if (place == nullptr)
+        return failure;
+    const TTrashDir& trash = place->Trash;
+    const int files = place->Files.get();
+    const int info = place->Info.get();
     struct stat filesSt {};
-    if (!files.valid() || !info.valid() || ::fstat(files.get(), &filesSt) != 0)
+    if (::fstat(files, &filesSt) != 0)
         return Failure(errno, QStringLiteral("the trash folder cannot be used"));
     if (filesSt.st_dev != st.st_dev)
         return Failure(EXDEV, QStringLiteral("its file system has no usable trash"));
@@ -237,46 +310,44 @@ TTrashResult MoveToTrash(int dir, const QByteArray& folder, const QByteArray& na
     for (int n = 1; n <= MaxTrashNames; ++n) {
         const QByteArray trashName = TrashName(name, n);
         const QByteArray infoName = trashName + ".trashinfo";
-        TUniqueFd infoFd(::openat(info.get(), infoName.constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        TUniqueFd infoFd(
+            ::openat(info, infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (!infoFd.valid()) {
             if (errno == EEXIST)
                 continue;
             return Failure(errno, QStringLiteral("the trash information cannot be written"));
         }
-        if (platform::NameTaken(files.get(), trashName)) {
-            ::unlinkat(info.get(), infoName.constData(), 0);
+        if (platform::NameTaken(files, trashName)) {
+            ::unlinkat(info, infoName.constData(), 0);
             continue;
         }
         // On disk, with its folder entry, before the file moves: after a power cut the trash
         // still knows where the file came from.
-        if (!WriteWhole(infoFd.get(), content) || ::fsync(infoFd.get()) != 0 || ::fsync(info.get()) != 0) {
+        if (!WriteWhole(infoFd.get(), content) || ::fsync(infoFd.get()) != 0 || ::fsync(info) != 0) {
             const int error = errno ? errno : EIO;
-            ::unlinkat(info.get(), infoName.constData(), 0);
+            ::unlinkat(info, infoName.constData(), 0);
             return Failure(error, QStringLiteral("the trash information cannot be written"));
         }
         infoFd.reset();
-        TTrashed place{trash.Path + "/info/" + infoName, trash.Path + "/files/" + trashName};
+        TTrashed placed{trash.Path + "/info/" + infoName, trash.Path + "/files/" + trashName};
         if (beforeRename)
-            beforeRename(place);
-        const int error = platform::RenameNoReplace(dir, current, files.get(), trashName);
+            beforeRename(placed);
+        const int error = platform::RenameNoReplace(dir, current, files, trashName);
         if (error == EEXIST) {
-            ::unlinkat(info.get(), infoName.constData(), 0);
+            ::unlinkat(info, infoName.constData(), 0);
             continue;
         }
         if (error != 0) {
-            ::unlinkat(info.get(), infoName.constData(), 0);
+            ::unlinkat(info, infoName.constData(), 0);
             if (error == EXDEV)
                 return Failure(EXDEV, QStringLiteral("its mount has no usable trash"));
             return Failure(error, QString::fromLocal8Bit(std::strerror(error)));
         }
+        // The file is in the trash and the journal says where; the folder goes to disk with the
+        // others of this batch step (Sync), before the item is reported.
+        place->Unsynced = true;
         TTrashResult done;
-        if (::fsync(files.get()) != 0) {
-            // The file is in the trash and the journal says where: undo finds it either way.
-            done.Reason = QStringLiteral("the trash folder could not be written to disk: %1")
-                              .arg(QString::fromLocal8Bit(std::strerror(errno)));
-        }
-        done.Place = place;
+        done.Place = placed;
         return done;
     }
     return Failure(EEXIST, QStringLiteral("no free name in the trash"));

@@ -3,16 +3,18 @@
 // The freedesktop.org trash: the home trash for files on the home trash's mount,
 // $topdir/.Trash/$uid (only when .Trash is a sticky folder, not a link) or $topdir/.Trash-$uid on
 // other mounts (a bind mount of the home's file system included: a rename cannot cross it). The
-// .trashinfo file is made first (O_EXCL) and written to disk, then the file is renamed into files/
-// and the folder written to disk. A name too long to take ".trashinfo" is trashed under a
-// shortened name; the full path stays in the .trashinfo. A file is never copied across file
-// systems to reach a trash.
+// .trashinfo file is made first (O_EXCL) and written to disk with its folder, then the file is
+// renamed into files/, whose folder is written to disk before the item is reported. A name too long to take
+// ".trashinfo" is trashed under a shortened name; the full path stays in the .trashinfo. A file is never
+// copied across file systems to reach a trash.
 
 #include <functional>
+#include <memory>
 #include <QByteArray>
 #include <QString>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
 namespace kestrix::actions {
 
@@ -40,14 +42,35 @@ struct TTrashResult {
 QByteArray EncodeTrashPath(const QByteArray& path);
 QByteArray DecodeTrashPath(const QByteArray& encoded);
 
-// Trashes the file `name` of the open folder `dir`, whose absolute path is `folder`; `st` is the
-// file as just checked. The file may sit under another name in `dir` right now (`entry`, a private
-// name it was given before the last step; empty: `name`); the trash records `name`.
-// `beforeRename` runs once the .trashinfo exists and before the file moves (the journal records
-// the place there).
-TTrashResult MoveToTrash(int dir, const QByteArray& folder, const QByteArray& name, const struct stat& st,
-                         const TTrashEnv& env, const std::function<void(const TTrashed&)>& beforeRename,
-                         const QByteArray& entry = {});
+// The trashes of one batch: each mount's trash is found, made and opened once and kept while its
+// folders are still there (a trash emptied by removing its folders is found again). A files/
+// folder that took a file is written to disk by Sync, which a batch step ends with before its
+// items are reported; the .trashinfo file and its folder are on disk before every file moves.
+class TTrashBin {
+public:
+    explicit TTrashBin(TTrashEnv env);
+    ~TTrashBin();
+    TTrashBin(TTrashBin&&) noexcept;
+    TTrashBin& operator=(TTrashBin&&) noexcept;
+
+    // Trashes the file `name` of the open folder `dir`, whose absolute path is `folder`; `st` is
+    // the file as just checked. The file may sit under another name in `dir` right now (`entry`,
+    // a private name it was given before the last step; empty: `name`); the trash records `name`.
+    // `beforeRename` runs once the .trashinfo exists and before the file moves (the journal
+    // records the place there).
+    TTrashResult Put(int dir, const QByteArray& folder, const QByteArray& name, const struct stat& st,
+                     const std::function<void(const TTrashed&)>& beforeRename, const QByteArray& entry = {});
+    // Writes every files/ folder that took a file since the last call to disk: 0 or the first
+    // errno (each folder is tried).
+    int Sync();
+
+private:
+    struct TPlace;
+    TPlace* PlaceFor(int dir, const QByteArray& folder, const struct stat& st, TTrashResult& failure);
+
+    TTrashEnv FEnv;
+    std::vector<std::unique_ptr<TPlace>> FPlaces;
+};
 
 // Reads the Path key of a .trashinfo file (absolute, resolved against the trash's top folder).
 QByteArray TrashInfoOriginalPath(const QByteArray& infoPath);

@@ -11,6 +11,7 @@
 
 #include "core/actions/actionjournal.h"
 
+#include <atomic>
 #include <QString>
 #include <vector>
 
@@ -49,12 +50,16 @@ struct TUndoItem {
 struct TUndoReport {
     QString ActionId; // empty: nothing to undo
     std::vector<TUndoItem> Items;
+    int Planned = 0; // items the undo set out to restore
     int Restored = 0;
     int Failed = 0;
-    QString Error; // the journal could not be read or written
+    bool Interrupted = false; // stopped before the items not in Items (they stay undoable)
+    QString Error;            // the journal could not be read or written
 };
 
-TUndoReport UndoLastAction(const QString& journalPath);
+// Undoes the newest action that can be undone. Once `stop` is set, no further item is started
+// (the one in hand is finished); the rest stays for the next undo.
+TUndoReport UndoLastAction(const QString& journalPath, const std::atomic<bool>* stop = nullptr);
 
 // Trash information files of unfinished trash items whose file never reached the trash (a kill
 // between the two steps); each goes while it still names the item's file. Returns how many went.

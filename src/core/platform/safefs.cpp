@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <optional>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -28,11 +30,31 @@ std::vector<QByteArray> Components(const QByteArray& absolute) {
     return parts;
 }
 
+// The whole path in one call, no link followed anywhere on it (the kernel walks it as the chain
+// below does); nullopt where openat2 is missing, so the chain does it.
+std::optional<TUniqueFd> OpenNoSymlinks(const QByteArray& absolute) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(DirFlags);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    TUniqueFd dir(static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, absolute.constData(), &how, sizeof how)));
+    if (!dir.valid() && (errno == ENOSYS || errno == EPERM || errno == EAGAIN))
+        return std::nullopt; // no openat2 (or a filter refusing it): the chain decides
+    return dir;
+}
+
 TUniqueFd OpenChain(const QByteArray& absolute, bool create) {
     if (!absolute.startsWith('/')) {
         errno = EINVAL;
         return TUniqueFd();
     }
+    if (absolute.contains("/../") || absolute.endsWith("/..")) {
+        errno = EINVAL;
+        return TUniqueFd();
+    }
+    // Most folders exist: one call instead of an open and a close per component.
+    if (std::optional<TUniqueFd> whole = OpenNoSymlinks(absolute);
+        whole && (whole->valid() || !create || errno != ENOENT))
+        return std::move(*whole);
     TUniqueFd dir(::open("/", DirFlags));
     for (const QByteArray& part : Components(absolute)) {
         if (!dir.valid())

@@ -110,6 +110,47 @@ TEST(FileOperation, AbortStopsBeforeTheNextItem) {
         EXPECT_TRUE(QFileInfo::exists(tree.path(QString::number(i)))) << i;
 }
 
+// Reports in steps: successes come together, in order, on the caller's thread; a failure is
+// reported, with everything before it, before the next item starts, so a question that stops the
+// run there stops it before the next file. Trashed files are reported with their place.
+TEST(FileOperation, BatchedReportsKeepTheOrderAndStopAtAFailure) {
+    TempTree tree;
+    TFileOperation op;
+    op.BatchedReports = true;
+    op.Flags = TFileOperationFlag::fofAllowUndo;
+    op.Trash = actions::TTrashEnv{EncodeFileName(tree.path(u"trash"_s)), ::getuid()};
+    QStringList reported;
+    bool allOnCaller = true;
+    op.OnItemDone = [&](const TActionItem& item, const actions::TItemOutcome& outcome) {
+        reported << QFileInfo(item.Source).fileName() + (outcome.Succeeded() ? u" in trash"_s : u" failed"_s);
+        allOnCaller = allOnCaller && QThread::currentThread() == QCoreApplication::instance()->thread();
+        if (outcome.Succeeded())
+            EXPECT_TRUE(QFileInfo::exists(outcome.NewPath)) << outcome.NewPath.toStdString();
+        else
+            op.Abort();
+    };
+    quint32 lastProgress = 0;
+    op.OnUpdateProgress = [&](quint32, quint32 done) {
+        EXPECT_EQ(done, lastProgress + 1);
+        lastProgress = done;
+    };
+    for (int i = 0; i < 4; ++i)
+        op.AddItem(SeenItem(TOperation::opDeleteItem, tree.write(QString::number(i), "x")));
+    TActionItem changed = SeenItem(TOperation::opDeleteItem, tree.write(u"changed"_s, "x"));
+    tree.write(u"changed"_s, "changed after the search");
+    op.AddItem(changed);
+    for (int i = 5; i < 8; ++i)
+        op.AddItem(SeenItem(TOperation::opDeleteItem, tree.write(QString::number(i), "x")));
+    op.PerformOperations();
+    EXPECT_EQ(reported, (QStringList{u"0 in trash"_s, u"1 in trash"_s, u"2 in trash"_s, u"3 in trash"_s,
+                                     u"changed failed"_s}));
+    EXPECT_TRUE(allOnCaller);
+    EXPECT_EQ(lastProgress, 5u);
+    EXPECT_TRUE(op.AnyOperationsAborted());
+    for (int i = 5; i < 8; ++i)
+        EXPECT_TRUE(QFileInfo::exists(tree.path(QString::number(i)))) << i;
+}
+
 // Sets or clears the immutable flag of a folder (as chattr +i); false when the file system has none.
 bool SetImmutable(const QString& folder, bool on) {
     const int fd = ::open(EncodeFileName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

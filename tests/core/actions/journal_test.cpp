@@ -40,6 +40,51 @@ void Age(const QString& path, int days) {
     ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
 }
 
+// Every field comes back from its line as it went in: texts that JSON must escape, paths that are
+// no UTF-8, identities beyond 2^53 and sizes beyond 32 bits.
+TEST(ActionJournal, ALineKeepsEveryField) {
+    actions::TJournalEntry e;
+    e.Action = u"20261214T065330123-ab"_s;
+    e.Item = 123456;
+    e.Event = u"failed"_s;
+    e.Operation = u"move"_s;
+    e.Source = QByteArray("/d/quote\"back\\slash tab\t\xff\xfe.dat");
+    e.Dest = QByteArray("/t/\xc3\xa4%20 name");
+    e.TrashInfo = "/h/Trash/info/x.trashinfo";
+    e.Temp = "/t/.kestrix-1.tmp";
+    e.Hidden = "/d/.kestrix-1.hide";
+    e.Dev = 18446744073709551615ULL;
+    e.Ino = 9007199254740993ULL;
+    e.CreatedDev = 2049;
+    e.CreatedIno = 1ULL << 60;
+    e.Count = 50000;
+    e.Size = 5LL << 32;
+    e.Time = u"2026-12-14T06:53:30.123Z"_s;
+    e.Reason = u"\"quoted\" \\ line\nbreak \u00e4\u20ac \U0001F600 \x01"_s;
+    const QByteArray line = actions::JournalLine(e);
+    ASSERT_TRUE(line.endsWith('\n'));
+    ASSERT_EQ(line.count('\n'), 1) << line.toStdString();
+    actions::TJournalEntry back;
+    ASSERT_TRUE(actions::ParseJournalLine(line.chopped(1), back)) << line.toStdString();
+    EXPECT_EQ(back.Action, e.Action);
+    EXPECT_EQ(back.Item, e.Item);
+    EXPECT_EQ(back.Event, e.Event);
+    EXPECT_EQ(back.Operation, e.Operation);
+    EXPECT_EQ(back.Source, e.Source);
+    EXPECT_EQ(back.Dest, e.Dest);
+    EXPECT_EQ(back.TrashInfo, e.TrashInfo);
+    EXPECT_EQ(back.Temp, e.Temp);
+    EXPECT_EQ(back.Hidden, e.Hidden);
+    EXPECT_EQ(back.Dev, e.Dev);
+    EXPECT_EQ(back.Ino, e.Ino);
+    EXPECT_EQ(back.CreatedDev, e.CreatedDev);
+    EXPECT_EQ(back.CreatedIno, e.CreatedIno);
+    EXPECT_EQ(back.Count, e.Count);
+    EXPECT_EQ(back.Size, e.Size);
+    EXPECT_EQ(back.Time, e.Time);
+    EXPECT_EQ(back.Reason, e.Reason);
+}
+
 // An action whose lines are more than 64 MB (long lines, as thousands of long paths make them):
 // every item comes back, not only those near the end of the journal. Written in the journal's
 // earlier single-file form, which is still read.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,6 +89,29 @@ TEST(Trash, HomeTrashLayoutNamesAndRestore) {
 
 // On another file system: $topdir/.Trash/$uid only when .Trash is a sticky folder and no link,
 // else $topdir/.Trash-$uid; and no usable trash is an error, never a delete or a copy.
+// A batch keeps each trash open; a trash emptied by removing its folders in the middle of the
+// batch is made again, and every file lands in a trash that is there (never in a removed folder).
+TEST(Trash, ATrashRemovedDuringABatchIsMadeAgain) {
+    TempTree tree;
+    const QString trash = tree.path(u"home/Trash"_s);
+    actions::TItemSettings settings;
+    settings.Trash = actions::TTrashEnv{QFile::encodeName(trash), ::getuid()};
+    actions::TItemExecutor executor(settings, nullptr, u"t"_s);
+    const actions::TItemOutcome first =
+        executor.Run(SeenItem(TOperation::opDeleteItem, tree.write(u"a"_s, "A")));
+    ASSERT_TRUE(first.Succeeded()) << first.Reason.toStdString();
+    EXPECT_EQ(executor.Sync(), 0);
+    EXPECT_EQ(ReadAll(first.NewPath), "A");
+    ASSERT_TRUE(QDir(trash).removeRecursively());
+    const actions::TItemOutcome second =
+        executor.Run(SeenItem(TOperation::opDeleteItem, tree.write(u"b"_s, "B")));
+    ASSERT_TRUE(second.Succeeded()) << second.Reason.toStdString();
+    EXPECT_EQ(executor.Sync(), 0);
+    EXPECT_EQ(ReadAll(second.NewPath), "B");
+    EXPECT_EQ(ReadAll(second.TrashInfo).left(12), "[Trash Info]");
+    EXPECT_EQ(QFileInfo(trash).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+}
+
 TEST(Trash, PerMountRules) {
     TempTree home;
     const actions::TTrashEnv env{QFile::encodeName(home.path(u"share/Trash"_s)), ::getuid()};

@@ -1,8 +1,10 @@
 #include "core/actions/actionsupport.h"
 #include "core/actions/fileoperation.h"
+#include "core/actions/pausehook.h"
 #include "core/actions/undo.h"
 #include "support/tempdir.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QFile>
@@ -81,6 +83,47 @@ TEST(Undo, EveryKindComesBackAndPermanentDeletesAreNotUndoable) {
     EXPECT_TRUE(QDir(tree.path(u"home/Trash/info"_s)).isEmpty());
     EXPECT_TRUE(QDir(tree.path(u"home/Trash/files"_s)).isEmpty());
     EXPECT_TRUE(actions::UndoLastAction(journal).ActionId.isEmpty()); // nothing left to undo
+}
+
+// A stop (a signal in the CLI) ends the undo after the item in hand; the items not reached stay
+// as the action left them and the next undo restores them, not an older action.
+TEST(Undo, AStoppedUndoLeavesTheRestForTheNextOne) {
+    TempTree tree;
+    const QString journal = tree.path(u"data/actions.jsonl"_s);
+    tree.write(u"older/x"_s, "X");
+    ASSERT_EQ(
+        Perform(journal, {SeenItem(TOperation::opRenameItem, tree.path(u"older/x"_s), {}, u"y"_s)}, false)
+            .failed,
+        0);
+    std::vector<actions::TActionItem> items;
+    for (int i = 0; i < 5; ++i)
+        items.push_back(
+            SeenItem(TOperation::opMoveItem, tree.write(u"d/%1"_s.arg(i), "m"), tree.path(u"to"_s)));
+    ASSERT_EQ(Perform(journal, items, false).failed, 0);
+
+    std::atomic<bool> stop{false};
+    int undone = 0;
+    {
+        const TPauseHook hook([&](const std::string& step) {
+            if (step == "undone" && ++undone == 2)
+                stop = true;
+        });
+        const actions::TUndoReport first = actions::UndoLastAction(journal, &stop);
+        EXPECT_TRUE(first.Interrupted);
+        EXPECT_EQ(first.Planned, 5);
+        EXPECT_EQ(first.Restored, 2);
+        EXPECT_EQ(first.Items.size(), 2u);
+    }
+    EXPECT_EQ(QDir(tree.path(u"d"_s)).entryList(QDir::Files).size(), 2);
+    EXPECT_EQ(QDir(tree.path(u"to"_s)).entryList(QDir::Files).size(), 3);
+
+    const actions::TUndoReport second = actions::UndoLastAction(journal);
+    EXPECT_FALSE(second.Interrupted);
+    EXPECT_EQ(second.Restored, 3);
+    EXPECT_EQ(QDir(tree.path(u"d"_s)).entryList(QDir::Files).size(), 5);
+    EXPECT_TRUE(QFileInfo::exists(tree.path(u"older/y"_s))) << "the older action was undone too early";
+    EXPECT_EQ(actions::UndoLastAction(journal).Restored, 1);
+    EXPECT_EQ(ReadAll(tree.path(u"older/x"_s)), "X");
 }
 
 TEST(Undo, NeverReplacesAFileAtTheOldPlace) {
