@@ -149,7 +149,7 @@ private Q_SLOTS:
         mode->tvOutlookFolders->setCurrentItem(top);
         form->AdvPageControl1->setCurrentIndex(0);
         form->AddDirButton->click();
-        QCOMPARE(form->DirectoriesListBox->Entries(), QStringList{u"mail\\"_s});
+        QCOMPARE(form->DirectoriesListBox->Entries(), QStringList{u"mail/"_s});
         Shot(form.get(), "1-mailmode");
 
         QVERIFY(ScanMail(*form));
@@ -189,7 +189,7 @@ private Q_SLOTS:
             form->MoveSelectedButton->click();
             QVERIFY(pick.Answered());
             QVERIFY(report.Answered());
-            QCOMPARE(report.Text(), u"1 of 2 files were moved to specified folder."_s);
+            QCOMPARE(report.Text(), u"1 of 2 e-mails were moved to the chosen folder."_s);
         }
         QCOMPARE(Files(tree.path(u"mail/cur"_s)),
                  (QStringList{u"1.host:2,S"_s, u"3.host:2,"_s, u"5.host:2,"_s}));
@@ -201,8 +201,8 @@ private Q_SLOTS:
             ModalAnswer confirm([](QWidget* w) { ClickButton(w, QMessageBox::Yes); });
             ModalAnswer report([](QWidget* w) { ClickButton(w, QMessageBox::Ok); });
             form->DeleteSelectedButton->click();
-            QCOMPARE(confirm.Text(), u"Do you really want to delete 1 file(s)?"_s);
-            QCOMPARE(report.Text(), u"1 of 1 file was deleted."_s);
+            QCOMPARE(confirm.Text(), u"Do you really want to delete 1 e-mail(s)?"_s);
+            QCOMPARE(report.Text(), u"1 of 1 e-mail was deleted."_s);
         }
         QCOMPARE(Files(tree.path(u"mail/.Trash/cur"_s)), QStringList{u"2.host:2,S"_s});
         QVERIFY(Files(tree.path(u"mail/.Project/cur"_s)) == QStringList{u"4.host:2,"_s});
@@ -225,9 +225,9 @@ private Q_SLOTS:
         const QList<QByteArray> lines = exported.readAll().split('\n');
         QCOMPARE(lines.size(), 4); // header, two e-mails, the empty rest after the last CR LF
         QVERIFY(lines[0].startsWith("Path,"));
-        QVERIFY(lines[1].startsWith("\"mail\\\",1,"));
+        QVERIFY(lines[1].startsWith("\"mail/\",1,"));
         QVERIFY(lines[1].contains("\"Ann\""));
-        QVERIFY(lines[2].startsWith("\"mail\\\",2,"));
+        QVERIFY(lines[2].startsWith("\"mail/\",2,"));
 
         // Without a mail program the e-mail opens read-only in our own window.
         mode->Opener.SetMailProgram(QString());
@@ -277,6 +277,9 @@ private Q_SLOTS:
         QVERIFY(form->FileTypesEdit->isEnabled());
         QCOMPARE(form->DeleteSelectedButton->isEnabled(), form->ControlAvailable(form->DeleteSelectedButton));
         QCOMPARE(form->DirectoriesListBox->Entries(), QStringList{tree.root()});
+        // The e-mail scan's numbers go with it.
+        QCOMPARE(form->TotalFilesTextout->text(), u"0"_s);
+        QCOMPARE(form->DuplicateTextout->text(), u"0 + 0"_s);
     }
 
     // An account whose password no keyring holds: entering e-mail mode asks for it once, for this
@@ -380,7 +383,7 @@ private Q_SLOTS:
             BoxAnswer confirm;
             BoxAnswer report;
             form->DeleteSelectedButton->click();
-            QCOMPARE(report.Text, u"1 of 1 file was deleted."_s);
+            QCOMPARE(report.Text, u"1 of 1 e-mail was deleted."_s);
         }
         const auto messagesIn = [&](const QString& folder) {
             return Files(server.Maildir() + folder + u"/cur"_s).size() +

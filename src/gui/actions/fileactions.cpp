@@ -363,7 +363,9 @@ void TFileActions::UpdateUndoButton() {
     auto* watcher = new QFutureWatcher<bool>(this);
     connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
         --FPendingUndoChecks;
-        FForm.UndoLastActionButton->setEnabled(watcher->result());
+        // E-mail actions are not journaled: in e-mail mode there is nothing of its own to undo.
+        FForm.UndoLastActionButton->setEnabled(watcher->result() &&
+                                               FForm.ColCompareMode() != TCompareMode::cmOutlook);
         watcher->deleteLater();
     });
     watcher->setFuture(QtConcurrent::run([path = FJournalPath] {

@@ -70,7 +70,7 @@ void TEmailMode::PopupMenu1Popup() {
     PopupMenu1->ApplyStates(ResultMenuStates(FForm.State(), c, [](const QString&) { return QString(); }));
     QString folder;
     if (c.FocusedRow >= 0 && FOlScanner->SortedItems(c.FocusedRow).Folder)
-        folder = FOlScanner->SortedItems(c.FocusedRow).Folder->FolderPath;
+        folder = DisplayFolderPath(FOlScanner->SortedItems(c.FocusedRow).Folder->FolderPath);
     for (TResultMenuItem item : {TResultMenuItem::SetOriginalsFolder, TResultMenuItem::SelectDuplicatesFolder,
                                  TResultMenuItem::RemoveFolder})
         PopupMenu1->SetMenuCaptionDetail(item, folder);
@@ -151,10 +151,10 @@ void TEmailMode::DeleteSelectedButtonClick() {
     if (n == 0)
         return;
     if (ShowMessage(&FForm, QMessageBox::Question,
-                    FormatText(LocalText("WantDeleteNumFiles"), {QString::number(n)}),
+                    FormatText(LocalText("WantDeleteNumEmails"), {QString::number(n)}),
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    SetStatus(u" "_s + LocalText("StatusDeletingFiles"));
+    SetStatus(u" "_s + LocalText("StatusDeletingEmails"));
     FForm.ProgressBar->setValue(0);
     int d = 0;
     // Cut short by an error, the count says how many were done before it.
@@ -165,14 +165,14 @@ void TEmailMode::DeleteSelectedButtonClick() {
     ListView->Model()->RepaintAll();
     CountSelected();
     ShowMessage(&FForm, QMessageBox::Information,
-                FormatText(LocalText("NumberOfFilesDeleted"), {QString::number(d), QString::number(n)}));
+                FormatText(LocalText("NumberOfEmailsDeleted"), {QString::number(d), QString::number(n)}));
 }
 
 void TEmailMode::DeleteThisFile() {
     const int row = ListView->FocusedRow();
     if (row < 0)
         return;
-    if (ShowMessage(&FForm, QMessageBox::Question, FormatText(LocalText("WantDeleteNumFiles"), {u"1"_s}),
+    if (ShowMessage(&FForm, QMessageBox::Question, FormatText(LocalText("WantDeleteNumEmails"), {u"1"_s}),
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     int d = 0;
@@ -180,7 +180,7 @@ void TEmailMode::DeleteThisFile() {
     ListView->Model()->RepaintAll();
     CountSelected();
     ShowMessage(&FForm, QMessageBox::Information,
-                FormatText(LocalText("NumberOfFilesDeleted"), {QString::number(d), u"1"_s}));
+                FormatText(LocalText("NumberOfEmailsDeleted"), {QString::number(d), u"1"_s}));
 }
 
 void TEmailMode::MoveSelectedButtonClick() {
@@ -195,7 +195,7 @@ void TEmailMode::MoveSelectedButtonClick() {
     ListView->Model()->RepaintAll();
     CountSelected();
     ShowMessage(&FForm, QMessageBox::Information,
-                FormatText(LocalText("NumberOfFilesMoved"), {QString::number(m), QString::number(n)}));
+                FormatText(LocalText("NumberOfEmailsMoved"), {QString::number(m), QString::number(n)}));
 }
 
 void TEmailMode::OpenItem() {

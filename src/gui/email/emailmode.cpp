@@ -4,6 +4,7 @@
 #include "app/windowtexts.h"
 #include "email/keyring.h"
 #include "email/olexport.h"
+#include "gui/actions/fileactions.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
@@ -17,6 +18,7 @@
 #include "results/resultselection.h"
 #include "scan/searchdriver.h"
 #include "scan/sizetext.h"
+#include "scan/statisticstexts.h"
 #include "scan/summary.h"
 
 #include <mutex>
@@ -71,7 +73,8 @@ public:
             FMode.data(),
             [mode = FMode, folderPath, index] {
                 if (mode && mode->Scanning())
-                    mode->SetStatus(u" "_s + ScanStatusText(LocalText("StatusScan"), folderPath, index + 1));
+                    mode->SetStatus(u" "_s + ScanStatusText(LocalText("StatusScanEmails"),
+                                                            DisplayFolderPath(folderPath), index + 1));
             },
             Qt::QueuedConnection);
     }
@@ -219,6 +222,8 @@ void TEmailMode::Enter() {
         list->SetAcceptTreeDrops(false);
     FOlScanner->Clear();
     ListView->Model()->Reset();
+    // E-mail actions are not journaled: the file journal's last action is no e-mail's to undo.
+    FForm.UndoLastActionButton->setEnabled(false);
     if (!FTreeFilled)
         PopulateTree();
     RefillFolderLists();
@@ -240,6 +245,13 @@ void TEmailMode::Leave() {
         list->SetAcceptTreeDrops(true);
     FOlScanner->Clear();
     ListView->Model()->Reset();
+    // The file list starts empty in its mode: no e-mail's numbers stay behind.
+    const TStatisticsTexts none = StatisticsTexts(TScanStatistics{});
+    FForm.TotalFilesTextout->setText(none.TotalFiles);
+    FForm.DuplicateTextout->setText(none.Duplicates);
+    FForm.DiskUsingTextout->setText(none.DiskUsing);
+    FForm.SelectedTextout->setText(SelectedPanelText(TSelectionTotals{}));
+    FForm.FileActions()->UpdateUndoButton();
     const TKestrixSettings& s = FForm.Settings();
     FForm.DirectoriesListBox->SetEntries(FForm.SourceTargetMode() ? s.SourceDirectories : s.Directories);
     FForm.ExcludeDirectoriesListBox->SetEntries(FForm.SourceTargetMode() ? s.TargetDirectories
@@ -363,9 +375,16 @@ void TEmailMode::PopulateTree() {
     }
 }
 
+QStringList TEmailMode::FolderNames(bool scanList) const {
+    QStringList names = scanList ? FOlScanner->GetScanFolderNames() : FOlScanner->GetExcludeFolderNames();
+    for (QString& name : names)
+        name = DisplayFolderPath(name);
+    return names;
+}
+
 void TEmailMode::RefillFolderLists() {
-    FForm.DirectoriesListBox->SetEntries(FOlScanner->GetScanFolderNames());
-    FForm.ExcludeDirectoriesListBox->SetEntries(FOlScanner->GetExcludeFolderNames());
+    FForm.DirectoriesListBox->SetEntries(FolderNames(true));
+    FForm.ExcludeDirectoriesListBox->SetEntries(FolderNames(false));
 }
 
 void TEmailMode::AddDirButtonClick() {
@@ -381,8 +400,7 @@ void TEmailMode::AddDirButtonClick() {
     if (index < 0)
         return;
     RefillFolderLists();
-    const QStringList names =
-        scanList ? FOlScanner->GetScanFolderNames() : FOlScanner->GetExcludeFolderNames();
+    const QStringList names = FolderNames(scanList);
     TFolderListBox* list = scanList ? FForm.DirectoriesListBox : FForm.ExcludeDirectoriesListBox;
     const QList<QListWidgetItem*> found = list->findItems(names.value(index), Qt::MatchExactly);
     if (!found.isEmpty())
@@ -404,8 +422,7 @@ void TEmailMode::RemoveDirButtonClick() {
     if (selected.isEmpty())
         return;
     // The list shows the names sorted; the scanner's entry is the one with the same path.
-    const QStringList names =
-        scanList ? FOlScanner->GetScanFolderNames() : FOlScanner->GetExcludeFolderNames();
+    const QStringList names = FolderNames(scanList);
     const int index = int(names.indexOf(selected.front()->text()));
     if (index < 0)
         return;
@@ -486,7 +503,8 @@ void TEmailMode::ShowScanReport() {
     for (const auto* list : {&r.FoldersNotRead, &r.MessagesNotRead})
         for (const TOlScanNote& n : *list)
             if (++shown <= 20)
-                text += u"\n%1: %2"_s.arg(n.Where, n.Why);
+                text += u"\n%1: %2"_s.arg(list == &r.FoldersNotRead ? DisplayFolderPath(n.Where) : n.Where,
+                                          n.Why);
     if (shown > 20)
         text += u"\n… and %1 more"_s.arg(shown - 20);
     ShowMessage(&FForm, QMessageBox::Warning, text);

@@ -102,6 +102,8 @@ private:
     bool AcceptCertificate(const email::TCertificateError& e);
     void RowsChanged();
     void SetStatus(const QString& text);
+    // The scan or exclude folders as the lists show them.
+    QStringList FolderNames(bool scanList) const;
 
     TMainForm& FForm;
     std::unique_ptr<email::TOlScanner> FOlScanner;
