@@ -247,6 +247,40 @@ TEST(MaildirStore, ItemsThatAreNotEmailsAndAHostileMessageAreReportedAndTheScanG
     EXPECT_TRUE(r.FoldersNotRead.empty());
 }
 
+// Messages are read ahead on threads while the scan takes them in its own order: a large folder
+// gives the groups of its messages in that order, and a scan stopped midway ends at once with no
+// result, the reads under way finished and none started after.
+TEST(MaildirStore, ReadAheadKeepsTheOrderAndStopsWithTheScan) {
+    TMaildirFixture f;
+    for (int i = 0; i < 3000; ++i)
+        f.Add(u"cur"_s, u"%1.m:2,S"_s.arg(i, 5, 10, QLatin1Char('0')),
+              Message("Note " + QByteArray::number(i % 1000), "text " + QByteArray::number(i % 1000)),
+              Noon + i);
+    auto run = Scan(f, {u""_s});
+    EXPECT_EQ(run->Thread.FItemsScanned, 3000);
+    EXPECT_EQ(run->Thread.FTotals.DuplicateGroupCount, 1000);
+    // Within a group by received time: the oldest first, as the files were written.
+    ASSERT_EQ(run->Thread.FItems.size(), 3000u);
+    EXPECT_EQ(run->Thread.FItems[0]->Subject, u"Note 0"_s);
+    EXPECT_LT(run->Thread.FItems[0]->ReceivedTime, run->Thread.FItems[1]->ReceivedTime);
+
+    struct TStopper : TOlScanObserver {
+        std::shared_ptr<std::atomic<bool>> Stop = std::make_shared<std::atomic<bool>>(false);
+        int Seen = 0;
+        void FolderProgress(const QString&, int, int) override {
+            if (++Seen == 100)
+                Stop->store(true);
+        }
+    } stopper;
+    TOlFolderList scan;
+    scan.push_back(std::make_unique<TOlFolder>(f.Folder(u""_s)));
+    TOutlookScanThread stopped(scan, {}, 221, stopper.Stop);
+    stopped.Execute(f.Factory(), &stopper);
+    EXPECT_EQ(stopper.Seen, 100);
+    EXPECT_TRUE(stopped.FItems.empty());
+    EXPECT_EQ(stopped.ErrorMessage, QString());
+}
+
 int WriteRaw(const QByteArray& path, const QByteArray& content) {
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
