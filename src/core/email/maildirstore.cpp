@@ -278,6 +278,9 @@ public:
         const std::size_t k = FTaken++;
         if (FReadAhead)
             FReadAhead->Wait(k);
+        // The threads go with the last item, not with the folder: subfolders are scanned meanwhile.
+        if (FTaken == FItems.size())
+            FReadAhead.reset();
         // The scan keeps what it needs: the collection lets the item (and its body) go with it.
         return std::move(FItems[k]);
     }
