@@ -225,8 +225,8 @@ void ActionTests::trashMarksRowsResolvedAndUndoBringsThemBack() {
     QVERIFY(!w.Form->UndoLastActionButton->isEnabled());
 }
 
-// E-mail actions are not journaled: the file action the journal holds is not offered as the last
-// action while the window is in e-mail mode, and is again after it.
+// E-mail actions have a journal of their own: the file action the file journal holds is not
+// offered as the last action while the window is in e-mail mode, and is again after it.
 void ActionTests::emailModeOffersNoFileActionToUndo() {
     ActionWindow w;
     MakeTree(w.Tree);

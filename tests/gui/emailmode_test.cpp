@@ -1,4 +1,5 @@
 #include "core/email/dovecotserver.h"
+#include "gui/actions/fileactions.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/email/emailmode.h"
 #include "gui/email/emailresultview.h"
@@ -280,6 +281,51 @@ private Q_SLOTS:
         // The e-mail scan's numbers go with it.
         QCOMPARE(form->TotalFilesTextout->text(), u"0"_s);
         QCOMPARE(form->DuplicateTextout->text(), u"0 + 0"_s);
+    }
+
+    // Undo Last Action in e-mail mode undoes the last e-mail action, not the file journal's: the
+    // deleted e-mails return to their folders and their rows open again.
+    void UndoPutsTheLastEmailActionBack() {
+        TestFolders folders;
+        TempTree tree;
+        WriteMaildir(tree);
+        TKestrixSettings settings = FreshSettings();
+        settings.CompareMode = TCompareMode::cmOutlook;
+        settings.MailAccounts.MaildirRoots = {tree.path(u"mail"_s)};
+        folders.SaveSettings(settings);
+        auto form = MakeForm(folders);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        gui::TEmailMode* mode = form->EmailMode();
+        QTRY_VERIFY(form->FileActions()->UndoButtonUpToDate());
+        QVERIFY(!form->UndoLastActionButton->isEnabled());
+        mode->tvOutlookFolders->setCurrentItem(Node(mode->tvOutlookFolders, u"mail"_s));
+        form->AdvPageControl1->setCurrentIndex(0);
+        form->AddDirButton->click();
+        QVERIFY(ScanMail(*form));
+        mode->RunMenuItem(TResultMenuItem::LeaveOldest); // 2 (Project) and 4 (inbox)
+        {
+            ModalAnswer confirm([](QWidget* w) { ClickButton(w, QMessageBox::Yes); });
+            ModalAnswer report([](QWidget* w) { ClickButton(w, QMessageBox::Ok); });
+            form->DeleteSelectedButton->click();
+            QCOMPARE(report.Text(), u"2 of 2 e-mails were deleted."_s);
+        }
+        QCOMPARE(Files(tree.path(u"mail/.Trash/cur"_s)).size(), 2);
+        QVERIFY(form->UndoLastActionButton->isEnabled());
+        {
+            ModalAnswer question([](QWidget* w) { ClickButton(w, QMessageBox::Yes); });
+            ModalAnswer report([](QWidget* w) { ClickButton(w, QMessageBox::Ok); });
+            form->UndoLastActionButton->click();
+            QCOMPARE(question.Text(),
+                     u"Put the 2 e-mail(s) of the last e-mail action back where they were?"_s);
+            QCOMPARE(report.Text(), u"2 of 2 e-mails were put back."_s);
+        }
+        QVERIFY(Files(tree.path(u"mail/.Trash/cur"_s)).isEmpty());
+        QVERIFY(Files(tree.path(u"mail/.Project/cur"_s)).contains(u"2.host:2,S"_s));
+        QVERIFY(Files(tree.path(u"mail/cur"_s)).contains(u"4.host:2,"_s));
+        for (int row = 0; row < mode->ListView->Model()->rowCount(); ++row)
+            QVERIFY(!mode->Scanner().SortedItems(row).Deleted);
+        QVERIFY(!form->UndoLastActionButton->isEnabled());
     }
 
     // An account whose password no keyring holds: entering e-mail mode asks for it once, for this

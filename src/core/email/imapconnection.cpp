@@ -343,14 +343,34 @@ std::optional<TImapMessageInfo> TImapConnection::Find(const QByteArray& mailbox,
     return std::nullopt;
 }
 
-bool TImapConnection::MoveMessage(const QByteArray& mailbox, std::uint32_t uid, const QByteArray& target) {
+TImapConnection::TMoved TImapConnection::MoveMessage(const QByteArray& mailbox, std::uint32_t uid,
+                                                     const QByteArray& target) {
     Select(mailbox, false);
     TSet set(mailimap_set_new_single(uid));
+    const bool uidplus = mailimap_has_uidplus(FSession);
+    TMoved moved;
+    // With UIDPLUS the server names the message's UID in the target (COPYUID): undo finds it there.
+    const auto copied = [&](int (*withUid)(mailimap*, mailimap_set*, const char*, std::uint32_t*,
+                                           mailimap_set**, mailimap_set**),
+                            int (*plain)(mailimap*, mailimap_set*, const char*), const char* what) {
+        if (!uidplus) {
+            Check(plain(FSession, set.get(), target.constData()), what);
+            return;
+        }
+        mailimap_set* source = nullptr;
+        mailimap_set* dest = nullptr;
+        const int r = withUid(FSession, set.get(), target.constData(), &moved.UidValidity, &source, &dest);
+        const TSet ownSource(source), ownDest(dest);
+        Check(r, what);
+        if (dest && dest->set_list && clist_begin(dest->set_list))
+            moved.Uid =
+                static_cast<mailimap_set_item*>(clist_content(clist_begin(dest->set_list)))->set_first;
+    };
     if (mailimap_has_extension(FSession, const_cast<char*>("MOVE"))) {
-        Check(mailimap_uid_move(FSession, set.get(), target.constData()), "MOVE");
-        return true;
+        copied(mailimap_uidplus_uid_move, mailimap_uid_move, "MOVE");
+        return moved;
     }
-    Check(mailimap_uid_copy(FSession, set.get(), target.constData()), "COPY");
+    copied(mailimap_uidplus_uid_copy, mailimap_uid_copy, "COPY");
     mailimap_flag_list* flags = mailimap_flag_list_new_empty();
     mailimap_flag_list_add(flags, mailimap_flag_new_deleted());
     mailimap_store_att_flags* store = mailimap_store_att_flags_new_add_flags_silent(flags);
@@ -358,10 +378,12 @@ bool TImapConnection::MoveMessage(const QByteArray& mailbox, std::uint32_t uid, 
     mailimap_store_att_flags_free(store);
     Check(r, "STORE");
     // Only UID EXPUNGE removes exactly this message; a plain EXPUNGE would take others with it.
-    if (!mailimap_has_uidplus(FSession))
-        return false;
+    if (!uidplus) {
+        moved.Removed = false;
+        return moved;
+    }
     Check(mailimap_uid_expunge(FSession, set.get()), "UID EXPUNGE");
-    return true;
+    return moved;
 }
 
 } // namespace kestrix::email

@@ -61,9 +61,15 @@ public:
     // The message with this UID when the mailbox still has that UIDVALIDITY and the UID.
     std::optional<TImapMessageInfo> Find(const QByteArray& mailbox, std::uint32_t uidValidity,
                                          std::uint32_t uid);
-    // Moves exactly one message. Returns false when the server has no MOVE or UIDPLUS and the
-    // message was only copied and flagged \Deleted.
-    bool MoveMessage(const QByteArray& mailbox, std::uint32_t uid, const QByteArray& target);
+    // Moves exactly one message. Removed is false when the server has no MOVE or UIDPLUS and the
+    // message was only copied and flagged \Deleted; Uid is its UID in the target when the server
+    // said (UIDPLUS), else 0.
+    struct TMoved {
+        bool Removed = true;
+        std::uint32_t UidValidity = 0;
+        std::uint32_t Uid = 0;
+    };
+    TMoved MoveMessage(const QByteArray& mailbox, std::uint32_t uid, const QByteArray& target);
 
 private:
     std::vector<TImapMessageInfo> Fetch(mailimap_set* set, bool byUid);

@@ -103,7 +103,10 @@ public:
     }
     bool IsMail() override { return Fields().Kind == TMessageKind::Mail; }
     QString NotMailReason() override { return Fields().NotMailReason; }
+    // After a move: where the message went, or "" when the server did not say.
     QString EntryID() override {
+        if (FInfo.Uid == 0)
+            return {};
         return u"%1/%2/"_s.arg(FUidValidity).arg(FInfo.Uid) + QString::fromLatin1(FMailbox);
     }
     QString Location() override { return u"%1 UID %2"_s.arg(DecodeModifiedUtf7(FMailbox)).arg(FInfo.Uid); }
@@ -201,8 +204,13 @@ private:
     void MoveTo(const QByteArray& target) {
         // Without UIDPLUS only an EXPUNGE of the whole folder would remove the message, taking
         // every other message marked deleted with it: the copy is made, the original stays marked.
-        if (!FSession->Imap().MoveMessage(FMailbox, FInfo.Uid, target))
+        const TImapConnection::TMoved moved = FSession->Imap().MoveMessage(FMailbox, FInfo.Uid, target);
+        if (!moved.Removed)
             ++FSession->LeftFlagged;
+        FMailbox = target;
+        FUidValidity = moved.UidValidity;
+        // Left behind as well, the message is not one undo could take back alone.
+        FInfo.Uid = moved.Removed ? moved.Uid : 0;
     }
 
     TSessionPtr FSession;

@@ -11,6 +11,7 @@
 #include "gui/actions/undoform.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
+#include "gui/email/emailmode.h"
 #include "gui/results/resultview.h"
 #include "results/resultlist.h"
 #include "results/resultselection.h"
@@ -363,9 +364,10 @@ void TFileActions::UpdateUndoButton() {
     auto* watcher = new QFutureWatcher<bool>(this);
     connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
         --FPendingUndoChecks;
-        // E-mail actions are not journaled: in e-mail mode there is nothing of its own to undo.
-        FForm.UndoLastActionButton->setEnabled(watcher->result() &&
-                                               FForm.ColCompareMode() != TCompareMode::cmOutlook);
+        // In e-mail mode the button undoes e-mail actions, which have a journal of their own.
+        FForm.UndoLastActionButton->setEnabled(FForm.ColCompareMode() == TCompareMode::cmOutlook
+                                                   ? FForm.EmailMode()->Scanner().CanUndo()
+                                                   : watcher->result());
         watcher->deleteLater();
     });
     watcher->setFuture(QtConcurrent::run([path = FJournalPath] {
@@ -408,6 +410,8 @@ struct TJournalList {
 void TFileActions::UndoLastActionButtonClick() {
     if (FRunning || FForm.SearchRunning())
         return;
+    if (FForm.ColCompareMode() == TCompareMode::cmOutlook)
+        return FForm.EmailMode()->UndoLastAction();
     SetWindowBusy(true);
     const TJournalList list =
         RunWithBusyWindow(&FForm, LocalText("ProgressReadingJournal"), [path = FJournalPath] {

@@ -164,6 +164,7 @@ void TEmailMode::DeleteSelectedButtonClick() {
     SetStatus(u" "_s + LocalText("StatusWaiting"));
     ListView->Model()->RepaintAll();
     CountSelected();
+    UpdateUndoButton();
     ShowMessage(&FForm, QMessageBox::Information,
                 FormatText(LocalText("NumberOfEmailsDeleted"), {QString::number(d), QString::number(n)}));
 }
@@ -179,6 +180,7 @@ void TEmailMode::DeleteThisFile() {
     Guarded([&] { d = FOlScanner->DeleteItem(FOlScanner->SortedItems(row)); });
     ListView->Model()->RepaintAll();
     CountSelected();
+    UpdateUndoButton();
     ShowMessage(&FForm, QMessageBox::Information,
                 FormatText(LocalText("NumberOfEmailsDeleted"), {QString::number(d), u"1"_s}));
 }
@@ -194,8 +196,37 @@ void TEmailMode::MoveSelectedButtonClick() {
     FForm.ProgressBar->setValue(100);
     ListView->Model()->RepaintAll();
     CountSelected();
+    UpdateUndoButton();
     ShowMessage(&FForm, QMessageBox::Information,
                 FormatText(LocalText("NumberOfEmailsMoved"), {QString::number(m), QString::number(n)}));
+}
+
+void TEmailMode::UpdateUndoButton() {
+    FForm.UndoLastActionButton->setEnabled(FOlScanner->CanUndo());
+}
+
+void TEmailMode::UndoLastAction() {
+    const TMailAction last = TMailJournal(FOlScanner->JournalPath).LastAction();
+    if (last.Id.isEmpty()) {
+        ShowMessage(&FForm, QMessageBox::Information, LocalText("NothingToUndo"));
+        UpdateUndoButton();
+        return;
+    }
+    if (ShowMessage(&FForm, QMessageBox::Question,
+                    FormatText(LocalText("WantUndoEmails"), {QString::number(last.Moved.size())}),
+                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    TMailUndoReport report;
+    report.Total = int(last.Moved.size());
+    Guarded([&] { report = FOlScanner->UndoLastAction(); });
+    ListView->Model()->RepaintAll();
+    CountSelected();
+    UpdateUndoButton();
+    QString text = FormatText(LocalText("NumberOfEmailsRestored"),
+                              {QString::number(report.Back.size()), QString::number(report.Total)});
+    if (!report.Error.isEmpty())
+        text += u"\n\n"_s + report.Error;
+    ShowMessage(&FForm, QMessageBox::Information, text);
 }
 
 void TEmailMode::OpenItem() {

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -95,6 +96,9 @@ TEmailMode::TEmailMode(TMainForm& form) : QObject(&form), FForm(form) {
             return OpenMailSources(sources ? *sources : TMailSources{});
         },
         this);
+    // E-mail actions are journaled beside the file actions, in a journal of their own.
+    FOlScanner->JournalPath =
+        QFileInfo(FForm.FileActions()->JournalPath()).dir().filePath(u"mailactions.jsonl"_s);
     FProgress = std::make_unique<TProgress>(*this);
     FOlScanner->Observer = FProgress.get();
     FOlScanner->OnScanComplete = [this] {
@@ -222,8 +226,7 @@ void TEmailMode::Enter() {
         list->SetAcceptTreeDrops(false);
     FOlScanner->Clear();
     ListView->Model()->Reset();
-    // E-mail actions are not journaled: the file journal's last action is no e-mail's to undo.
-    FForm.UndoLastActionButton->setEnabled(false);
+    UpdateUndoButton();
     if (!FTreeFilled)
         PopulateTree();
     RefillFolderLists();

@@ -73,6 +73,9 @@ public:
     void DeselectAll();
     void CountSelected();
     void CleanList();
+    // Undo Last Action in e-mail mode: the e-mails of the last e-mail action go back.
+    void UndoLastAction();
+    void UpdateUndoButton();
     void ShowTotals();
     void OpenItem();
     void OpenFolder();

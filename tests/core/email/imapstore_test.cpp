@@ -389,6 +389,38 @@ TEST_F(ImapStoreTest, AnActionCutByALostConnectionSaysHowManyWereDone) {
     EXPECT_EQ(scanner.LastActionDone(), 1);
 }
 
+// Over IMAP undo finds each e-mail by the UID the server gave it in the target (COPYUID) and moves
+// it back; the row then acts under its new UID.
+TEST_F(ImapStoreTest, UndoMovesTheLastActionBackByItsNewUid) {
+    QTemporaryDir dir;
+    TOlScanner scanner(Factory());
+    scanner.JournalPath = dir.filePath(u"mailactions.jsonl"_s);
+    scanner.ScanOptions = 221;
+    scanner.AddScanFolder(TOlFolder(*scanner.Store().Folders()->GetLast()));
+    scanner.ScanInThisThread();
+    ASSERT_EQ(scanner.LastError, QString());
+    ASSERT_EQ(scanner.Count(), 3);
+    scanner.SelectAllButByReceivedTime(false);
+    ASSERT_EQ(scanner.DeleteSelected(), 2);
+    ASSERT_TRUE(scanner.CanUndo());
+    const TMailUndoReport undone = scanner.UndoLastAction();
+    EXPECT_EQ(undone.Total, 2);
+    ASSERT_EQ(undone.Back.size(), 2u) << undone.Error.toStdString();
+    EXPECT_FALSE(scanner.CanUndo());
+    const QString storeID = scanner.Items(0).Folder->StoreID;
+    EXPECT_EQ(scanner.Store().GetFolderFromID(u"Trash"_s, storeID)->Items()->Count(), 1); // its own copy
+    int open = 0;
+    for (int i = 0; i < scanner.Count(); ++i) {
+        const TOlMailItem& item = scanner.Items(i);
+        EXPECT_FALSE(item.Deleted);
+        EXPECT_TRUE(scanner.Store().GetItemFromID(item.EntryID, storeID)) << item.EntryID.toStdString();
+        open += item.Deleted ? 0 : 1;
+    }
+    EXPECT_EQ(open, 3);
+    scanner.SelectAllButByReceivedTime(false);
+    EXPECT_EQ(scanner.DeleteSelected(), 2);
+}
+
 // A server without MOVE and UIDPLUS: every selected message is copied and left marked deleted (an
 // EXPUNGE would take the user's own deleted messages with it), and the store says so.
 TEST(ImapWithoutUidPlus, EveryMessageIsCopiedAndLeftMarkedWithANote) {
