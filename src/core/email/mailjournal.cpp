@@ -51,7 +51,40 @@ void TMailJournal::Write(QByteArray line) {
             FPath, SystemText(n < 0 || n == line.size() ? errno : ENOSPC)));
 }
 
+// The journal is read whole to find the last action: past MaxBytes its older actions go, the
+// newer half kept (whole actions only), so that reading it stays quick.
+void TMailJournal::Trim() const {
+    constexpr qint64 MaxBytes = 4 * 1024 * 1024;
+    QFile file(FPath);
+    if (file.size() <= MaxBytes || !file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray all = file.readAll();
+    file.close();
+    qsizetype cut = all.size() - MaxBytes / 2;
+    for (;;) {
+        cut = all.indexOf("\"Event\":\"begin\"", cut);
+        if (cut < 0)
+            return;
+        const qsizetype lineStart = all.lastIndexOf('\n', cut) + 1;
+        if (lineStart > 0) {
+            cut = lineStart;
+            break;
+        }
+        ++cut;
+    }
+    const QString temporary = FPath + u".new"_s;
+    TUniqueFd fd(::open(QFile::encodeName(temporary).constData(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    const QByteArray kept = all.mid(cut);
+    if (!fd.valid() || ::write(fd.get(), kept.constData(), std::size_t(kept.size())) != kept.size() ||
+        ::fsync(fd.get()) != 0 ||
+        ::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(FPath).constData()) != 0)
+        throw TMailStoreError(
+            u"Cannot shorten the e-mail action journal \"%1\": %2"_s.arg(FPath, SystemText(errno)));
+}
+
 void TMailJournal::Begin(const QString& kind) {
+    Trim();
     FAction = QUuid::createUuid().toString(QUuid::WithoutBraces);
     Write(Line({{u"Event"_s, u"begin"_s}, {u"Action"_s, FAction}, {u"Kind"_s, kind}}));
 }

@@ -42,6 +42,7 @@ public:
 
 private:
     void Write(QByteArray line);
+    void Trim() const;
     QString FPath;
     QString FAction;
 };
