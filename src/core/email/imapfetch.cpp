@@ -1,7 +1,7 @@
 // Fetches of many messages in one command, and of one large message in pieces. A scan asks for
 // as little as its fields need: the header and BODYSTRUCTURE when no body is compared.
-#include "email/etpanhelpers.h"
-#include "email/imapconnection.h"
+#include "core/email/etpanhelpers.h"
+#include "core/email/imapconnection.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
-#include "email/mailjournal.h"
+#include "core/email/mailjournal.h"
 
-#include "email/mailstore.h"
-#include "platform/uniquefd.h"
+#include "core/email/mailstore.h"
+#include "core/platform/uniquefd.h"
 
 #include <algorithm>
 #include <cerrno>

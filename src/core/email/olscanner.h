@@ -1,7 +1,7 @@
 #pragma once
 
-#include "email/mailjournal.h"
-#include "email/olscanthread.h"
+#include "core/email/mailjournal.h"
+#include "core/email/olscanthread.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "email/readahead.h"
+#include "core/email/readahead.h"
 
 #include <algorithm>
 
