@@ -100,7 +100,7 @@ std::optional<TMailCommand> Parse(QStringList args, int& exitCode) {
     bool subfolders = true;
     QStringList fields;
     std::optional<int> optionsByte;
-    int timeout = TImapAccount{}.TimeoutSeconds;
+    int timeout = settings.MailAccounts.ImapTimeoutSeconds;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const auto value = [&]() -> std::optional<QString> {
@@ -393,7 +393,8 @@ QString MailHelpText() {
            "                           the password the window stored in the desktop keyring\n"
            "  --accept-fingerprint FP  accept the server's certificate with this SHA-256 fingerprint\n"
            "                           (only after checking it with the mail provider)\n"
-           "  --timeout SECONDS        give a silent server up after this long (default 30)\n"
+           "  --timeout SECONDS        give a silent server up after this long (default: the settings'\n"
+           "                           ImapTimeout, 30)\n"
            "  --folder PATH            a folder to scan, as \"Name\\Sub\" (DIR's name first); may repeat;\n"
            "                           default: every folder\n"
            "  --exclude-folder PATH    a folder to leave out with its subfolders; may repeat\n"

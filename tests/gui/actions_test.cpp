@@ -157,6 +157,7 @@ class ActionTests : public QObject {
 
 private Q_SLOTS:
     void trashMarksRowsResolvedAndUndoBringsThemBack();
+    void emailModeOffersNoFileActionToUndo();
     void moveKeepsFolderStructureLogsAndRemovesEmptyFolders();
     void renameChecksTheAffixAndAddsASuffix();
     void wholeGroupGuardNoTouchesNothing();
@@ -223,6 +224,29 @@ void ActionTests::trashMarksRowsResolvedAndUndoBringsThemBack() {
     QVERIFY(w.Exists(u"data/c/song.mp3"_s) && !w.Exists(u"trash/info/photo.jpg.trashinfo"_s));
     QVERIFY(!w.Resolved(u"b/photo.jpg"_s) && !w.Resolved(u"c/song.mp3"_s));
     QVERIFY(!Child<QPushButton>(*w.Form, "UndoLastActionButton")->isEnabled());
+}
+
+// E-mail actions have a journal of their own: the file action the file journal holds is not
+// offered as the last action while the window is in e-mail mode, and is again after it.
+void ActionTests::emailModeOffersNoFileActionToUndo() {
+    ActionWindow w;
+    MakeTree(w.Tree);
+    QVERIFY(w.Open());
+    w.Select({u"b/photo.jpg"_s});
+    {
+        ModalScript script(DeleteAnswers(false));
+        w.Form->DeleteSelectedButton->click();
+        QVERIFY(w.Idle());
+    }
+    QVERIFY(w.Form->UndoLastActionButton->isEnabled());
+    w.Form->SetCompareMode(TCompareMode::cmOutlook, w.Form->AdvListView1->ColumnLayoutText());
+    QVERIFY(!w.Form->UndoLastActionButton->isEnabled());
+    w.Form->FileActions()->UpdateUndoButton(); // the journal read again finds the file action
+    QTRY_VERIFY(w.Form->FileActions()->UndoButtonUpToDate());
+    QVERIFY(!w.Form->UndoLastActionButton->isEnabled());
+    w.Form->SetCompareMode(TCompareMode::cmCRC32, w.Form->AdvListView1->ColumnLayoutText());
+    QTRY_VERIFY(w.Form->FileActions()->UndoButtonUpToDate());
+    QVERIFY(w.Form->UndoLastActionButton->isEnabled());
 }
 
 void ActionTests::moveKeepsFolderStructureLogsAndRemovesEmptyFolders() {

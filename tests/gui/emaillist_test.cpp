@@ -52,7 +52,7 @@ private Q_SLOTS:
         const auto cell = [&](int row, TKSXColumn c) {
             return model.index(row, int(c)).data().toString();
         };
-        QCOMPARE(cell(0, TKSXColumn::ecFilePath), u"Box\\Inbox\\"_s);
+        QCOMPARE(cell(0, TKSXColumn::ecFilePath), u"Box/Inbox/"_s);
         QCOMPARE(cell(0, TKSXColumn::ecDupGroup), u"1"_s);
         QCOMPARE(cell(0, TKSXColumn::ecEmailFrom), u"Zed"_s); // group order: oldest first
         QCOMPARE(cell(0, TKSXColumn::ecFileSize), u"2 KB"_s);

@@ -1,4 +1,5 @@
 #include "core/email/dovecotserver.h"
+#include "gui/actions/fileactions.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/email/emailmode.h"
 #include "gui/email/emailresultview.h"
@@ -150,8 +151,7 @@ private Q_SLOTS:
         mode->tvOutlookFolders->setCurrentItem(top);
         Child<QTabWidget>(*form, "AdvPageControl1")->setCurrentIndex(0);
         Child<QPushButton>(*form, "AddDirButton")->click();
-        QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries(),
-                 QStringList{u"mail\\"_s});
+        QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries(), QStringList{u"mail/"_s});
         Shot(form.get(), "1-mailmode");
 
         QVERIFY(ScanMail(*form));
@@ -191,7 +191,7 @@ private Q_SLOTS:
             Child<QPushButton>(*form, "MoveSelectedButton")->click();
             QVERIFY(pick.Answered());
             QVERIFY(report.Answered());
-            QCOMPARE(report.Text(), u"1 of 2 files were moved to specified folder."_s);
+            QCOMPARE(report.Text(), u"1 of 2 e-mails were moved to the chosen folder."_s);
         }
         QCOMPARE(Files(tree.path(u"mail/cur"_s)),
                  (QStringList{u"1.host:2,S"_s, u"3.host:2,"_s, u"5.host:2,"_s}));
@@ -203,8 +203,8 @@ private Q_SLOTS:
             ModalAnswer confirm([](QWidget* w) { ClickButton(w, QMessageBox::Yes); });
             ModalAnswer report([](QWidget* w) { ClickButton(w, QMessageBox::Ok); });
             Child<QPushButton>(*form, "DeleteSelectedButton")->click();
-            QCOMPARE(confirm.Text(), u"Do you really want to delete 1 file(s)?"_s);
-            QCOMPARE(report.Text(), u"1 of 1 file was deleted."_s);
+            QCOMPARE(confirm.Text(), u"Do you really want to delete 1 e-mail(s)?"_s);
+            QCOMPARE(report.Text(), u"1 of 1 e-mail was deleted."_s);
         }
         QCOMPARE(Files(tree.path(u"mail/.Trash/cur"_s)), QStringList{u"2.host:2,S"_s});
         QVERIFY(Files(tree.path(u"mail/.Project/cur"_s)) == QStringList{u"4.host:2,"_s});
@@ -227,9 +227,9 @@ private Q_SLOTS:
         const QList<QByteArray> lines = exported.readAll().split('\n');
         QCOMPARE(lines.size(), 4); // header, two e-mails, the empty rest after the last CR LF
         QVERIFY(lines[0].startsWith("Path,"));
-        QVERIFY(lines[1].startsWith("\"mail\\\",1,"));
+        QVERIFY(lines[1].startsWith("\"mail/\",1,"));
         QVERIFY(lines[1].contains("\"Ann\""));
-        QVERIFY(lines[2].startsWith("\"mail\\\",2,"));
+        QVERIFY(lines[2].startsWith("\"mail/\",2,"));
 
         // Without a mail program the e-mail opens read-only in our own window.
         mode->Opener.SetMailProgram(QString());
@@ -282,6 +282,54 @@ private Q_SLOTS:
                  form->ControlAvailable(Child<QPushButton>(*form, "DeleteSelectedButton")));
         QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries(),
                  QStringList{tree.root()});
+        // The e-mail scan's numbers go with it.
+        QCOMPARE(Child<QLabel>(*form, "TotalFilesTextout")->text(), u"0"_s);
+        QCOMPARE(Child<QLabel>(*form, "DuplicateTextout")->text(), u"0 + 0"_s);
+    }
+
+    // Undo Last Action in e-mail mode undoes the last e-mail action, not the file journal's: the
+    // deleted e-mails return to their folders and their rows open again.
+    void UndoPutsTheLastEmailActionBack() {
+        TestFolders folders;
+        TempTree tree;
+        WriteMaildir(tree);
+        TKestrixSettings settings = FreshSettings();
+        settings.CompareMode = TCompareMode::cmOutlook;
+        settings.MailAccounts.MaildirRoots = {tree.path(u"mail"_s)};
+        folders.SaveSettings(settings);
+        auto form = MakeForm(folders);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        gui::TEmailMode* mode = form->EmailMode();
+        QTRY_VERIFY(form->FileActions()->UndoButtonUpToDate());
+        QVERIFY(!Child<QPushButton>(*form, "UndoLastActionButton")->isEnabled());
+        mode->tvOutlookFolders->setCurrentItem(Node(mode->tvOutlookFolders, u"mail"_s));
+        Child<QTabWidget>(*form, "AdvPageControl1")->setCurrentIndex(0);
+        Child<QPushButton>(*form, "AddDirButton")->click();
+        QVERIFY(ScanMail(*form));
+        mode->RunMenuItem(TResultMenuItem::LeaveOldest); // 2 (Project) and 4 (inbox)
+        {
+            ModalAnswer confirm([](QWidget* w) { ClickButton(w, QMessageBox::Yes); });
+            ModalAnswer report([](QWidget* w) { ClickButton(w, QMessageBox::Ok); });
+            Child<QPushButton>(*form, "DeleteSelectedButton")->click();
+            QCOMPARE(report.Text(), u"2 of 2 e-mails were deleted."_s);
+        }
+        QCOMPARE(Files(tree.path(u"mail/.Trash/cur"_s)).size(), 2);
+        QTRY_VERIFY(Child<QPushButton>(*form, "UndoLastActionButton")->isEnabled());
+        {
+            ModalAnswer question([](QWidget* w) { ClickButton(w, QMessageBox::Yes); });
+            ModalAnswer report([](QWidget* w) { ClickButton(w, QMessageBox::Ok); });
+            Child<QPushButton>(*form, "UndoLastActionButton")->click();
+            QCOMPARE(question.Text(),
+                     u"Put the 2 e-mail(s) of the last e-mail action back where they were?"_s);
+            QCOMPARE(report.Text(), u"2 of 2 e-mails were put back."_s);
+        }
+        QVERIFY(Files(tree.path(u"mail/.Trash/cur"_s)).isEmpty());
+        QVERIFY(Files(tree.path(u"mail/.Project/cur"_s)).contains(u"2.host:2,S"_s));
+        QVERIFY(Files(tree.path(u"mail/cur"_s)).contains(u"4.host:2,"_s));
+        for (int row = 0; row < mode->ListView->Model()->rowCount(); ++row)
+            QVERIFY(!mode->Scanner().SortedItems(row).Deleted);
+        QTRY_VERIFY(!Child<QPushButton>(*form, "UndoLastActionButton")->isEnabled());
     }
 
     // An account whose password no keyring holds: entering e-mail mode asks for it once, for this
@@ -385,7 +433,7 @@ private Q_SLOTS:
             BoxAnswer confirm;
             BoxAnswer report;
             Child<QPushButton>(*form, "DeleteSelectedButton")->click();
-            QCOMPARE(report.Text, u"1 of 1 file was deleted."_s);
+            QCOMPARE(report.Text, u"1 of 1 e-mail was deleted."_s);
         }
         const auto messagesIn = [&](const QString& folder) {
             return Files(server.Maildir() + folder + u"/cur"_s).size() +

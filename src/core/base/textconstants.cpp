@@ -315,6 +315,14 @@ constexpr std::array Constants{
     TextConstant{"MessageReceived", "Received:"},
     TextConstant{"NoSubject", "(no subject)"},
     TextConstant{"MailTooLarge", "The e-mail is too large to open a copy of it."},
+    // The file mode's dialogs and status texts, in e-mail mode.
+    TextConstant{"WantDeleteNumEmails", "Do you really want to delete %d e-mail(s)?"},
+    TextConstant{"NumberOfEmailsDeleted", "%d of %d {e-mail was|e-mails were} deleted."},
+    TextConstant{"NumberOfEmailsMoved", "%d of %d {e-mail was|e-mails were} moved to the chosen folder."},
+    TextConstant{"StatusDeletingEmails", "Status: Deleting e-mails ..."},
+    TextConstant{"StatusScanEmails", "Status: Scan \"%s\"...  %d {e-mail|e-mails}"},
+    TextConstant{"WantUndoEmails", "Put the %d e-mail(s) of the last e-mail action back where they were?"},
+    TextConstant{"NumberOfEmailsRestored", "%d of %d {e-mail was|e-mails were} put back."},
     TextConstant{"SelectMailFolder", "Select Folder"},
     TextConstant{"CertificateAccepted", "accepted certificate %s"},
     // Folders named for a search that the search passed over as a whole, and why.

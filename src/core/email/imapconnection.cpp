@@ -2,6 +2,7 @@
 // sets no flag; actions SELECT the mailbox and touch exactly one UID at a time.
 #include "core/email/imapconnection.h"
 
+#include "core/email/etpanhelpers.h"
 #include "core/email/imaplogin.h"
 
 #include <csignal>
@@ -16,33 +17,9 @@ using namespace Qt::StringLiterals;
 
 namespace kestrix::email {
 
+using namespace etpan;
+
 namespace {
-
-template <class T, void (*Free)(T*)> struct TFree {
-    void operator()(T* p) const {
-        if (p)
-            Free(p);
-    }
-};
-using TFetchList = std::unique_ptr<clist, TFree<clist, mailimap_fetch_list_free>>;
-using TListResult = std::unique_ptr<clist, TFree<clist, mailimap_list_result_free>>;
-using TSet = std::unique_ptr<mailimap_set, TFree<mailimap_set, mailimap_set_free>>;
-using TFetchType = std::unique_ptr<mailimap_fetch_type, TFree<mailimap_fetch_type, mailimap_fetch_type_free>>;
-
-template <class F> void ForEach(clist* list, F&& f) {
-    if (!list)
-        return;
-    for (clistiter* it = clist_begin(list); it; it = clist_next(it))
-        f(clist_content(it));
-}
-
-template <class F> void ForEachStatic(mailimap_msg_att* att, F&& f) {
-    ForEach(att->att_list, [&](void* p) {
-        auto* item = static_cast<mailimap_msg_att_item*>(p);
-        if (item->att_type == MAILIMAP_MSG_ATT_ITEM_STATIC && item->att_data.att_static)
-            f(*item->att_data.att_static);
-    });
-}
 
 QDateTime ToDateTime(const mailimap_date_time* d) {
     if (!d)
@@ -366,14 +343,34 @@ std::optional<TImapMessageInfo> TImapConnection::Find(const QByteArray& mailbox,
     return std::nullopt;
 }
 
-bool TImapConnection::MoveMessage(const QByteArray& mailbox, std::uint32_t uid, const QByteArray& target) {
+TImapConnection::TMoved TImapConnection::MoveMessage(const QByteArray& mailbox, std::uint32_t uid,
+                                                     const QByteArray& target) {
     Select(mailbox, false);
     TSet set(mailimap_set_new_single(uid));
+    const bool uidplus = mailimap_has_uidplus(FSession);
+    TMoved moved;
+    // With UIDPLUS the server names the message's UID in the target (COPYUID): undo finds it there.
+    const auto copied = [&](int (*withUid)(mailimap*, mailimap_set*, const char*, std::uint32_t*,
+                                           mailimap_set**, mailimap_set**),
+                            int (*plain)(mailimap*, mailimap_set*, const char*), const char* what) {
+        if (!uidplus) {
+            Check(plain(FSession, set.get(), target.constData()), what);
+            return;
+        }
+        mailimap_set* source = nullptr;
+        mailimap_set* dest = nullptr;
+        const int r = withUid(FSession, set.get(), target.constData(), &moved.UidValidity, &source, &dest);
+        const TSet ownSource(source), ownDest(dest);
+        Check(r, what);
+        if (dest && dest->set_list && clist_begin(dest->set_list))
+            moved.Uid =
+                static_cast<mailimap_set_item*>(clist_content(clist_begin(dest->set_list)))->set_first;
+    };
     if (mailimap_has_extension(FSession, const_cast<char*>("MOVE"))) {
-        Check(mailimap_uid_move(FSession, set.get(), target.constData()), "MOVE");
-        return true;
+        copied(mailimap_uidplus_uid_move, mailimap_uid_move, "MOVE");
+        return moved;
     }
-    Check(mailimap_uid_copy(FSession, set.get(), target.constData()), "COPY");
+    copied(mailimap_uidplus_uid_copy, mailimap_uid_copy, "COPY");
     mailimap_flag_list* flags = mailimap_flag_list_new_empty();
     mailimap_flag_list_add(flags, mailimap_flag_new_deleted());
     mailimap_store_att_flags* store = mailimap_store_att_flags_new_add_flags_silent(flags);
@@ -381,10 +378,12 @@ bool TImapConnection::MoveMessage(const QByteArray& mailbox, std::uint32_t uid, 
     mailimap_store_att_flags_free(store);
     Check(r, "STORE");
     // Only UID EXPUNGE removes exactly this message; a plain EXPUNGE would take others with it.
-    if (!mailimap_has_uidplus(FSession))
-        return false;
+    if (!uidplus) {
+        moved.Removed = false;
+        return moved;
+    }
     Check(mailimap_uid_expunge(FSession, set.get()), "UID EXPUNGE");
-    return true;
+    return moved;
 }
 
 } // namespace kestrix::email

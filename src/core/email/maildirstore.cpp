@@ -5,6 +5,7 @@
 #include "core/email/mimefields.h"
 #include "core/email/mutf7.h"
 #include "core/email/olrecords.h"
+#include "core/email/readahead.h"
 #include "core/platform/filenames.h"
 #include "core/platform/uniquefd.h"
 
@@ -200,6 +201,16 @@ public:
     QByteArray Source() override;
     void Delete() override;
     void Move(TMailFolder& destination) override;
+    // Reads the message now, on a read-ahead thread; a failure is kept for the scan to meet.
+    void Prepare() noexcept {
+        if (!FSpecial.isEmpty())
+            return;
+        try {
+            Fields();
+        } catch (...) {
+            FFailure = std::current_exception();
+        }
+    }
 
 private:
     TUniqueFd OpenFile(TUniqueFd& dirFd);
@@ -214,10 +225,13 @@ private:
     std::optional<TMimeFields> FFields;
     std::shared_ptr<TUniqueFd> FSubFd; // cur/ or new/ as the folder's listing opened it, for reading
     QString FSpecial;                  // what the entry is when it is no regular file
+    std::exception_ptr FFailure;       // what reading it ahead met
     double FReceived = 0.0;
     int FSize = 0;
 };
 
+// The messages of a folder, read ahead on threads of their own in the order the scan asks for them
+// (last to first).
 class TMaildirItems : public TMailItems {
 public:
     explicit TMaildirItems(std::shared_ptr<TMaildirFolder> folder) : FFolder(std::move(folder)) {
@@ -239,29 +253,52 @@ public:
                     FEntries.push_back({sub, std::move(e.Name), subFd, SpecialEntry(e.Type)});
         }
     }
+    // Stops the reading ahead before the items it reads go.
+    ~TMaildirItems() override { FReadAhead.reset(); }
     int Count() override { return int(FEntries.size()); }
     TMailItemPtr GetLast() override {
-        FPos = FEntries.size();
+        FReadAhead.reset();
+        FTaken = 0;
+        FItems.clear();
+        std::vector<TMaildirItem*> order;
+        for (auto e = FEntries.rbegin(); e != FEntries.rend(); ++e)
+            order.push_back(FItems
+                                .emplace_back(std::make_shared<TMaildirItem>(FFolder, e->Sub, e->Name,
+                                                                             e->SubFd, e->Special))
+                                .get());
+        if (!order.empty())
+            FReadAhead = std::make_unique<TReadAhead>(
+                order.size(), [order](std::size_t k) { order[k]->Prepare(); }, TReadAhead::FileThreads(),
+                ReadAheadWindow);
         return GetPrevious();
     }
     TMailItemPtr GetPrevious() override {
-        if (FPos == 0)
+        if (FTaken >= FItems.size())
             return nullptr;
-        --FPos;
-        const TEntry& e = FEntries[FPos];
-        return std::make_shared<TMaildirItem>(FFolder, e.Sub, e.Name, e.SubFd, e.Special);
+        const std::size_t k = FTaken++;
+        if (FReadAhead)
+            FReadAhead->Wait(k);
+        // The threads go with the last item, not with the folder: subfolders are scanned meanwhile.
+        if (FTaken == FItems.size())
+            FReadAhead.reset();
+        // The scan keeps what it needs: the collection lets the item (and its body) go with it.
+        return std::move(FItems[k]);
     }
 
 private:
-    std::shared_ptr<TMaildirFolder> FFolder;
+    // Bodies read but not yet taken are held: a bound on them, enough to keep the disk busy.
+    static constexpr std::size_t ReadAheadWindow = 256;
     struct TEntry {
         QByteArray Sub;
         QByteArray Name;
         std::shared_ptr<TUniqueFd> SubFd;
         QString Special;
     };
+    std::shared_ptr<TMaildirFolder> FFolder;
     std::vector<TEntry> FEntries;
-    std::size_t FPos = 0;
+    std::vector<std::shared_ptr<TMaildirItem>> FItems; // in the order handed out, last entry first
+    std::size_t FTaken = 0;
+    std::unique_ptr<TReadAhead> FReadAhead;
 };
 
 QString TMaildirFolder::Name() {
@@ -360,6 +397,8 @@ bool TMaildirItem::Relocate() {
 const TMimeFields& TMaildirItem::Fields() {
     if (FFields)
         return *FFields;
+    if (FFailure)
+        std::rethrow_exception(FFailure);
     try {
         TUniqueFd dir;
         TUniqueFd file = FSubFd ? TUniqueFd(::openat(FSubFd->get(), FFileName.constData(),

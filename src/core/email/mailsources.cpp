@@ -44,6 +44,17 @@ public:
                 return i;
         return nullptr;
     }
+    QString ActionNote() override {
+        QStringList notes;
+        for (auto& s : FStores)
+            if (const QString note = s->ActionNote(); !note.isEmpty())
+                notes << note;
+        return notes.join(u'\n');
+    }
+    void SetBodyNeeded(bool needed) override {
+        for (auto& s : FStores)
+            s->SetBodyNeeded(needed);
+    }
 
 private:
     std::vector<std::unique_ptr<TMailStore>> FStores;
@@ -85,8 +96,10 @@ TMailSources MailSourcesFromSettings(const TMailAccountSettings& settings, const
     add(homeMaildir, u"Maildir"_s);
     for (const QString& root : settings.MaildirRoots)
         add(root, QFileInfo(QDir::cleanPath(root)).fileName());
-    for (const TImapAccountSetting& a : settings.ImapAccounts)
+    for (const TImapAccountSetting& a : settings.ImapAccounts) {
         sources.Accounts.push_back(ImapAccountFromSetting(a));
+        sources.Accounts.back().TimeoutSeconds = settings.ImapTimeoutSeconds;
+    }
     return sources;
 }
 

@@ -121,6 +121,9 @@ public:
     virtual TMailItemPtr GetItemFromID(const QString& entryID, const QString& storeID) = 0;
     // What the last actions left for the user to know (messages a server left marked), or "".
     virtual QString ActionNote() { return {}; }
+    // Whether the items read from now on will be asked for their Body: a store may read less of
+    // each message when not (Body then gives "").
+    virtual void SetBodyNeeded(bool /*needed*/) {}
     // Called (from any thread) when the store goes away: a lost connection, a removed mail root.
     void SetOnQuit(std::function<void()> onQuit) { FOnQuit = std::move(onQuit); }
 

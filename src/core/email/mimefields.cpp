@@ -155,18 +155,39 @@ QString JoinedNames(const std::vector<TMailAddress>& list) {
     return names.join(u"; ");
 }
 
-// The header fields are decoded from our own reading of the header; the MIME parser gives the
-// structure and the body.
-TMimeFields Decode(const THeaderBlock& header, GMimeStream* stream) {
-    TMimeFields fields;
+// The header fields, from our own reading of the header; false when the item is no message.
+bool HeaderFields(const THeaderBlock& header, TMimeFields& fields) {
     if (!header.IsMessage) {
         fields.Kind = TMessageKind::NotMessage;
         fields.NotMailReason = u"not a message (no mail header)"_s;
-        return fields;
+        return false;
     }
     fields.SenderName = FirstName(ParseAddressList(header.Value("From")));
     fields.To = JoinedNames(ParseAddressList(header.Value("To")));
     fields.Subject = DecodeHeaderText(header.Value("Subject")).trimmed();
+    return true;
+}
+
+TMimeFields MeetingItem() {
+    TMimeFields fields;
+    fields.Kind = TMessageKind::Calendar;
+    fields.NotMailReason = u"a meeting request, not an e-mail"_s;
+    return fields;
+}
+
+TMimeFields EmptyMessage(const QString& reason) {
+    TMimeFields empty;
+    empty.Kind = TMessageKind::NotMessage;
+    empty.NotMailReason = reason;
+    return empty;
+}
+
+// The header fields are decoded from our own reading of the header; the MIME parser gives the
+// structure and the body.
+TMimeFields Decode(const THeaderBlock& header, GMimeStream* stream) {
+    TMimeFields fields;
+    if (!HeaderFields(header, fields))
+        return fields;
     TGPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
     g_mime_parser_set_persist_stream(parser.get(), TRUE);
     TGPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
@@ -175,11 +196,8 @@ TMimeFields Decode(const THeaderBlock& header, GMimeStream* stream) {
     GMimeObject* body = g_mime_message_get_mime_part(message.get());
     if (!body)
         return fields;
-    if (IsMeetingItem(body)) {
-        fields.Kind = TMessageKind::Calendar;
-        fields.NotMailReason = u"a meeting request, not an e-mail"_s;
-        return fields;
-    }
+    if (IsMeetingItem(body))
+        return MeetingItem();
     TTextParts parts;
     FindTextParts(body, parts);
     if (parts.Plain)
@@ -304,12 +322,8 @@ TMimeFields DecodeMessageFile(int fd) {
         }
         offset += n;
     }
-    if (offset == 0) {
-        TMimeFields empty;
-        empty.Kind = TMessageKind::NotMessage;
-        empty.NotMailReason = u"an empty file"_s;
-        return empty;
-    }
+    if (offset == 0)
+        return EmptyMessage(u"an empty file"_s);
     const THeaderBlock header = CheckedHeader(head, head.size() == offset, guard);
     if (head.size() == offset) {
         TGPtr<GMimeStream> stream(
@@ -326,18 +340,25 @@ TMimeFields DecodeMessageFile(int fd) {
 
 TMimeFields DecodeMessage(const QByteArray& message) {
     InitMimeLibraries();
-    if (message.isEmpty()) {
-        TMimeFields empty;
-        empty.Kind = TMessageKind::NotMessage;
-        empty.NotMailReason = u"an empty message"_s;
-        return empty;
-    }
+    if (message.isEmpty())
+        return EmptyMessage(u"an empty message"_s);
     TNestingGuard guard;
     guard.Feed(message);
     const THeaderBlock header = CheckedHeader(message, true, guard);
     TGPtr<GMimeStream> stream(
         g_mime_stream_mem_new_with_buffer(message.constData(), std::size_t(message.size())));
     return Decode(header, stream.get());
+}
+
+TMimeFields DecodeMessageHeader(QByteArrayView header, bool meeting) {
+    if (header.isEmpty())
+        return EmptyMessage(u"an empty message"_s);
+    TNestingGuard guard;
+    guard.Feed(header);
+    TMimeFields fields;
+    if (HeaderFields(CheckedHeader(header, true, guard), fields) && meeting)
+        return MeetingItem();
+    return fields;
 }
 
 } // namespace kestrix::email

@@ -39,6 +39,9 @@ inline constexpr qsizetype MaxHeaderBytes = 1024 * 1024;
 // cannot be read, TMessageRefused for a message refused.
 TMimeFields DecodeMessageFile(int fd);
 TMimeFields DecodeMessage(const QByteArray& message);
+// From the header block alone, when no body is compared (the body stays empty); meeting: the mail
+// store's view of the message's structure says it is a meeting request.
+TMimeFields DecodeMessageHeader(QByteArrayView header, bool meeting);
 
 // The text a reader sees in an HTML document: no markup, scripts or styles; blocks on lines.
 QString HtmlToText(const QByteArray& utf8Html);

@@ -29,7 +29,7 @@ QString ReceivedText(double received, const QLocale& locale) {
 QString EmailCellText(const TOlMailItem& item, TKSXColumn column, const QLocale& locale) {
     switch (column) {
     case TKSXColumn::ecFilePath:
-        return item.Folder ? item.Folder->FolderPath : QString();
+        return item.Folder ? DisplayFolderPath(item.Folder->FolderPath) : QString();
     case TKSXColumn::ecDupGroup:
         return QString::number(item.DupGroup);
     case TKSXColumn::ecFileSize:

@@ -35,6 +35,10 @@ inline constexpr TOlScanOptions DefaultScannerOptions = 157;
 
 // Names of a folder and its ancestors up to its store's top folder, each followed by "\".
 QString GetFolderPath(TMailFolder& folder);
+// A folder path as the user reads it: "/" after each name.
+inline QString DisplayFolderPath(QString path) {
+    return path.replace(u'\\', u'/');
+}
 
 struct TOlFolder {
     QString EntryID;

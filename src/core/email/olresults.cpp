@@ -2,6 +2,9 @@
 #include "core/email/olscanner.h"
 
 #include <algorithm>
+#include <optional>
+
+using namespace Qt::StringLiterals;
 
 namespace kestrix::email {
 
@@ -179,13 +182,41 @@ int TOlScanner::DeleteItem(TOlMailItem& item) {
     TMailItemPtr live = Store().GetItemFromID(item.EntryID, item.Folder->StoreID);
     if (!live || !live->IsMail())
         return 0;
+    std::optional<TMailJournal> journal;
+    if (!JournalPath.isEmpty()) {
+        journal.emplace(JournalPath);
+        journal->Begin(u"delete"_s);
+        journal->Intent(item.Folder->StoreID, item.EntryID, item.Folder->EntryID);
+    }
     live->Delete();
     item.Deleted = true;
     item.Checked = false;
+    if (journal)
+        journal->Done(item.Folder->StoreID, item.EntryID, item.Folder->EntryID, live->EntryID());
     return 1;
 }
 
-int TOlScanner::ActOnChecked(const std::function<void(TMailItem&)>& action, const QString& skipFolder) {
+bool TOlScanner::CanUndo() const {
+    return !JournalPath.isEmpty() && !TMailJournal(JournalPath).LastAction().Id.isEmpty();
+}
+
+TMailUndoReport TOlScanner::UndoLastAction() {
+    TMailJournal journal(JournalPath);
+    TMailUndoReport report = UndoLastMailAction(Store(), journal);
+    for (const TMailUndoReport::TBack& back : report.Back)
+        for (auto& item : FItems)
+            if (item->Deleted && item->EntryID == back.Item && item->Folder->StoreID == back.Store) {
+                item->Deleted = false;
+                item->EntryID = back.Now;
+                break;
+            }
+    return report;
+}
+
+int TOlScanner::ActOnChecked(const QString& kind, const std::function<void(TMailItem&)>& action,
+                             const QString& skipFolder) {
+    // Nothing is touched before its journal line is on disk.
+    std::optional<TMailJournal> journal;
     int counted = 0;
     FActionDone = 0;
     int lastReported = -1;
@@ -202,10 +233,18 @@ int TOlScanner::ActOnChecked(const std::function<void(TMailItem&)>& action, cons
                 // Unreadable now: left alone, and the count of those done shows the shortfall.
             }
             if (mail) {
+                if (!JournalPath.isEmpty() && !journal) {
+                    journal.emplace(JournalPath);
+                    journal->Begin(kind);
+                }
+                if (journal)
+                    journal->Intent(item.Folder->StoreID, item.EntryID, item.Folder->EntryID);
                 action(*live);
                 item.Deleted = true;
                 item.Checked = false;
                 FActionDone = ++counted;
+                if (journal)
+                    journal->Done(item.Folder->StoreID, item.EntryID, item.Folder->EntryID, live->EntryID());
             }
         }
         const int progress = int((i + 1) * 100 / n);
@@ -218,7 +257,8 @@ int TOlScanner::ActOnChecked(const std::function<void(TMailItem&)>& action, cons
 }
 
 int TOlScanner::DeleteSelected() {
-    return ActOnChecked([](TMailItem& live) { live.Delete(); }, QString());
+    return ActOnChecked(
+        u"delete"_s, [](TMailItem& live) { live.Delete(); }, QString());
 }
 
 int TOlScanner::MoveSelected() {
@@ -227,8 +267,8 @@ int TOlScanner::MoveSelected() {
 }
 
 int TOlScanner::MoveSelected(TMailFolder& destination) {
-    return ActOnChecked([&destination](TMailItem& live) { live.Move(destination); },
-                        GetFolderPath(destination));
+    return ActOnChecked(
+        u"move"_s, [&destination](TMailItem& live) { live.Move(destination); }, GetFolderPath(destination));
 }
 
 void TOlScanner::CleanResolved() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/email/mailjournal.h"
 #include "core/email/olscanthread.h"
 
 #include <functional>
@@ -89,6 +90,12 @@ public:
     int MoveSelected(TMailFolder& destination);
     // How many e-mails the last delete or move had done, also when it ended by an error.
     int LastActionDone() const { return FActionDone; }
+    // The e-mail action journal; "" journals nothing (and nothing can be undone).
+    QString JournalPath;
+    // Whether the journal holds an action to undo, and undoing it: the e-mails put back are open
+    // again in the result, under the identifiers they have now.
+    bool CanUndo() const;
+    TMailUndoReport UndoLastAction();
     void Sort(const std::function<int(const TOlMailItem&, const TOlMailItem&)>& comparison);
     void DefaultSort(std::vector<TOlMailItem*>& items) const;
     int CheckedCount() const;
@@ -110,7 +117,8 @@ private:
     std::vector<TOlFolder*> CustomFolderSet();
     void SelectFolders(const std::vector<TOlFolder*>& set, bool inside);
     // Runs action on every checked e-mail (not in skipFolder) that the store still has; returns how many.
-    int ActOnChecked(const std::function<void(TMailItem&)>& action, const QString& skipFolder);
+    int ActOnChecked(const QString& kind, const std::function<void(TMailItem&)>& action,
+                     const QString& skipFolder);
 
     TMailStoreFactory FOpenStore;
     std::unique_ptr<TMailStore> FApp;

@@ -88,6 +88,7 @@ void TOutlookScanThread::Execute(const TMailStoreFactory& openStore, TOlScanObse
             StoreQuit = true;
             FStop->store(true);
         });
+        store->SetBodyNeeded(HasOption(FScanOptions, olBody) || HasOption(FScanOptions, olBodySize));
         if (TMailFolderPtr deleted = store->GetDefaultFolder(TDefaultFolder::olFolderDeletedItems))
             FExcludeFolders.push_back(std::make_unique<TOlFolder>(*deleted));
         for (const auto& folder : FScanFolders) {

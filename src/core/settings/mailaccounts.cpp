@@ -4,6 +4,8 @@
 #include "core/base/inifile.h"
 
 #include <algorithm>
+#include <optional>
+#include <QStringList>
 
 namespace kestrix {
 
@@ -19,9 +21,19 @@ QString Key(int n, const char16_t* field) {
 
 } // namespace
 
-TMailAccountSettings ReadMailAccounts(const TIniFile& ini) {
+TMailAccountSettings ReadMailAccounts(const TIniFile& ini, QStringList* notes) {
     TMailAccountSettings accounts;
     accounts.MaildirRoots = DecodeFolderListValue(ini.ReadString(Section, u"MaildirRoots"_s, QString()));
+    if (const std::optional<QString> text = ini.Value(Section, u"ImapTimeout"_s)) {
+        bool ok = false;
+        const int seconds = text->trimmed().toInt(&ok);
+        if (ok && seconds >= 1 && seconds <= 3600)
+            accounts.ImapTimeoutSeconds = seconds;
+        else if (notes)
+            notes->append(u"The setting ImapTimeout in [%1] is not a number of seconds from 1 to 3600 "
+                          "(\"%2\"); %3 seconds are used."_s.arg(Section, *text)
+                              .arg(TMailAccountSettings::DefaultImapTimeoutSeconds));
+    }
     // The count is read from the file: a bound keeps a damaged value from driving the loop.
     const int count = std::clamp(ini.ReadInteger(Section, u"ImapCount"_s, 0), 0, 1000);
     for (int n = 1; n <= count; ++n) {
@@ -40,6 +52,7 @@ TMailAccountSettings ReadMailAccounts(const TIniFile& ini) {
 
 void WriteMailAccounts(TIniFile& ini, const TMailAccountSettings& accounts) {
     ini.WriteString(Section, u"MaildirRoots"_s, EncodeFolderListValue(accounts.MaildirRoots));
+    ini.WriteInteger(Section, u"ImapTimeout"_s, accounts.ImapTimeoutSeconds);
     const int old = ini.ReadInteger(Section, u"ImapCount"_s, 0);
     ini.WriteInteger(Section, u"ImapCount"_s, int(accounts.ImapAccounts.size()));
     int n = 0;

@@ -31,13 +31,17 @@ struct TImapAccountSetting {
 struct TMailAccountSettings {
     QStringList MaildirRoots;
     std::vector<TImapAccountSetting> ImapAccounts;
+    // How long any one wait for an IMAP server may last, LOGOUT included, before it is given up.
+    int ImapTimeoutSeconds = DefaultImapTimeoutSeconds;
+    static constexpr int DefaultImapTimeoutSeconds = 30;
     bool operator==(const TMailAccountSettings&) const = default;
 };
 
-// Section "EmailAccounts": MaildirRoots (a folder list value), ImapCount, and per account n (1-based)
-// ImapnHost, ImapnPort, ImapnSecurity ("tls" or "starttls"), ImapnUser, ImapnFingerprint. Accounts
-// without host or user, or with a port outside 1..65535, are left out.
-TMailAccountSettings ReadMailAccounts(const TIniFile& ini);
+// Section "EmailAccounts": MaildirRoots (a folder list value), ImapTimeout (seconds, 1..3600),
+// ImapCount, and per account n (1-based) ImapnHost, ImapnPort, ImapnSecurity ("tls" or "starttls"),
+// ImapnUser, ImapnFingerprint. Accounts without host or user, or with a port outside 1..65535, are
+// left out; a timeout outside its range keeps the default, with a sentence in notes.
+TMailAccountSettings ReadMailAccounts(const TIniFile& ini, QStringList* notes = nullptr);
 void WriteMailAccounts(TIniFile& ini, const TMailAccountSettings& accounts);
 
 } // namespace kestrix

@@ -207,7 +207,7 @@ void ReadSettings(const TIniFile& ini, TKestrixSettings& settings, const TSettin
                   QStringList* notes) {
     ReadMain(ini, settings, context);
     ReadMusicAndEmail(ini, settings);
-    settings.MailAccounts = ReadMailAccounts(ini);
+    settings.MailAccounts = ReadMailAccounts(ini, notes);
     ReadLogging(ini, settings, context);
     ReadActions(ini, settings);
     if (settings.SaveState)

@@ -13,6 +13,8 @@
 #include "gui/actions/undoform.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
+#include "gui/email/emailmode.h"
+#include "gui/results/resultview.h"
 
 #include <QApplication>
 #include <QDir>
@@ -358,7 +360,10 @@ void TFileActions::UpdateUndoButton() {
     auto* watcher = new QFutureWatcher<bool>(this);
     connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher] {
         --FPendingUndoChecks;
-        Q_EMIT UndoAvailable(watcher->result());
+        // In e-mail mode the button undoes e-mail actions, which have a journal of their own.
+        Q_EMIT UndoAvailable(FForm.ColCompareMode() == TCompareMode::cmOutlook
+                                 ? FForm.EmailMode()->Scanner().CanUndo()
+                                 : watcher->result());
         watcher->deleteLater();
     });
     watcher->setFuture(QtConcurrent::run([path = FJournalPath] {
@@ -401,6 +406,8 @@ struct TJournalList {
 void TFileActions::UndoLastActionButtonClick() {
     if (FRunning || FForm.SearchRunning())
         return;
+    if (FForm.ColCompareMode() == TCompareMode::cmOutlook)
+        return FForm.EmailMode()->UndoLastAction();
     SetWindowBusy(true);
     const TJournalList list =
         RunWithBusyWindow(&FForm, LocalText("ProgressReadingJournal"), [path = FJournalPath] {

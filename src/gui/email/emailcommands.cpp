@@ -67,7 +67,7 @@ void TEmailMode::PopupMenu1Popup() {
     PopupMenu1->ApplyStates(ResultMenuStates(FForm.State(), c, [](const QString&) { return QString(); }));
     QString folder;
     if (c.FocusedRow >= 0 && FOlScanner->SortedItems(c.FocusedRow).Folder)
-        folder = FOlScanner->SortedItems(c.FocusedRow).Folder->FolderPath;
+        folder = DisplayFolderPath(FOlScanner->SortedItems(c.FocusedRow).Folder->FolderPath);
     for (TResultMenuItem item : {TResultMenuItem::SetOriginalsFolder, TResultMenuItem::SelectDuplicatesFolder,
                                  TResultMenuItem::RemoveFolder})
         PopupMenu1->SetMenuCaptionDetail(item, folder);
@@ -148,10 +148,10 @@ void TEmailMode::DeleteSelectedButtonClick() {
     if (n == 0)
         return;
     if (ShowMessage(&FForm, QMessageBox::Question,
-                    FormatText(LocalText("WantDeleteNumFiles"), {QString::number(n)}),
+                    FormatText(LocalText("WantDeleteNumEmails"), {QString::number(n)}),
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    SetStatus(u" "_s + LocalText("StatusDeletingFiles"));
+    SetStatus(u" "_s + LocalText("StatusDeletingEmails"));
     FForm.SetProgress(0);
     int d = 0;
     // Cut short by an error, the count says how many were done before it.
@@ -161,23 +161,25 @@ void TEmailMode::DeleteSelectedButtonClick() {
     SetStatus(u" "_s + LocalText("StatusWaiting"));
     ListView->Model()->RepaintAll();
     CountSelected();
+    UpdateUndoButton();
     ShowMessage(&FForm, QMessageBox::Information,
-                FormatText(LocalText("NumberOfFilesDeleted"), {QString::number(d), QString::number(n)}));
+                FormatText(LocalText("NumberOfEmailsDeleted"), {QString::number(d), QString::number(n)}));
 }
 
 void TEmailMode::DeleteThisFile() {
     const int row = ListView->FocusedRow();
     if (row < 0)
         return;
-    if (ShowMessage(&FForm, QMessageBox::Question, FormatText(LocalText("WantDeleteNumFiles"), {u"1"_s}),
+    if (ShowMessage(&FForm, QMessageBox::Question, FormatText(LocalText("WantDeleteNumEmails"), {u"1"_s}),
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     int d = 0;
     Guarded([&] { d = FOlScanner->DeleteItem(FOlScanner->SortedItems(row)); });
     ListView->Model()->RepaintAll();
     CountSelected();
+    UpdateUndoButton();
     ShowMessage(&FForm, QMessageBox::Information,
-                FormatText(LocalText("NumberOfFilesDeleted"), {QString::number(d), u"1"_s}));
+                FormatText(LocalText("NumberOfEmailsDeleted"), {QString::number(d), u"1"_s}));
 }
 
 void TEmailMode::MoveSelectedButtonClick() {
@@ -191,8 +193,38 @@ void TEmailMode::MoveSelectedButtonClick() {
     FForm.SetProgress(100);
     ListView->Model()->RepaintAll();
     CountSelected();
+    UpdateUndoButton();
     ShowMessage(&FForm, QMessageBox::Information,
-                FormatText(LocalText("NumberOfFilesMoved"), {QString::number(m), QString::number(n)}));
+                FormatText(LocalText("NumberOfEmailsMoved"), {QString::number(m), QString::number(n)}));
+}
+
+void TEmailMode::UpdateUndoButton() {
+    // The file actions decide the button, asking this mode in e-mail mode.
+    FForm.FileActions()->UpdateUndoButton();
+}
+
+void TEmailMode::UndoLastAction() {
+    const TMailAction last = TMailJournal(FOlScanner->JournalPath).LastAction();
+    if (last.Id.isEmpty()) {
+        ShowMessage(&FForm, QMessageBox::Information, LocalText("NothingToUndo"));
+        UpdateUndoButton();
+        return;
+    }
+    if (ShowMessage(&FForm, QMessageBox::Question,
+                    FormatText(LocalText("WantUndoEmails"), {QString::number(last.Moved.size())}),
+                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    TMailUndoReport report;
+    report.Total = int(last.Moved.size());
+    Guarded([&] { report = FOlScanner->UndoLastAction(); });
+    ListView->Model()->RepaintAll();
+    CountSelected();
+    UpdateUndoButton();
+    QString text = FormatText(LocalText("NumberOfEmailsRestored"),
+                              {QString::number(report.Back.size()), QString::number(report.Total)});
+    if (!report.Error.isEmpty())
+        text += u"\n\n"_s + report.Error;
+    ShowMessage(&FForm, QMessageBox::Information, text);
 }
 
 void TEmailMode::OpenItem() {

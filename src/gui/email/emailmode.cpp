@@ -6,9 +6,11 @@
 #include "core/email/olexport.h"
 #include "core/results/resultselection.h"
 #include "core/search/searchdriver.h"
+#include "core/search/statisticstexts.h"
 #include "core/search/summary.h"
 #include "core/search/windowtexts.h"
 #include "core/settings/searchsettings.h"
+#include "gui/actions/fileactions.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/email/emailresultview.h"
@@ -18,6 +20,8 @@
 
 #include <mutex>
 #include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -60,7 +64,8 @@ public:
             FMode.data(),
             [mode = FMode, folderPath, index] {
                 if (mode && mode->Scanning())
-                    mode->SetStatus(u" "_s + ScanStatusText(LocalText("StatusScan"), folderPath, index + 1));
+                    mode->SetStatus(u" "_s + ScanStatusText(LocalText("StatusScanEmails"),
+                                                            DisplayFolderPath(folderPath), index + 1));
             },
             Qt::QueuedConnection);
     }
@@ -81,6 +86,9 @@ TEmailMode::TEmailMode(TMainForm& form) : QObject(&form), FForm(form) {
             return OpenMailSources(sources ? *sources : TMailSources{});
         },
         this);
+    // E-mail actions are journaled beside the file actions, in a journal of their own.
+    FOlScanner->JournalPath =
+        QFileInfo(FForm.FileActions()->JournalPath()).dir().filePath(u"mailactions.jsonl"_s);
     FProgress = std::make_unique<TProgress>(*this);
     FOlScanner->Observer = FProgress.get();
     FOlScanner->OnScanComplete = [this] {
@@ -203,6 +211,7 @@ void TEmailMode::Enter() {
     FForm.SetFolderTreeDrops(false);
     FOlScanner->Clear();
     ListView->Model()->Reset();
+    UpdateUndoButton();
     if (!FTreeFilled)
         PopulateTree();
     RefillFolderLists();
@@ -221,6 +230,12 @@ void TEmailMode::Leave() {
     FForm.SetFolderTreeDrops(true);
     FOlScanner->Clear();
     ListView->Model()->Reset();
+    // The file list starts empty in its mode: no e-mail's numbers stay behind.
+    const TStatisticsTexts none = StatisticsTexts(TScanStatistics{});
+    FForm.ShowFilesScanned(none.TotalFiles);
+    FForm.ShowDuplicateTotals(none.Duplicates, none.DiskUsing);
+    FForm.ShowSelectedTotals(TSelectionTotals{});
+    FForm.FileActions()->UpdateUndoButton();
     const TKestrixSettings& s = FForm.Settings();
     FForm.SetFolderLists(StoredIncludeFolders(s, FForm.SourceTargetMode()),
                          StoredExcludeFolders(s, FForm.SourceTargetMode()));
@@ -343,8 +358,15 @@ void TEmailMode::PopulateTree() {
     }
 }
 
+QStringList TEmailMode::FolderNames(bool scanList) const {
+    QStringList names = scanList ? FOlScanner->GetScanFolderNames() : FOlScanner->GetExcludeFolderNames();
+    for (QString& name : names)
+        name = DisplayFolderPath(name);
+    return names;
+}
+
 void TEmailMode::RefillFolderLists() {
-    FForm.SetFolderLists(FOlScanner->GetScanFolderNames(), FOlScanner->GetExcludeFolderNames());
+    FForm.SetFolderLists(FolderNames(true), FolderNames(false));
 }
 
 void TEmailMode::AddDirButtonClick() {
@@ -360,8 +382,7 @@ void TEmailMode::AddDirButtonClick() {
     if (index < 0)
         return;
     RefillFolderLists();
-    const QStringList names =
-        scanList ? FOlScanner->GetScanFolderNames() : FOlScanner->GetExcludeFolderNames();
+    const QStringList names = FolderNames(scanList);
     FForm.SelectFolder(names.value(index));
 }
 
@@ -379,8 +400,7 @@ void TEmailMode::RemoveDirButtonClick() {
     if (selected.isEmpty())
         return;
     // The list shows the names sorted; the scanner's entry is the one with the same path.
-    const QStringList names =
-        scanList ? FOlScanner->GetScanFolderNames() : FOlScanner->GetExcludeFolderNames();
+    const QStringList names = FolderNames(scanList);
     const int index = int(names.indexOf(selected));
     if (index < 0)
         return;
@@ -455,7 +475,8 @@ void TEmailMode::ShowScanReport() {
     for (const auto* list : {&r.FoldersNotRead, &r.MessagesNotRead})
         for (const TOlScanNote& n : *list)
             if (++shown <= 20)
-                text += u"\n%1: %2"_s.arg(n.Where, n.Why);
+                text += u"\n%1: %2"_s.arg(list == &r.FoldersNotRead ? DisplayFolderPath(n.Where) : n.Where,
+                                          n.Why);
     if (shown > 20)
         text += u"\n… and %1 more"_s.arg(shown - 20);
     ShowMessage(&FForm, QMessageBox::Warning, text);

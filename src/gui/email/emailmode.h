@@ -73,6 +73,9 @@ public:
     void DeselectAll();
     void CountSelected();
     void CleanList();
+    // Undo Last Action in e-mail mode: the e-mails of the last e-mail action go back.
+    void UndoLastAction();
+    void UpdateUndoButton();
     void ShowTotals();
     void OpenItem();
     void OpenFolder();
@@ -102,6 +105,8 @@ private:
     bool AcceptCertificate(const email::TCertificateError& e);
     void RowsChanged();
     void SetStatus(const QString& text);
+    // The scan or exclude folders as the lists show them.
+    QStringList FolderNames(bool scanList) const;
 
     TMainForm& FForm;
     std::unique_ptr<email::TOlScanner> FOlScanner;

@@ -270,15 +270,15 @@ QWidget* TSettingsForm::CreateToolsPage() {
 void TSettingsForm::RegisterTexts() {
     TLanguageController& t = *FLanguage;
     t.Add(u"SettingsForm.Caption"_s, u"Settings"_s, [this](const QString& s) { setWindowTitle(s); });
-    const char* pages[] = {"&File Search", "&Preferences",    "&Logging",
-                           "&Music Tags",  "O&utlook Emails", "&Tools"};
+    const char* pages[] = {
+        "&File Search", "&Preferences", "&Logging", "&Music Tags", "E-&mails (Maildir, IMAP)", "&Tools"};
     const char* pageNames[] = {"tsFileSearch", "tsPreferences", "tsLogging",
                                "tsMusicTags",  "tsEmails",      "tsTools"};
     for (int i = 0; i < 6; ++i)
         t.Add(QString::fromLatin1(pageNames[i]) + u".Caption"_s, QString::fromLatin1(pages[i]),
               [this, i](const QString& s) { PageControl->setTabText(i, PageCaption(s)); });
     const char* modes[] = {"CRC32 Checksum + FileSize", "Byte-by-Byte Comparison",
-                           "Filename Only (fast scan)", "Compare Music Tags", "Outlook Emails"};
+                           "Filename Only (fast scan)", "Compare Music Tags", "E-mails (Maildir, IMAP)"};
     for (std::size_t i = 0; i < ModeButtons.size(); ++i)
         t.AddText(ModeButtons[i], QString::fromLatin1(modes[i]));
     t.Add(u"CompareModeGroup.Caption"_s, u"Compare Mode"_s,

@@ -204,22 +204,23 @@ TEST_F(ImapStoreTest, LostConnectionIsAClearErrorAndCallsOnQuit) {
     EXPECT_TRUE(quit);
 }
 
-// The groups of one scan, sorted: group, subject, body length and the body's start.
-QStringList GroupRows(const TMailStoreFactory& factory) {
+// The groups of one scan, sorted: group, subject, and when the body is compared its length and start.
+QStringList GroupRows(const TMailStoreFactory& factory, TOlScanOptions options = 221) {
     auto store = factory();
     TMailFolderPtr kit = FindFolderByPath(*store, u"Test\\Kit"_s);
     if (!kit)
         return {u"no folder Test\\Kit"_s};
     TOlFolderList scan;
     scan.push_back(std::make_unique<TOlFolder>(*kit));
-    TOutlookScanThread thread(scan, {}, 221, std::make_shared<std::atomic<bool>>());
+    TOutlookScanThread thread(scan, {}, options, std::make_shared<std::atomic<bool>>());
     thread.Execute(factory, nullptr);
     QStringList rows;
     for (const auto& item : thread.FItems)
-        rows << u"%1 %2 %3 %4"_s.arg(item->DupGroup)
-                    .arg(item->Subject)
-                    .arg(item->Body.size())
-                    .arg(item->Body.left(12));
+        rows << (HasOption(options, olBody) ? u"%1 %2 %3 %4"_s.arg(item->DupGroup)
+                                                  .arg(item->Subject)
+                                                  .arg(item->Body.size())
+                                                  .arg(item->Body.left(12))
+                                            : u"%1 %2"_s.arg(item->DupGroup).arg(item->Subject));
     rows.sort();
     rows << u"error: "_s + thread.ErrorMessage << u"not e-mails: %1"_s.arg(thread.Report.NotEmails.size())
          << u"not read: %1"_s.arg(thread.Report.MessagesNotRead.size());
@@ -247,6 +248,14 @@ TEST_F(ImapStoreTest, MaildirAndImapGiveTheSameGroups) {
         head + "Subject: =?UTF-8?B?UmVwb3J0IDI=?= =?UTF-8?B?MDE5?=\r\n\r\nfigures\r\n",
         head + "Subject: =?UTF-8?B?UmVwb3J0IDI=?= =?UTF-8?B?MDIw?=\r\n\r\nfigures\r\n",
         head + "Subject: Meet\r\nContent-Type: text/calendar; method=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\n",
+        // A meeting as one form of the message, and a letter that carries an invitation file.
+        head + "Subject: Meet too\r\nContent-Type: multipart/alternative; boundary=A\r\n\r\n--A\r\n"
+               "Content-Type: text/plain\r\n\r\nJoin us\r\n--A\r\nContent-Type: text/calendar; "
+               "METHOD=REQUEST\r\n\r\nBEGIN:VCALENDAR\r\n--A--\r\n",
+        head + "Subject: Letter\r\nContent-Type: multipart/mixed; boundary=M\r\n\r\n--M\r\n"
+               "Content-Type: text/plain\r\n\r\nSee the file\r\n--M\r\nContent-Type: text/calendar; "
+               "method=REQUEST\r\nContent-Disposition: attachment; filename=a.ics\r\n\r\nBEGIN:VCALENDAR\r\n"
+               "--M--\r\n",
     };
     // Stored with CR LF and with LF alone, in turn; the second copy of a message the other way.
     int n = 0;
@@ -260,14 +269,79 @@ TEST_F(ImapStoreTest, MaildirAndImapGiveTheSameGroups) {
         }
     }
     const QString maildir = Server.Maildir();
-    const QStringList fromMaildir = GroupRows([maildir] { return OpenMaildirStore({{u"Test"_s, maildir}}); });
+    const TMailStoreFactory local = [maildir] {
+        return OpenMaildirStore({{u"Test"_s, maildir}});
+    };
+    const QStringList fromMaildir = GroupRows(local);
     const QStringList overImap = GroupRows(Factory());
     EXPECT_EQ(overImap, fromMaildir);
     const QString body = u"Café notes\r\n"_s;
     EXPECT_EQ(fromMaildir, (QStringList{u"1 Same body 32 "_s + body, u"1 Same body 32 "_s + body,
                                         u"1 Same body 32 "_s + body, u"2 Stored twice 20 line one\r\nli"_s,
                                         u"2 Stored twice 20 line one\r\nli"_s, u"error: "_s,
-                                        u"not e-mails: 2"_s, u"not read: 0"_s}));
+                                        u"not e-mails: 3"_s, u"not read: 0"_s}));
+    // Without the body IMAP fetches headers and the structure only; the groups stay the same and
+    // the meeting requests are still told apart.
+    const TOlScanOptions headers =
+        OlOption(olSubfolders) | OlOption(olEmailFrom) | OlOption(olEmailTo) | OlOption(olSubject);
+    const QStringList headersOverImap = GroupRows(Factory(), headers);
+    EXPECT_EQ(headersOverImap, GroupRows(local, headers));
+    EXPECT_EQ(headersOverImap,
+              (QStringList{u"1 Same body"_s, u"1 Same body"_s, u"1 Same body"_s, u"2 Stored twice"_s,
+                           u"2 Stored twice"_s, u"error: "_s, u"not e-mails: 3"_s, u"not read: 0"_s}));
+}
+
+// More messages than one command fetches, and messages large enough to be read a piece at a time
+// through a temporary file: the same groups as on the Maildir, every message read once.
+TEST_F(ImapStoreTest, BatchesAndLargeMessagesGiveTheSameGroupsAsMaildir) {
+    for (int i = 0; i < 1300; ++i)
+        Server.WriteMessage(
+            u".Kit/cur"_s, u"b%1.a.host:2,S"_s.arg(i),
+            Message("Note " + QByteArray::number(i / 2), "text " + QByteArray::number(i / 2)));
+    const QByteArray line = QByteArray(76, 'Q') + "\r\n";
+    const QByteArray attachment = line.repeated(5 * 1024 * 1024 / line.size()); // beyond 4 MB
+    for (const char* name : {"L1.a.host:2,S", "L2.a.host:2,S", "L3.a.host:2,S"}) {
+        const QByteArray text = name[1] == '3' ? "other text" : "large text";
+        Server.WriteMessage(u".Kit/cur"_s, QString::fromLatin1(name),
+                            "From: Ann <ann@x.org>\r\nTo: Bob <bob@x.org>\r\nSubject: Large\r\n"
+                            "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=B\r\n\r\n--B\r\n"
+                            "Content-Type: text/plain\r\n\r\n" +
+                                text +
+                                "\r\n--B\r\nContent-Type: application/octet-stream\r\n"
+                                "Content-Transfer-Encoding: base64\r\n\r\n" +
+                                attachment + "--B--\r\n");
+    }
+    const QString maildir = Server.Maildir();
+    const QStringList fromMaildir = GroupRows([maildir] { return OpenMaildirStore({{u"Test"_s, maildir}}); });
+    EXPECT_EQ(GroupRows(Factory()), fromMaildir);
+    ASSERT_EQ(fromMaildir.size(), 1300 + 2 + 3);
+    EXPECT_EQ(fromMaildir.filter(u" Large 10 large text"_s).size(), 2) << fromMaildir.first().toStdString();
+    EXPECT_EQ(fromMaildir.last(), u"not read: 0"_s);
+}
+
+// The IMAP timeout of the settings file holds for the CLI: a server that accepts the connection and
+// says nothing is given up after it, not after the built-in 30 s.
+TEST(ImapTimeout, TheSettingsTimeoutGivesASilentServerUp) {
+    QTcpServer silent; // listens; the connection waits in its backlog without a greeting
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QTemporaryDir dir;
+    QFile settings(dir.filePath(u"Kestrix.ini"_s));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    const QString text = u"\uFEFF[EmailAccounts]\r\nImapTimeout=1\r\n"_s;
+    settings.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    settings.close();
+    QFile password(dir.filePath(u"password"_s));
+    ASSERT_TRUE(password.open(QIODevice::WriteOnly));
+    password.write("secret\n");
+    password.close();
+    QProcess p;
+    p.start(QString::fromUtf8(KESTRIX_CLI_PATH),
+            {u"mail"_s, u"--imap"_s, u"tester@127.0.0.1:%1"_s.arg(silent.serverPort()), u"--starttls"_s,
+             u"--password-file"_s, password.fileName(), u"--settings"_s, settings.fileName()});
+    ASSERT_TRUE(p.waitForFinished(20000)) << "still waiting after 20 s";
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(u"no IMAP greeting in time"_s)) << err.toStdString();
 }
 
 QString ConnectError(const TImapAccount& account) {
@@ -313,6 +387,38 @@ TEST_F(ImapStoreTest, AnActionCutByALostConnectionSaysHowManyWereDone) {
     };
     EXPECT_THROW(scanner.DeleteSelected(), TMailStoreError);
     EXPECT_EQ(scanner.LastActionDone(), 1);
+}
+
+// Over IMAP undo finds each e-mail by the UID the server gave it in the target (COPYUID) and moves
+// it back; the row then acts under its new UID.
+TEST_F(ImapStoreTest, UndoMovesTheLastActionBackByItsNewUid) {
+    QTemporaryDir dir;
+    TOlScanner scanner(Factory());
+    scanner.JournalPath = dir.filePath(u"mailactions.jsonl"_s);
+    scanner.ScanOptions = 221;
+    scanner.AddScanFolder(TOlFolder(*scanner.Store().Folders()->GetLast()));
+    scanner.ScanInThisThread();
+    ASSERT_EQ(scanner.LastError, QString());
+    ASSERT_EQ(scanner.Count(), 3);
+    scanner.SelectAllButByReceivedTime(false);
+    ASSERT_EQ(scanner.DeleteSelected(), 2);
+    ASSERT_TRUE(scanner.CanUndo());
+    const TMailUndoReport undone = scanner.UndoLastAction();
+    EXPECT_EQ(undone.Total, 2);
+    ASSERT_EQ(undone.Back.size(), 2u) << undone.Error.toStdString();
+    EXPECT_FALSE(scanner.CanUndo());
+    const QString storeID = scanner.Items(0).Folder->StoreID;
+    EXPECT_EQ(scanner.Store().GetFolderFromID(u"Trash"_s, storeID)->Items()->Count(), 1); // its own copy
+    int open = 0;
+    for (int i = 0; i < scanner.Count(); ++i) {
+        const TOlMailItem& item = scanner.Items(i);
+        EXPECT_FALSE(item.Deleted);
+        EXPECT_TRUE(scanner.Store().GetItemFromID(item.EntryID, storeID)) << item.EntryID.toStdString();
+        open += item.Deleted ? 0 : 1;
+    }
+    EXPECT_EQ(open, 3);
+    scanner.SelectAllButByReceivedTime(false);
+    EXPECT_EQ(scanner.DeleteSelected(), 2);
 }
 
 // A server without MOVE and UIDPLUS: every selected message is copied and left marked deleted (an

@@ -201,6 +201,52 @@ TEST(MaildirStore, MoveNeverReplacesAFile) {
     EXPECT_FALSE(QFileInfo::exists(f.Root + u"/new/9.x"_s));
 }
 
+// A delete and a move are journaled; undo takes the last one back, the rows open again under the
+// identifiers the e-mails have now, and the action before it is next.
+TEST(MaildirStore, UndoPutsTheLastActionBack) {
+    TMaildirFixture f;
+    f.Add(u"cur"_s, u"1.a:2,S"_s, Message("Hello", "same"), Noon);
+    f.Add(u"new"_s, u"2.a"_s, Message("Hello", "same"), Noon + 60);
+    f.Add(u".Project/cur"_s, u"3.a:2,"_s, Message("Hello", "same"), Noon + 120);
+    f.Add(u"cur"_s, u"4.b:2,"_s, Message("Report", "x"), Noon);
+    f.Add(u"cur"_s, u"5.b:2,"_s, Message("Report", "x"), Noon + 60);
+    TOlScanner scanner(f.Factory());
+    scanner.JournalPath = f.Tree.path(u"mailactions.jsonl"_s);
+    scanner.AddScanFolder(f.Folder(u""_s));
+    scanner.ScanInThisThread();
+    ASSERT_EQ(scanner.Count(), 5);
+    EXPECT_FALSE(scanner.CanUndo());
+    scanner.SelectAllButByReceivedTime(false); // 2, 3 and 5 checked
+    EXPECT_EQ(scanner.DeleteSelected(), 3);
+    for (const char16_t* moved : {u"/.Trash/cur/2.a", u"/.Trash/cur/3.a:2,", u"/.Trash/cur/5.b:2,"})
+        EXPECT_TRUE(QFileInfo::exists(f.Root + QString::fromUtf16(moved)))
+            << QString::fromUtf16(moved).toStdString();
+    int kept = 0;
+    for (int i = 0; i < scanner.Count(); ++i)
+        if (!scanner.Items(i).Deleted && scanner.Items(i).Subject == u"Hello")
+            scanner.Items(i).Checked = kept++ == 0;
+    ASSERT_EQ(scanner.CheckedCount(), 1);
+    EXPECT_EQ(scanner.MoveSelected(*scanner.Store().GetFolderFromID(u".Project"_s, f.Root)), 1);
+    ASSERT_TRUE(scanner.CanUndo());
+
+    TMailUndoReport undone = scanner.UndoLastAction(); // the move
+    EXPECT_EQ(undone.Total, 1);
+    EXPECT_EQ(undone.Back.size(), 1u);
+    EXPECT_TRUE(QFileInfo::exists(f.Root + u"/cur/1.a:2,S"_s));
+    undone = scanner.UndoLastAction(); // the delete before it
+    EXPECT_EQ(undone.Total, 3);
+    ASSERT_EQ(undone.Back.size(), 3u) << undone.Error.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(f.Root + u"/cur/2.a"_s)); // back into cur/ of its folder
+    EXPECT_TRUE(QFileInfo::exists(f.Root + u"/.Project/cur/3.a:2,"_s));
+    EXPECT_TRUE(QFileInfo::exists(f.Root + u"/cur/5.b:2,"_s));
+    EXPECT_FALSE(scanner.CanUndo());
+    for (int i = 0; i < scanner.Count(); ++i)
+        EXPECT_FALSE(scanner.Items(i).Deleted) << scanner.Items(i).EntryID.toStdString();
+    // The rows act again: a second delete finds every e-mail where undo put it.
+    scanner.SelectAllButByReceivedTime(false);
+    EXPECT_EQ(scanner.DeleteSelected(), 3);
+}
+
 QStringList Notes(const std::vector<TOlScanNote>& notes, const QString& root) {
     QStringList out;
     for (const TOlScanNote& n : notes)
@@ -245,6 +291,40 @@ TEST(MaildirStore, ItemsThatAreNotEmailsAndAHostileMessageAreReportedAndTheScanG
     EXPECT_TRUE(r.MessagesNotRead[0].Why.contains(u"nests groups"_s))
         << r.MessagesNotRead[0].Why.toStdString();
     EXPECT_TRUE(r.FoldersNotRead.empty());
+}
+
+// Messages are read ahead on threads while the scan takes them in its own order: a large folder
+// gives the groups of its messages in that order, and a scan stopped midway ends at once with no
+// result, the reads under way finished and none started after.
+TEST(MaildirStore, ReadAheadKeepsTheOrderAndStopsWithTheScan) {
+    TMaildirFixture f;
+    for (int i = 0; i < 3000; ++i)
+        f.Add(u"cur"_s, u"%1.m:2,S"_s.arg(i, 5, 10, QLatin1Char('0')),
+              Message("Note " + QByteArray::number(i % 1000), "text " + QByteArray::number(i % 1000)),
+              Noon + i);
+    auto run = Scan(f, {u""_s});
+    EXPECT_EQ(run->Thread.FItemsScanned, 3000);
+    EXPECT_EQ(run->Thread.FTotals.DuplicateGroupCount, 1000);
+    // Within a group by received time: the oldest first, as the files were written.
+    ASSERT_EQ(run->Thread.FItems.size(), 3000u);
+    EXPECT_EQ(run->Thread.FItems[0]->Subject, u"Note 0"_s);
+    EXPECT_LT(run->Thread.FItems[0]->ReceivedTime, run->Thread.FItems[1]->ReceivedTime);
+
+    struct TStopper : TOlScanObserver {
+        std::shared_ptr<std::atomic<bool>> Stop = std::make_shared<std::atomic<bool>>(false);
+        int Seen = 0;
+        void FolderProgress(const QString&, int, int) override {
+            if (++Seen == 100)
+                Stop->store(true);
+        }
+    } stopper;
+    TOlFolderList scan;
+    scan.push_back(std::make_unique<TOlFolder>(f.Folder(u""_s)));
+    TOutlookScanThread stopped(scan, {}, 221, stopper.Stop);
+    stopped.Execute(f.Factory(), &stopper);
+    EXPECT_EQ(stopper.Seen, 100);
+    EXPECT_TRUE(stopped.FItems.empty());
+    EXPECT_EQ(stopped.ErrorMessage, QString());
 }
 
 int WriteRaw(const QByteArray& path, const QByteArray& content) {

@@ -55,8 +55,8 @@ TEST(OlExport, CsvQuotesTextsGivesBytesAndLeavesDeletedOut) {
     ASSERT_EQ(lines.size(), 5) << sink.Bytes.toStdString(); // header, three rows, nothing after CR LF
     EXPECT_EQ(lines[0], "Path,Dup. Group,Size,From,Subject\r");
     // A leading "=" is defused, inner quotes doubled; the size is in bytes.
-    EXPECT_EQ(lines[1], "\"Box\\Inbox\\\",1,2048,\"'=Eve, \"\"the\"\" boss\",\"Plan\"\r");
-    EXPECT_EQ(lines[3], "\"Box\\Inbox\\\",2,10,\"Max\",\"<b>Hi</b> & bye\"\r");
+    EXPECT_EQ(lines[1], "\"Box/Inbox/\",1,2048,\"'=Eve, \"\"the\"\" boss\",\"Plan\"\r");
+    EXPECT_EQ(lines[3], "\"Box/Inbox/\",2,10,\"Max\",\"<b>Hi</b> & bye\"\r");
     EXPECT_TRUE(lines[4].isEmpty());
 }
 

@@ -351,5 +351,27 @@ TEST(SettingsFile, MailAccountsRoundTrip) {
     EXPECT_EQ(LoadSettingsFile(path).MailAccounts, s.MailAccounts);
 }
 
+// The IMAP timeout: 30 s unless the file holds a number of seconds from 1 to 3600; anything else
+// keeps 30 s and is named.
+TEST(SettingsFile, ImapTimeoutIsReadWrittenAndAnUnusableOneNamed) {
+    test::TempTree dir;
+    const QString path = dir.path(u"Kestrix.ini"_s);
+    TKestrixSettings s;
+    EXPECT_EQ(s.MailAccounts.ImapTimeoutSeconds, 30);
+    s.MailAccounts.ImapTimeoutSeconds = 75;
+    ASSERT_TRUE(SaveSettingsFile(path, s));
+    EXPECT_EQ(LoadSettingsFile(path).MailAccounts.ImapTimeoutSeconds, 75);
+    for (const QString& value : {u"0"_s, u"-5"_s, u"3601"_s, u"ten"_s, u""_s}) {
+        TKestrixSettings read;
+        QStringList notes;
+        ReadSettings(TIniFile::FromBytes(Utf16File(u"[EmailAccounts]\nImapTimeout=%1\n"_s.arg(value))), read,
+                     Context(), &notes);
+        EXPECT_EQ(read.MailAccounts.ImapTimeoutSeconds, 30) << value.toStdString();
+        ASSERT_EQ(notes.size(), 1) << value.toStdString();
+        EXPECT_TRUE(notes[0].startsWith(u"The setting ImapTimeout in [EmailAccounts]"_s))
+            << notes[0].toStdString();
+    }
+}
+
 } // namespace
 } // namespace kestrix

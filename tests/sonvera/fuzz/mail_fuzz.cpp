@@ -1,5 +1,6 @@
-// The e-mail decoder as both stores feed it: IMAP hands it the message in memory, Maildir an open
-// file (here a memory file, so the same reads and the same chunking happen).
+// The e-mail decoder as both stores feed it: IMAP hands it the message in memory (or, without a
+// body compared, the header alone), Maildir an open file (here a memory file, so the same reads
+// and the same chunking happen).
 #include "core/email/mimefields.h"
 
 #include <cstdint>
@@ -14,6 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)kestrix::email::DecodeMessage(message);
     } catch (const std::runtime_error&) {
         // A refused message is an answer, not a fault.
+    }
+    try {
+        (void)kestrix::email::DecodeMessageHeader(message, size % 2 == 1);
+    } catch (const std::runtime_error&) {
     }
     const int fd = ::memfd_create("kestrix-mail-fuzz", MFD_CLOEXEC);
     if (fd < 0 || ::write(fd, data, size) != ssize_t(size))

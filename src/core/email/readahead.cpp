@@ -1,0 +1,54 @@
+#include "core/email/readahead.h"
+
+#include <algorithm>
+
+namespace kestrix::email {
+
+TReadAhead::TReadAhead(std::size_t count, std::function<void(std::size_t)> job, unsigned threads,
+                       std::size_t window)
+    : FJob(std::move(job)), FCount(count), FWindow(std::max<std::size_t>(window, 1)), FDone(count, 0) {
+    const std::size_t n = std::min<std::size_t>(std::max(threads, 1u), count);
+    FThreads.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        FThreads.emplace_back([this] { Work(); });
+}
+
+TReadAhead::~TReadAhead() {
+    {
+        std::lock_guard lock(FMutex);
+        FStop = true;
+    }
+    FChanged.notify_all();
+    for (std::thread& t : FThreads)
+        t.join();
+}
+
+unsigned TReadAhead::FileThreads() {
+    return std::clamp(4 * std::thread::hardware_concurrency(), 8u, 32u);
+}
+
+void TReadAhead::Work() {
+    std::unique_lock lock(FMutex);
+    for (;;) {
+        FChanged.wait(lock, [this] { return FStop || FNext >= FCount || FNext < FConsumer + FWindow; });
+        if (FStop || FNext >= FCount)
+            return;
+        const std::size_t index = FNext++;
+        lock.unlock();
+        FJob(index);
+        lock.lock();
+        FDone[index] = 1;
+        FChanged.notify_all();
+    }
+}
+
+void TReadAhead::Wait(std::size_t index) {
+    std::unique_lock lock(FMutex);
+    if (index > FConsumer) {
+        FConsumer = index;
+        FChanged.notify_all();
+    }
+    FChanged.wait(lock, [&] { return FDone[index] != 0; });
+}
+
+} // namespace kestrix::email
