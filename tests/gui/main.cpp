@@ -27,6 +27,7 @@ std::unique_ptr<QObject> MakeEmailListTests();
 std::unique_ptr<QObject> MakeActionTests();
 std::unique_ptr<QObject> MakeEmailModeTests();
 std::unique_ptr<QObject> MakeMainWindowTests();
+std::unique_ptr<QObject> MakeDesktopWordsTests();
 } // namespace kestrix::test
 
 // kestrix_gui_tests <suite> [Qt Test arguments]; without a suite every suite runs.
@@ -54,6 +55,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("Actions"), MakeActionTests},
         {QStringLiteral("EmailMode"), MakeEmailModeTests},
         {QStringLiteral("MainWindow"), MakeMainWindowTests},
+        {QStringLiteral("DesktopWords"), MakeDesktopWordsTests},
     };
     QStringList args = QApplication::arguments();
     QStringList chosen;

@@ -46,7 +46,7 @@ TLogLine ItemLogLine(TActionKind kind, const TActionItem& item, const TItemOutco
         line.Detail = outcome.Reason + u": "_s + QString::number(outcome.Error);
     } else if (IsDelete(kind)) {
         line.Event = TLogEvent::leFileDeleted;
-        line.Detail = kind == TActionKind::Trash ? u"Recycle Bin"_s : u"Permanently"_s;
+        line.Detail = kind == TActionKind::Trash ? u"Trash"_s : u"Permanently"_s;
     } else {
         line.Event = IsMove(kind) ? TLogEvent::leFileMoved : TLogEvent::leFileRenamed;
         line.Detail = outcome.NewPath;

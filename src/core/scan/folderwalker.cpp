@@ -98,7 +98,7 @@ std::optional<QString> FolderSkipReason(const QString& folder, const TSearchOpti
     if (options.SkipTempFiles && special.IsTempFolder(folder))
         return u"Temporary Folder"_s;
     if (options.AvoidRecycleBin && special.IsRecycleBin(folder))
-        return u"Recycle Bin"_s;
+        return u"Trash"_s;
     const bool nested = !options.SourceTarget && options.ScanSubdirectories;
     for (const QString& excluded : exclusionList)
         if ((nested && folder.startsWith(excluded)) || folder == excluded)

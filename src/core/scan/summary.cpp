@@ -30,7 +30,7 @@ TPassedOverRule RuleOf(const QString& reason) {
         return TPassedOverRule::SystemFolders;
     if (reason == u"Temporary Folder"_s)
         return TPassedOverRule::TempFolders;
-    if (reason == u"Recycle Bin"_s)
+    if (reason == u"Trash"_s)
         return TPassedOverRule::RecycleBin;
     if (reason == u"Excluded Folder"_s)
         return TPassedOverRule::ExcludeList;

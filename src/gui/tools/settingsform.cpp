@@ -270,15 +270,14 @@ QWidget* TSettingsForm::CreateToolsPage() {
 void TSettingsForm::RegisterTexts() {
     TLanguageController& t = *FLanguage;
     t.Add(u"SettingsForm.Caption"_s, u"Settings"_s, [this](const QString& s) { setWindowTitle(s); });
-    const char* pages[] = {"&File Search", "&Preferences",    "&Logging",
-                           "&Music Tags",  "O&utlook Emails", "&Tools"};
+    const char* pages[] = {"&File Search", "&Preferences", "&Logging", "&Music Tags", "&E-mails", "&Tools"};
     const char* pageNames[] = {"tsFileSearch", "tsPreferences", "tsLogging",
                                "tsMusicTags",  "tsEmails",      "tsTools"};
     for (int i = 0; i < 6; ++i)
         t.Add(QString::fromLatin1(pageNames[i]) + u".Caption"_s, QString::fromLatin1(pages[i]),
               [this, i](const QString& s) { PageControl->setTabText(i, PageCaption(s)); });
     const char* modes[] = {"CRC32 Checksum + FileSize", "Byte-by-Byte Comparison",
-                           "Filename Only (fast scan)", "Compare Music Tags", "Outlook Emails"};
+                           "Filename Only (fast scan)", "Compare Music Tags", "E-mails (Maildir, IMAP)"};
     for (std::size_t i = 0; i < ModeButtons.size(); ++i)
         t.AddText(ModeButtons[i], QString::fromLatin1(modes[i]));
     t.Add(u"CompareModeGroup.Caption"_s, u"Compare Mode"_s,
@@ -291,7 +290,7 @@ void TSettingsForm::RegisterTexts() {
     t.AddText(chkIncludeExif, u"Include EXIF tags (JPEG files)"_s);
     t.AddText(chkSkipTempFiles, u"Skip Temporary Files"_s);
     t.AddText(chkProtectSysFiles, u"Protect Other System Files"_s);
-    t.Add(u"chkProtectSysFiles.Hint"_s, u"Protect Other System Files (*.sys;*.ocx;*.drv;*.dll, *.dat)"_s,
+    t.Add(u"chkProtectSysFiles.Hint"_s, u"Protect Other System Files (*.dll;*.sys;*.ocx;*.drv;*.dat;*.com)"_s,
           [this](const QString& s) { chkProtectSysFiles->setToolTip(s); });
     t.AddText(chkSkipSysFolders, u"Skip system and program folders"_s);
     t.Add(u"chkSkipSysFolders.Hint"_s, u"Skip system and program folders (/usr, /etc, /opt, …)"_s,

@@ -265,6 +265,8 @@ const char* const Vocabulary[] = {
     "NoToAll",
     "Retry",
     "Ignore",
+    // Beyond the original table: the titles and notes of a desktop program.
+    "Warning",
 };
 
 TEST(TextConstants, TableHoldsExactlyTheVocabularyWithTexts) {
