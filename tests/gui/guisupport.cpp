@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -110,6 +111,39 @@ void MakeDuplicateTree(const TempTree& tree) {
     tree.writeSized(u"c/big.bin"_s, 3000, 'z');
     tree.write(u"a/unique1.txt"_s, "one of a kind");
     tree.write(u"c/unique2.txt"_s, "another one, longer");
+}
+
+DesktopLauncher::DesktopLauncher() : FOldPath(qgetenv("PATH")) {
+    const QString script = FBin.write(u"xdg-open"_s, "#!/bin/sh\n"
+                                                     "here=$(dirname \"$0\")\n"
+                                                     "printf '%s\\n' \"$1\" >> \"$here/opened\"\n"
+                                                     "if [ -f \"$here/fail\" ]; then\n"
+                                                     "  cat \"$here/fail\" >&2\n"
+                                                     "  exit 3\n"
+                                                     "fi\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", QFile::encodeName(FBin.path()) + ':' + FOldPath);
+}
+
+DesktopLauncher::~DesktopLauncher() {
+    qputenv("PATH", FOldPath);
+}
+
+QStringList DesktopLauncher::Opened() const {
+    QFile file(FBin.path(u"opened"_s));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    lines.removeAll(QString());
+    return lines;
+}
+
+void DesktopLauncher::Clear() const {
+    QFile::remove(FBin.path(u"opened"_s));
+}
+
+void DesktopLauncher::FailWith(const QByteArray& message) const {
+    FBin.write(u"fail"_s, message + '\n');
 }
 
 } // namespace kestrix::test

@@ -86,6 +86,25 @@ struct ScannedWindow {
     void Focus(int row) const;
 };
 
+// The desktop's launcher as the program finds it on PATH (xdg-open): records every target it is
+// handed, one a line, and fails as a real one does when told to. PATH is restored at the end.
+class DesktopLauncher {
+public:
+    DesktopLauncher();
+    ~DesktopLauncher();
+    DesktopLauncher(const DesktopLauncher&) = delete;
+    DesktopLauncher& operator=(const DesktopLauncher&) = delete;
+
+    QStringList Opened() const;
+    void Clear() const;
+    // From now on: `message` on its error output and exit status 3 ("no method available").
+    void FailWith(const QByteArray& message) const;
+
+private:
+    TempTree FBin;
+    QByteArray FOldPath;
+};
+
 // A tree with two duplicate groups and single files:
 //   group of three "alpha" files (5 bytes) in a/, b/, b/sub/; group of two 3000-byte files;
 //   two unique files.

@@ -1,4 +1,6 @@
 #include "app/helppage.h"
+#include "app/languages.h"
+#include "gui/app/desktopopen.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/mainform.h"
 #include "gui/results/resultview.h"
@@ -9,7 +11,6 @@
 #include "scan/masksets.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -20,11 +21,11 @@ namespace kestrix::gui {
 using namespace Qt::StringLiterals;
 
 QUrl TMainForm::HelpPage() const {
-    return HelpPageUrl(ProductWebSite(), FFolders.ProgramFolder);
+    return HelpPageUrl(ProductWebSite(), FFolders.ProgramFolder, LanguageManager().CurrentLanguageID());
 }
 
 void TMainForm::HelpButtonClick() {
-    QDesktopServices::openUrl(HelpPage());
+    OpenUrlOrSay(HelpPage(), this);
 }
 
 void TMainForm::AboutButtonClick() {

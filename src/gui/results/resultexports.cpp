@@ -1,4 +1,5 @@
 #include "app/localtext.h"
+#include "gui/app/desktopopen.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/mainform.h"
@@ -8,7 +9,6 @@
 #include "gui/results/resultview.h"
 #include "platform/fileproperties.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -73,7 +73,7 @@ void TResultCommands::ExportList(TExportFormat filter) {
         (outlook && filter == TExportFormat::Text))
         return;
     const QStringList filters{Filter("TextFiles", "*.txt"), Filter("CSVFiles", "*.csv"),
-                              Filter("HTMLFiles", "*.html")};
+                              Filter("HTMLFiles", "*.html *.htm")};
     const QStringList suffixes{u"txt"_s, u"csv"_s, u"html"_s};
     QFileDialog dialog(&FForm);
     dialog.setObjectName(u"ExportSaveDialog"_s);
@@ -113,7 +113,7 @@ void TResultCommands::ExportList(TExportFormat filter) {
     if (outcome.Counts.NamesQuoted > 0)
         done += u"\r\n"_s + QuotedNamesNote(outcome.Counts.NamesQuoted);
     ShowMessage(&FForm, QMessageBox::Information, done);
-    QDesktopServices::openUrl(LocalFileUrl(path));
+    OpenUrlOrSay(LocalFileUrl(path), &FForm);
 }
 
 void TResultCommands::Savelistofduplicatestofile1Click() {
