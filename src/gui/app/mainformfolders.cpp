@@ -1,4 +1,5 @@
 #include "app/folderentries.h"
+#include "app/localtext.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/mainform.h"
 #include "gui/email/emailmode.h"
@@ -73,11 +74,19 @@ void TMainForm::RemoveAllButtonClick() {
     SyncFolderLists();
 }
 
+// A folder that is not there stays in the edit to be corrected, and the status line says why.
 void TMainForm::edtFolderKeyDown() {
     if (FColCompareMode == TCompareMode::cmOutlook)
         return;
-    if (AddFolderToList(ActiveList(), edtFolder->text().trimmed()))
-        SyncFolderLists();
+    const QString folder = ExpandTypedFolder(edtFolder->text(), QDir::homePath());
+    if (folder.isEmpty())
+        return;
+    if (!AddFolderToList(ActiveList(), folder)) {
+        SetStatus(u" "_s + FormatText(LocalText("FolderNotFoundStatus"), {folder}));
+        edtFolder->selectAll();
+        return;
+    }
+    SyncFolderLists();
     edtFolder->clear();
 }
 
