@@ -563,7 +563,7 @@ std::vector<TJournalAction> ListActions(const std::vector<TJournalEntry>& entrie
     return list;
 }
 
-TUndoReport UndoLastAction(const QString& journalPath) {
+TUndoReport UndoLastAction(const QString& journalPath, const TUndoControl& control) {
     TUndoReport report;
     const std::vector<TJournalEntry> entries = ReadJournal(journalPath, report.Error);
     if (!report.Error.isEmpty())
@@ -582,10 +582,16 @@ TUndoReport UndoLastAction(const QString& journalPath) {
         return report;
     }
     const TActionState& action = actions.at(report.ActionId);
+    for (const auto& [number, s] : action.Items)
+        report.Total += Undoable(s) ? 1 : 0;
     for (auto it = action.Items.rbegin(); it != action.Items.rend(); ++it) {
         const TItemState& s = it->second;
         if (!Undoable(s))
             continue;
+        if (control.Cancel != nullptr && control.Cancel->load(std::memory_order_relaxed)) {
+            report.Cancelled = true;
+            break;
+        }
         TUndoItem item;
         item.Path = PathText(s.Source);
         item.Reason = TItemUndo(journal, report.ActionId, it->first, s).Run();
@@ -601,8 +607,11 @@ TUndoReport UndoLastAction(const QString& journalPath) {
             report.Error = journal.Error();
         (item.Restored ? report.Restored : report.Failed)++;
         report.Items.push_back(item);
+        if (control.Progress)
+            control.Progress(static_cast<int>(report.Items.size()), report.Total);
     }
-    RemoveMadeFolders(action);
+    if (!report.Cancelled) // the items still to come may need the folders
+        RemoveMadeFolders(action);
     if (!journal.Flush() && report.Error.isEmpty())
         report.Error = journal.Error();
     return report;

@@ -11,6 +11,8 @@
 
 #include "actions/actionjournal.h"
 
+#include <atomic>
+#include <functional>
 #include <QString>
 #include <vector>
 
@@ -51,10 +53,20 @@ struct TUndoReport {
     std::vector<TUndoItem> Items;
     int Restored = 0;
     int Failed = 0;
-    QString Error; // the journal could not be read or written
+    int Total = 0;          // items the undo set out to restore
+    bool Cancelled = false; // the items not tried stay undoable for the next undo
+    QString Error;          // the journal could not be read or written
 };
 
-TUndoReport UndoLastAction(const QString& journalPath);
+// What an undo tells while it runs, and how it learns that it is to stop: Progress runs after
+// each item (on the undo's thread); with Cancel set, the item in hand is finished and no other
+// is started.
+struct TUndoControl {
+    std::function<void(int done, int total)> Progress;
+    const std::atomic<bool>* Cancel = nullptr;
+};
+
+TUndoReport UndoLastAction(const QString& journalPath, const TUndoControl& control = {});
 
 // Trash information files of unfinished trash items whose file never reached the trash (a kill
 // between the two steps); each goes while it still names the item's file. Returns how many went.

@@ -9,11 +9,13 @@
 #include "gui/actions/moveform.h"
 #include "gui/actions/renameform.h"
 #include "gui/actions/undoform.h"
+#include "gui/actions/undoprogress.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/results/resultview.h"
 #include "results/resultlist.h"
 #include "results/resultselection.h"
+#include "scan/sizetext.h"
 
 #include <QApplication>
 #include <QDir>
@@ -104,7 +106,7 @@ bool TFileActions::AskGroupGuard(int groups, bool singleFile) {
     if (groups == 0)
         return true;
     QString text = singleFile ? LocalText("LastCopyOfGroup")
-                              : FormatText(LocalText("GroupsLoseEveryCopy"), {QString::number(groups)});
+                              : FormatText(LocalText("GroupsLoseEveryCopy"), {CountToText(groups)});
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
                     text.replace(u"\r\n"_s, u"\n"_s), QMessageBox::Yes | QMessageBox::No, &FForm);
     box.setObjectName(QString::fromLatin1(GroupGuardName));
@@ -432,10 +434,7 @@ void TFileActions::UndoLastActionButtonClick() {
         return;
     SetWindowBusy(true);
     FForm.StatusPanels[2]->setText(u" "_s + LocalText("ProgressRestoringFiles"));
-    // Files may come back across file systems: the window keeps painting meanwhile.
-    const actions::TUndoReport report =
-        RunWithBusyWindow(&FForm, LocalText("ProgressRestoringFiles"),
-                          [path = FJournalPath] { return actions::UndoLastAction(path); });
+    const actions::TUndoReport report = RunUndoWithProgress(FJournalPath, &FForm);
     SetWindowBusy(false);
     lock.Release(); // not held while the report is read
     if (actions::ReopenRestoredRows(FForm.State(), report) > 0)
@@ -447,7 +446,9 @@ void TFileActions::UndoLastActionButtonClick() {
     if (report.ActionId.isEmpty())
         return;
     QString text = FormatText(LocalText("NumberOfFilesRestored"),
-                              {QString::number(report.Restored), QString::number(report.Items.size())});
+                              {CountToText(report.Restored), CountToText(report.Total)});
+    if (report.Cancelled)
+        text += u"\n\n"_s + LocalText("UndoCancelled");
     if (report.Failed > 0) {
         text += u"\n\n"_s + LocalText("FilesNotRestored");
         int shown = 0;

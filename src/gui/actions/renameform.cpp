@@ -4,6 +4,7 @@
 #include "app/localtext.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/messagedlgcheck.h"
+#include "scan/sizetext.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -80,7 +81,7 @@ void TRenameForm::UpdateSample() {
 
 int TRenameForm::ShowFor(int count) {
     FActionChoice = 0;
-    CountLabel->setText(FormatText(LocalText("ConfirmRenameNumFiles"), {QString::number(count)}));
+    CountLabel->setText(FormatText(LocalText("ConfirmRenameNumFiles"), {CountToText(count)}));
     UpdateSample();
     PrefixEdit->setFocus();
     exec();

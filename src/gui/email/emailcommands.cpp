@@ -151,7 +151,7 @@ void TEmailMode::DeleteSelectedButtonClick() {
     if (n == 0)
         return;
     if (ShowMessage(&FForm, QMessageBox::Question,
-                    FormatText(LocalText("WantDeleteNumFiles"), {QString::number(n)}),
+                    FormatText(LocalText("WantDeleteNumFiles"), {CountToText(n)}),
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     SetStatus(u" "_s + LocalText("StatusDeletingFiles"));
@@ -165,7 +165,7 @@ void TEmailMode::DeleteSelectedButtonClick() {
     ListView->Model()->RepaintAll();
     CountSelected();
     ShowMessage(&FForm, QMessageBox::Information,
-                FormatText(LocalText("NumberOfFilesDeleted"), {QString::number(d), QString::number(n)}));
+                FormatText(LocalText("NumberOfFilesDeleted"), {CountToText(d), CountToText(n)}));
 }
 
 void TEmailMode::DeleteThisFile() {
@@ -180,7 +180,7 @@ void TEmailMode::DeleteThisFile() {
     ListView->Model()->RepaintAll();
     CountSelected();
     ShowMessage(&FForm, QMessageBox::Information,
-                FormatText(LocalText("NumberOfFilesDeleted"), {QString::number(d), u"1"_s}));
+                FormatText(LocalText("NumberOfFilesDeleted"), {CountToText(d), u"1"_s}));
 }
 
 void TEmailMode::MoveSelectedButtonClick() {
@@ -195,7 +195,7 @@ void TEmailMode::MoveSelectedButtonClick() {
     ListView->Model()->RepaintAll();
     CountSelected();
     ShowMessage(&FForm, QMessageBox::Information,
-                FormatText(LocalText("NumberOfFilesMoved"), {QString::number(m), QString::number(n)}));
+                FormatText(LocalText("NumberOfFilesMoved"), {CountToText(m), CountToText(n)}));
 }
 
 void TEmailMode::OpenItem() {
