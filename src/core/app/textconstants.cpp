@@ -236,6 +236,10 @@ constexpr std::array Constants{
     TextConstant{"UpdateFailed", "Automatic Update failed:"},
     TextConstant{"Version", "Version"},
     TextConstant{"Warning", "Warning"},
+    TextConstant{"CannotOpenWithDesktop", "Cannot open \"%s\"."},
+    TextConstant{"FolderNotFoundStatus", "Folder \"%s\" does not exist."},
+    TextConstant{"ProgressRestoredCount", "%s of %s {file|files} restored"},
+    TextConstant{"UndoCancelled", "The undo was cancelled. Undo Last Action restores the other files."},
     TextConstant{"WantDeleteNumFiles", "Do you really want to delete %d file(s)?"},
     TextConstant{"WidthAndHeight", "Width: %d px;  Height: %d px"},
     // Why a file could not be saved; the reason of the system follows after ": ".
@@ -331,6 +335,10 @@ constexpr std::array Constants{
     TextConstant{"SearchAgain", "Search Again"},
     TextConstant{"SearchSystemFolders", "Search system and program folders"},
     TextConstant{"SearchTempFolders", "Search temporary folders"},
+    TextConstant{"SystemFilesPassedOver",
+                 "%s {file was|files were} passed over as system files (%s): the option \"Protect Other "
+                 "System Files\" leaves them out."},
+    TextConstant{"SearchSystemFiles", "Search system files too"},
     // The standard buttons of message boxes not named elsewhere (OK, Cancel and Close are).
     TextConstant{"Yes", "Yes"},
     TextConstant{"No", "No"},

@@ -349,6 +349,8 @@ void TFolderWalker::AcceptEntry(TListedFolder& listed, const TPendingEntry& p) {
     if (entry.StatFailed || entry.IsDirectory() || entry.IsSymlink())
         return; // vanished, or replaced by a folder or link since the listing
     if (const auto reason = FFilter.SkipReason(entry, name, listed.Folder)) {
+        if (reason->IsSystemMask)
+            ++FState.SystemFilesPassedOver;
         if (Logs(TLogEvent::leFileSkipped))
             FLog->LogFileEvent(TLogEvent::leFileSkipped, listed.Folder, name, reason->Text);
         return;

@@ -2,6 +2,7 @@
 
 #include "app/localtext.h"
 #include "platform/specialfolders.h"
+#include "scan/filefilter.h"
 #include "scan/folderwalker.h"
 #include "scan/searchoptions.h"
 #include "scan/sizetext.h"
@@ -108,6 +109,14 @@ QString PassedOverHtml(const std::vector<TPassedOverRoot>& roots, int shown) {
         html += u"<br/>"_s +
                 FormatText(LocalText("MoreNotSearched"), {CountToText(count - shown)}).toHtmlEscaped();
     return html;
+}
+
+QString SystemFilesPassedOverHtml(std::int64_t count) {
+    if (count <= 0)
+        return {};
+    return u"<br/><br/>"_s +
+           FormatText(LocalText("SystemFilesPassedOver"), {CountToText(count), SystemFileMasks()})
+               .toHtmlEscaped();
 }
 
 QString PassedOverStatus(const std::vector<TPassedOverRoot>& roots) {
