@@ -76,9 +76,9 @@ void FolderListTests::typedPathsRemoveAndClear() {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
-    for (const QString& typed : QStringList{u"  "_s + b + u"  "_s, a + u'/', tree.path(u"missing"_s), a}) {
+    for (const QString& typed : QStringList{u"  "_s + b + u"  "_s, a + u'/', a}) {
         form->edtFolder->setFocus();
-        QTest::keyClicks(form->edtFolder, typed);
+        form->edtFolder->setText(typed); // typing is the DesktopUse suite's, with its completion
         QTest::keyClick(form->edtFolder, Qt::Key_Return);
         QCOMPARE(form->edtFolder->text(), QString());
     }

@@ -4,11 +4,13 @@
 #include "gui/results/resultview.h"
 #include "results/resultlist.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 
@@ -64,6 +66,29 @@ ModalAnswer::ModalAnswer(std::function<void(QWidget*)> act) : FAct(std::move(act
         FAct(modal);
     });
     FTimer.start();
+}
+
+ModalScript::ModalScript(std::function<void(QWidget*)> answer) : FAnswer(std::move(answer)) {
+    FTimer.setInterval(10);
+    QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        // Progress windows show on their own when a step lasts; they need no answer.
+        if (modal == nullptr || !modal->isVisible() || FHandled.contains(modal) ||
+            qobject_cast<QProgressDialog*>(modal) != nullptr)
+            return;
+        FHandled.append(QPointer<QWidget>(modal));
+        const auto* box = qobject_cast<QMessageBox*>(modal);
+        Seen << modal->objectName() + u": "_s + (box != nullptr ? box->text() : modal->windowTitle());
+        // Answered from the event loop, not from the timer's own call: a timer does not fire
+        // while its call runs, and the answer may open the next window.
+        QTimer::singleShot(0, modal, [this, modal] { FAnswer(modal); });
+    });
+    FTimer.start();
+}
+
+int ModalScript::Count(const QString& name) const {
+    return static_cast<int>(
+        std::count_if(Seen.begin(), Seen.end(), [&](const QString& s) { return s.startsWith(name + u':'); }));
 }
 
 void ClickButton(QWidget* box, int standardButton) {

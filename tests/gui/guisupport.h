@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <QPointer>
 #include <QSemaphore>
 #include <QTimer>
 
@@ -63,6 +64,22 @@ private:
     bool FAnswered = false;
     QString FText;
     QString FCaption;
+};
+
+// Answers every modal window that opens, by a script that looks at each in turn, and keeps what
+// each showed (object name and text) in order. Progress windows need no answer and are passed by.
+class ModalScript {
+public:
+    explicit ModalScript(std::function<void(QWidget*)> answer);
+    void Stop() { FTimer.stop(); }
+    QStringList Seen;
+    // How many windows of a name were shown.
+    int Count(const QString& name) const;
+
+private:
+    QTimer FTimer;
+    std::function<void(QWidget*)> FAnswer;
+    QList<QPointer<QWidget>> FHandled;
 };
 
 // Clicks a standard button of a message box.

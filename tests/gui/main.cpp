@@ -28,6 +28,7 @@ std::unique_ptr<QObject> MakeActionTests();
 std::unique_ptr<QObject> MakeEmailModeTests();
 std::unique_ptr<QObject> MakeMainWindowTests();
 std::unique_ptr<QObject> MakeDesktopWordsTests();
+std::unique_ptr<QObject> MakeDesktopUseTests();
 } // namespace kestrix::test
 
 // kestrix_gui_tests <suite> [Qt Test arguments]; without a suite every suite runs.
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("EmailMode"), MakeEmailModeTests},
         {QStringLiteral("MainWindow"), MakeMainWindowTests},
         {QStringLiteral("DesktopWords"), MakeDesktopWordsTests},
+        {QStringLiteral("DesktopUse"), MakeDesktopUseTests},
     };
     QStringList args = QApplication::arguments();
     QStringList chosen;

@@ -93,10 +93,13 @@ void TRenameForm::OKButtonClick() {
     switch (actions::CheckAffix(PrefixEdit->text())) {
     case actions::TAffixProblem::Empty:
         ShowMessage(this, QMessageBox::Critical, LocalText(prefix ? "EnterPrefix" : "EnterPostfix"));
+        PrefixEdit->setFocus(); // where the text is to be put right
         return;
     case actions::TAffixProblem::InvalidCharacters:
         ShowMessage(this, QMessageBox::Critical,
                     LocalText("InvalidFileNameCharacters") + u"\n  \\ / : * ? \" < > | "_s);
+        PrefixEdit->setFocus();
+        PrefixEdit->selectAll();
         return;
     case actions::TAffixProblem::None:
         break;

@@ -74,6 +74,7 @@ void TEmailMode::PopupMenu1Popup() {
     for (TResultMenuItem item : {TResultMenuItem::SetOriginalsFolder, TResultMenuItem::SelectDuplicatesFolder,
                                  TResultMenuItem::RemoveFolder})
         PopupMenu1->SetMenuCaptionDetail(item, folder);
+    ListView->BuildColumnsMenu(PopupMenu1->ColumnsMenu());
 }
 
 void TEmailMode::RunMenuItem(TResultMenuItem item) {
