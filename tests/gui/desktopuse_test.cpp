@@ -62,6 +62,7 @@ private Q_SLOTS:
     void dialogCountsUseTheLocalesSeparators();
     void undoShowsACountAndCanBeCancelled();
     void smallThingsOfTheToolWindows();
+    void theUpdateServerIsSetInTheSettingsDialog();
 };
 
 void DesktopUseTests::typedFoldersExpandCompleteAndSayWhatIsMissing() {
@@ -161,9 +162,9 @@ void DesktopUseTests::dialogCountsUseTheLocalesSeparators_data() {
     QTest::newRow("English") << QLocale(QLocale::English, QLocale::UnitedStates)
                              << u"Do you really want to delete 50,000 file(s)?"_s
                              << u"38,090 of 50,000 files were deleted."_s;
-    QTest::newRow("German, in English words") << QLocale(QLocale::German, QLocale::Germany)
-                                              << u"Do you really want to delete 50.000 file(s)?"_s
-                                              << u"38.090 of 50.000 files were deleted."_s;
+    QTest::newRow("German, in English words")
+        << QLocale(QLocale::German, QLocale::Germany) << u"Do you really want to delete 50.000 file(s)?"_s
+        << u"38.090 of 50.000 files were deleted."_s;
 }
 
 void DesktopUseTests::dialogCountsUseTheLocalesSeparators() {
@@ -204,7 +205,8 @@ void DesktopUseTests::undoShowsACountAndCanBeCancelled() {
         QTRY_VERIFY_WITH_TIMEOUT(script.Count(u"KestrixMessageBox"_s) == 1, 120000);
         QCOMPARE(script.Seen.last(), u"KestrixMessageBox: 2,999 of 2,999 files were deleted."_s);
     }
-    QTRY_VERIFY(w.Form->FileActions()->UndoButtonUpToDate() && Control(w.Form.get(), "UndoLastActionButton")->isEnabled());
+    QTRY_VERIFY(w.Form->FileActions()->UndoButtonUpToDate() &&
+                Control(w.Form.get(), "UndoLastActionButton")->isEnabled());
 
     const auto restored = [&w] {
         int n = 0;
@@ -229,7 +231,8 @@ void DesktopUseTests::undoShowsACountAndCanBeCancelled() {
         QObject::connect(&watch, &QTimer::timeout, &watch, [&label, &watch, cancel] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 auto* progress = qobject_cast<QProgressDialog*>(top);
-                if (progress == nullptr || progress->objectName() != QString::fromLatin1(gui::UndoProgressName) ||
+                if (progress == nullptr ||
+                    progress->objectName() != QString::fromLatin1(gui::UndoProgressName) ||
                     !progress->isVisible() || !progress->labelText().contains(u" of "_s))
                     continue;
                 label = progress->labelText();
@@ -256,8 +259,9 @@ void DesktopUseTests::undoShowsACountAndCanBeCancelled() {
 
     const auto [secondLabel, secondReport] = undo(false);
     Q_UNUSED(secondLabel);
-    QVERIFY2(secondReport.startsWith(u"%1 of %1 files were restored."_s.arg(QLocale().toString(Files - back))),
-             qPrintable(secondReport));
+    QVERIFY2(
+        secondReport.startsWith(u"%1 of %1 files were restored."_s.arg(QLocale().toString(Files - back))),
+        qPrintable(secondReport));
     QCOMPARE(restored(), Files);
 }
 
@@ -289,6 +293,23 @@ void DesktopUseTests::smallThingsOfTheToolWindows() {
         QVERIFY(rename.isVisible());
     }
     rename.reject();
+}
+
+void DesktopUseTests::theUpdateServerIsSetInTheSettingsDialog() {
+    TestFolders folders;
+    folders.SaveSettings(FreshSettings());
+    const auto form = MakeForm(folders);
+    QCOMPARE(form->ToolSettings().UpdateHost, QString());
+    ModalAnswer dialog([](QWidget* modal) {
+        QCOMPARE(Control<QLineEdit>(modal, "edtUpdateHost")->placeholderText(),
+                 u"host name; empty: Kestrix never asks for updates"_s);
+        Control<QLineEdit>(modal, "edtUpdateHost")->setText(u" updates.example.org "_s);
+        Control(modal, "OKButton")->click();
+    });
+    form->SettingsButtonClick();
+    QTRY_VERIFY(dialog.Answered());
+    QCOMPARE(form->Settings().UpdateHost, u"updates.example.org"_s);
+    QCOMPARE(form->ToolSettings().UpdateHost, u"updates.example.org"_s); // before the file is saved
 }
 
 std::unique_ptr<QObject> MakeDesktopUseTests() {

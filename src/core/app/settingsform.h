@@ -58,6 +58,7 @@ struct TSettingsFormValues {
     bool LimitFileNameLen = false;
     QString FileNameLenText;
     int LangID = EnglishLangID;
+    QString UpdateHost; // empty: no update checks
     // Logging
     bool EnableLogging = false;
     QString LogDirectory;

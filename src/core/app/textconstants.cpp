@@ -234,6 +234,9 @@ constexpr std::array Constants{
     TextConstant{"UnsupportedFileFormat", "Unsupported file format: %s"},
     TextConstant{"UpdateCancelled", "Automatic Update is cancelled."},
     TextConstant{"UpdateFailed", "Automatic Update failed:"},
+    TextConstant{"NoUpdateServer",
+                 "No update server is configured: enter one under Settings, Preferences, \"Update server\" "
+                 "(or as UpdateHost in the section AutoUpdate of the settings file)."},
     TextConstant{"Version", "Version"},
     TextConstant{"Warning", "Warning"},
     TextConstant{"CannotOpenWithDesktop", "Cannot open \"%s\"."},

@@ -39,11 +39,11 @@ void OpenTreeAt(QTreeView* tree, QFileSystemModel* model, const QString& target)
         view->scrollTo(index, QAbstractItemView::PositionAtCenter);
         watch->Shown = true;
     };
-    watch->Listed = QObject::connect(model, &QFileSystemModel::directoryLoaded, tree,
-                                     [watch, show](const QString& path) {
-                                         if (watch->Waiting.removeAll(path) > 0)
-                                             show();
-                                     });
+    watch->Listed =
+        QObject::connect(model, &QFileSystemModel::directoryLoaded, tree, [watch, show](const QString& path) {
+            if (watch->Waiting.removeAll(path) > 0)
+                show();
+        });
     watch->Sorted = QObject::connect(model, &QAbstractItemModel::layoutChanged, tree, [watch, show] {
         if (watch->Shown || watch->Waiting.isEmpty())
             show();

@@ -10,7 +10,9 @@ bool TMainForm::SearchRunning() const {
 }
 
 TToolSettings TMainForm::ToolSettings() const {
-    return LoadToolSettings(DataFileReadPath(FFolders, QString::fromUtf16(SettingsFileName)));
+    TToolSettings tools = LoadToolSettings(DataFileReadPath(FFolders, QString::fromUtf16(SettingsFileName)));
+    tools.UpdateHost = FSettings.UpdateHost; // as the settings dialog last set it, saved or not
+    return tools;
 }
 
 void TMainForm::UpdateButtonClick() {

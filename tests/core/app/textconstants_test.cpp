@@ -269,6 +269,7 @@ const char* const Vocabulary[] = {
     "Ignore",
     // Beyond the original table: the titles and notes of a desktop program.
     "Warning",
+    "NoUpdateServer",
     "CannotOpenWithDesktop",
     "FolderNotFoundStatus",
     "ProgressRestoredCount",
