@@ -1,9 +1,9 @@
 #include "cli/groupoutput.h"
 
 #include "cli/quoting.h"
-#include "platform/filenames.h"
-#include "results/exportlist.h"
-#include "scan/filefilter.h"
+#include "core/platform/filenames.h"
+#include "core/results/exportlist.h"
+#include "core/scan/filefilter.h"
 
 #include <charconv>
 #include <iterator>

@@ -1,5 +1,7 @@
-#include "actions/actionoutcome.h"
-#include "app/localtext.h"
+#include "core/actions/actionoutcome.h"
+#include "core/base/localtext.h"
+#include "core/platform/filenames.h"
+#include "core/results/resultlist.h"
 #include "gui/actions/deleteform.h"
 #include "gui/actions/fileactions.h"
 #include "gui/actions/renameform.h"
@@ -10,8 +12,6 @@
 #include "gui/scan/summaryform.h"
 #include "gui/tools/crc32calcform.h"
 #include "guisupport.h"
-#include "platform/filenames.h"
-#include "results/resultlist.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
+#include "core/platform/filenames.h"
+#include "core/results/resultlist.h"
 #include "gui/actions/fileactions.h"
 #include "gui/results/filepropertiesform.h"
 #include "gui/results/resultcommands.h"
 #include "gui/results/resultmenu.h"
 #include "gui/results/resultview.h"
 #include "guisupport.h"
-#include "platform/filenames.h"
-#include "results/resultlist.h"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -1,4 +1,4 @@
-#include "platform/desktoplauncher.h"
+#include "core/platform/desktoplauncher.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "tools/updatecheck.h"
+#include "core/tools/updatecheck.h"
 
-#include "app/localtext.h"
-#include "tools/installersignature.h"
+#include "core/base/localtext.h"
+#include "core/tools/installersignature.h"
 
 #include <algorithm>
 #include <QByteArray>

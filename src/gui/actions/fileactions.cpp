@@ -1,9 +1,12 @@
 #include "gui/actions/fileactions.h"
 
-#include "actions/fileoperation.h"
-#include "actions/removeempty.h"
-#include "app/localtext.h"
-#include "app/windowtexts.h"
+#include "core/actions/fileoperation.h"
+#include "core/actions/removeempty.h"
+#include "core/base/localtext.h"
+#include "core/base/sizetext.h"
+#include "core/results/resultlist.h"
+#include "core/results/resultselection.h"
+#include "core/search/windowtexts.h"
 #include "gui/actions/actionprogress.h"
 #include "gui/actions/deleteform.h"
 #include "gui/actions/moveform.h"
@@ -13,9 +16,6 @@
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/results/resultview.h"
-#include "results/resultlist.h"
-#include "results/resultselection.h"
-#include "scan/sizetext.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "gui/actions/moveform.h"
 
-#include "actions/actionrules.h"
-#include "app/localtext.h"
+#include "core/actions/actionrules.h"
+#include "core/base/localtext.h"
+#include "core/base/sizetext.h"
 #include "gui/app/languagecontroller.h"
-#include "scan/sizetext.h"
 
 #include <QCheckBox>
 #include <QDate>

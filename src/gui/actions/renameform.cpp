@@ -1,10 +1,10 @@
 #include "gui/actions/renameform.h"
 
-#include "actions/actionrules.h"
-#include "app/localtext.h"
+#include "core/actions/actionrules.h"
+#include "core/base/localtext.h"
+#include "core/base/sizetext.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/messagedlgcheck.h"
-#include "scan/sizetext.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "gui/actions/undoprogress.h"
 
-#include "app/localtext.h"
-#include "scan/sizetext.h"
+#include "core/base/localtext.h"
+#include "core/base/sizetext.h"
 
 #include <atomic>
 #include <QApplication>

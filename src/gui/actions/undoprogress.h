@@ -1,6 +1,6 @@
 #pragma once
 
-#include "actions/undo.h"
+#include "core/actions/undo.h"
 
 class QWidget;
 

@@ -1,8 +1,8 @@
 #include "gui/app/desktopopen.h"
 
-#include "app/localtext.h"
+#include "core/base/localtext.h"
+#include "core/platform/desktoplauncher.h"
 #include "gui/app/messagedlgcheck.h"
-#include "platform/desktoplauncher.h"
 
 #include <QPointer>
 #include <QWidget>

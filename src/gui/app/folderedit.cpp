@@ -1,6 +1,6 @@
 #include "gui/app/folderedit.h"
 
-#include "app/folderentries.h"
+#include "core/scan/folderentries.h"
 
 #include <QDir>
 #include <QFileSystemModel>

@@ -1,5 +1,6 @@
-#include "app/helppage.h"
-#include "app/languages.h"
+#include "core/base/helppage.h"
+#include "core/base/languages.h"
+#include "core/scan/masksets.h"
 #include "gui/app/desktopopen.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/mainform.h"
@@ -8,7 +9,6 @@
 #include "gui/tools/quicktipsform.h"
 #include "gui/tools/updatestartup.h"
 #include "gui/tools/wizardform.h"
-#include "scan/masksets.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "gui/email/emailresultview.h"
 
-#include "app/localtext.h"
+#include "core/base/localtext.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -75,7 +75,8 @@ void TEmailResultView::BuildColumnsMenu(QMenu* menu) {
             if (show)
                 layout.push_back({static_cast<TKSXColumn>(tag), 100});
             else if (layout.size() > 1)
-                std::erase_if(layout, [tag](const TColumnLayoutItem& c) { return static_cast<int>(c.Tag) == tag; });
+                std::erase_if(layout,
+                              [tag](const TColumnLayoutItem& c) { return static_cast<int>(c.Tag) == tag; });
             ApplyColumnLayout(layout);
         });
     }

@@ -1,16 +1,15 @@
 #include "gui/results/filecommands.h"
 
-#include "actions/trash.h"
+#include "core/actions/trash.h"
+#include "core/platform/filenames.h"
+#include "core/platform/fileproperties.h"
 #include "gui/app/desktopopen.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/results/filepropertiesform.h"
-#include "platform/filenames.h"
-#include "platform/fileproperties.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 #include <sys/stat.h>
