@@ -3,6 +3,7 @@
 #include "cli/quoting.h"
 #include "core/platform/filenames.h"
 #include "core/results/exportlist.h"
+#include "core/scan/filefilter.h"
 
 #include <charconv>
 #include <iterator>
@@ -158,6 +159,9 @@ void WriteText(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
     w << "Files not read: " << outcome.FilesNotRead << "\n";
     if (outcome.FilesChanged > 0)
         w << "Files changed since the search: " << outcome.FilesChanged << "\n";
+    if (outcome.SystemFilesPassedOver > 0)
+        w << "System files passed over (" << SystemFileMasks()
+          << ", --no-skip-sys-files takes them): " << outcome.SystemFilesPassedOver << "\n";
     w << outcome.StatusText.trimmed() << "\n";
 }
 

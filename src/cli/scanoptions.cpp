@@ -261,7 +261,7 @@ QString ScanHelpText() {
         "                                 csv and html the window's exports with a last column\n"
         "                                 selected (1 or 0) and always the folder, json as\n"
         "                                 printed; without --format the extension (.txt .csv\n"
-        "                                 .html .json) decides\n"
+        "                                 .html or .htm, .json) decides\n"
         "  --threads N                    threads that read files in the content modes\n"
         "                                 (default: one per core; 1 reads in list order)\n"
         "  --                             ends the options: what follows are folders\n"_s.arg(

@@ -82,7 +82,7 @@ int RunUndoCommand(QStringList args, TOutput& out) {
     // A signal stops the undo after the item in hand; the next undo goes on with the rest.
     std::atomic<bool> stop{false};
     const TInterruptGuard interrupts([&stop] { stop = true; });
-    const actions::TUndoReport report = actions::UndoLastAction(journal, &stop);
+    const actions::TUndoReport report = actions::UndoLastAction(journal, {{}, &stop});
     if (!report.Error.isEmpty())
         PrintError(report.Error);
     if (report.ActionId.isEmpty()) {

@@ -40,41 +40,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Answers every modal window that opens, by a script that looks at each in turn, and keeps what
-// each showed (object name and text) in order.
-class ModalScript {
-public:
-    explicit ModalScript(std::function<void(QWidget*)> answer) : FAnswer(std::move(answer)) {
-        FTimer.setInterval(10);
-        QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            // Progress windows show on their own when a step lasts; they need no answer.
-            if (modal == nullptr || !modal->isVisible() || FHandled.contains(modal) ||
-                qobject_cast<QProgressDialog*>(modal) != nullptr)
-                return;
-            FHandled.append(QPointer<QWidget>(modal));
-            const auto* box = qobject_cast<QMessageBox*>(modal);
-            Seen << modal->objectName() + u": "_s + (box != nullptr ? box->text() : modal->windowTitle());
-            // Answered from the event loop, not from the timer's own call: a timer does not fire
-            // while its call runs, and the answer may open the next window.
-            QTimer::singleShot(0, modal, [this, modal] { FAnswer(modal); });
-        });
-        FTimer.start();
-    }
-    void Stop() { FTimer.stop(); }
-    QStringList Seen;
-    // How many windows of a name were shown.
-    int Count(const QString& name) const {
-        return static_cast<int>(std::count_if(Seen.begin(), Seen.end(),
-                                              [&](const QString& s) { return s.startsWith(name + u':'); }));
-    }
-
-private:
-    QTimer FTimer;
-    std::function<void(QWidget*)> FAnswer;
-    QList<QPointer<QWidget>> FHandled;
-};
-
 QString Name(QWidget* w) {
     return w->objectName();
 }
@@ -235,18 +200,20 @@ void ActionTests::emailModeOffersNoFileActionToUndo() {
     w.Select({u"b/photo.jpg"_s});
     {
         ModalScript script(DeleteAnswers(false));
-        w.Form->DeleteSelectedButton->click();
+        Child<QPushButton>(*w.Form, "DeleteSelectedButton")->click();
         QVERIFY(w.Idle());
     }
-    QVERIFY(w.Form->UndoLastActionButton->isEnabled());
-    w.Form->SetCompareMode(TCompareMode::cmOutlook, w.Form->AdvListView1->ColumnLayoutText());
-    QVERIFY(!w.Form->UndoLastActionButton->isEnabled());
+    QVERIFY(Child<QPushButton>(*w.Form, "UndoLastActionButton")->isEnabled());
+    w.Form->SetCompareMode(TCompareMode::cmOutlook,
+                           Child<gui::TResultView>(*w.Form, "AdvListView1")->ColumnLayoutText());
+    QVERIFY(!Child<QPushButton>(*w.Form, "UndoLastActionButton")->isEnabled());
     w.Form->FileActions()->UpdateUndoButton(); // the journal read again finds the file action
     QTRY_VERIFY(w.Form->FileActions()->UndoButtonUpToDate());
-    QVERIFY(!w.Form->UndoLastActionButton->isEnabled());
-    w.Form->SetCompareMode(TCompareMode::cmCRC32, w.Form->AdvListView1->ColumnLayoutText());
+    QVERIFY(!Child<QPushButton>(*w.Form, "UndoLastActionButton")->isEnabled());
+    w.Form->SetCompareMode(TCompareMode::cmCRC32,
+                           Child<gui::TResultView>(*w.Form, "AdvListView1")->ColumnLayoutText());
     QTRY_VERIFY(w.Form->FileActions()->UndoButtonUpToDate());
-    QVERIFY(w.Form->UndoLastActionButton->isEnabled());
+    QVERIFY(Child<QPushButton>(*w.Form, "UndoLastActionButton")->isEnabled());
 }
 
 void ActionTests::moveKeepsFolderStructureLogsAndRemovesEmptyFolders() {

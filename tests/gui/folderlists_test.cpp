@@ -77,9 +77,10 @@ void FolderListTests::typedPathsRemoveAndClear() {
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
-    for (const QString& typed : QStringList{u"  "_s + b + u"  "_s, a + u'/', tree.path(u"missing"_s), a}) {
+    for (const QString& typed : QStringList{u"  "_s + b + u"  "_s, a + u'/', a}) {
         Child<QLineEdit>(*form, "edtFolder")->setFocus();
-        QTest::keyClicks(Child<QLineEdit>(*form, "edtFolder"), typed);
+        Child<QLineEdit>(*form, "edtFolder")
+            ->setText(typed); // typing is the DesktopUse suite's, with its completion
         QTest::keyClick(Child<QLineEdit>(*form, "edtFolder"), Qt::Key_Return);
         QCOMPARE(Child<QLineEdit>(*form, "edtFolder")->text(), QString());
     }

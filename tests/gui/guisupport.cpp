@@ -4,11 +4,14 @@
 #include "core/settings/settingsfile.h"
 #include "gui/results/resultview.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QFileSystemModel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
@@ -71,6 +74,29 @@ ModalAnswer::ModalAnswer(std::function<void(QWidget*)> act) : FAct(std::move(act
     FTimer.start();
 }
 
+ModalScript::ModalScript(std::function<void(QWidget*)> answer) : FAnswer(std::move(answer)) {
+    FTimer.setInterval(10);
+    QObject::connect(&FTimer, &QTimer::timeout, &FTimer, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        // Progress windows show on their own when a step lasts; they need no answer.
+        if (modal == nullptr || !modal->isVisible() || FHandled.contains(modal) ||
+            qobject_cast<QProgressDialog*>(modal) != nullptr)
+            return;
+        FHandled.append(QPointer<QWidget>(modal));
+        const auto* box = qobject_cast<QMessageBox*>(modal);
+        Seen << modal->objectName() + u": "_s + (box != nullptr ? box->text() : modal->windowTitle());
+        // Answered from the event loop, not from the timer's own call: a timer does not fire
+        // while its call runs, and the answer may open the next window.
+        QTimer::singleShot(0, modal, [this, modal] { FAnswer(modal); });
+    });
+    FTimer.start();
+}
+
+int ModalScript::Count(const QString& name) const {
+    return static_cast<int>(
+        std::count_if(Seen.begin(), Seen.end(), [&](const QString& s) { return s.startsWith(name + u':'); }));
+}
+
 void ClickButton(QWidget* box, int standardButton) {
     auto* messageBox = qobject_cast<QMessageBox*>(box);
     if (messageBox == nullptr)
@@ -116,6 +142,39 @@ void MakeDuplicateTree(const TempTree& tree) {
     tree.writeSized(u"c/big.bin"_s, 3000, 'z');
     tree.write(u"a/unique1.txt"_s, "one of a kind");
     tree.write(u"c/unique2.txt"_s, "another one, longer");
+}
+
+DesktopLauncher::DesktopLauncher() : FOldPath(qgetenv("PATH")) {
+    const QString script = FBin.write(u"xdg-open"_s, "#!/bin/sh\n"
+                                                     "here=$(dirname \"$0\")\n"
+                                                     "printf '%s\\n' \"$1\" >> \"$here/opened\"\n"
+                                                     "if [ -f \"$here/fail\" ]; then\n"
+                                                     "  cat \"$here/fail\" >&2\n"
+                                                     "  exit 3\n"
+                                                     "fi\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", QFile::encodeName(FBin.path()) + ':' + FOldPath);
+}
+
+DesktopLauncher::~DesktopLauncher() {
+    qputenv("PATH", FOldPath);
+}
+
+QStringList DesktopLauncher::Opened() const {
+    QFile file(FBin.path(u"opened"_s));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    lines.removeAll(QString());
+    return lines;
+}
+
+void DesktopLauncher::Clear() const {
+    QFile::remove(FBin.path(u"opened"_s));
+}
+
+void DesktopLauncher::FailWith(const QByteArray& message) const {
+    FBin.write(u"fail"_s, message + '\n');
 }
 
 } // namespace kestrix::test

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <QPointer>
 #include <QSemaphore>
 #include <QTimer>
 
@@ -79,6 +80,22 @@ private:
     QString FCaption;
 };
 
+// Answers every modal window that opens, by a script that looks at each in turn, and keeps what
+// each showed (object name and text) in order. Progress windows need no answer and are passed by.
+class ModalScript {
+public:
+    explicit ModalScript(std::function<void(QWidget*)> answer);
+    void Stop() { FTimer.stop(); }
+    QStringList Seen;
+    // How many windows of a name were shown.
+    int Count(const QString& name) const;
+
+private:
+    QTimer FTimer;
+    std::function<void(QWidget*)> FAnswer;
+    QList<QPointer<QWidget>> FHandled;
+};
+
 // Clicks a standard button of a message box.
 void ClickButton(QWidget* box, int standardButton);
 
@@ -98,6 +115,25 @@ struct ScannedWindow {
     int RowOf(const QString& relative) const;
     // Makes a row the focused row of the list (the list gets the focus).
     void Focus(int row) const;
+};
+
+// The desktop's launcher as the program finds it on PATH (xdg-open): records every target it is
+// handed, one a line, and fails as a real one does when told to. PATH is restored at the end.
+class DesktopLauncher {
+public:
+    DesktopLauncher();
+    ~DesktopLauncher();
+    DesktopLauncher(const DesktopLauncher&) = delete;
+    DesktopLauncher& operator=(const DesktopLauncher&) = delete;
+
+    QStringList Opened() const;
+    void Clear() const;
+    // From now on: `message` on its error output and exit status 3 ("no method available").
+    void FailWith(const QByteArray& message) const;
+
+private:
+    TempTree FBin;
+    QByteArray FOldPath;
 };
 
 // A tree with two duplicate groups and single files:

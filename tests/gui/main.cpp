@@ -27,6 +27,8 @@ std::unique_ptr<QObject> MakeEmailListTests();
 std::unique_ptr<QObject> MakeActionTests();
 std::unique_ptr<QObject> MakeEmailModeTests();
 std::unique_ptr<QObject> MakeMainWindowTests();
+std::unique_ptr<QObject> MakeDesktopWordsTests();
+std::unique_ptr<QObject> MakeDesktopUseTests();
 } // namespace kestrix::test
 
 // kestrix_gui_tests <suite> [Qt Test arguments]; without a suite every suite runs.
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
         {QStringLiteral("Actions"), MakeActionTests},
         {QStringLiteral("EmailMode"), MakeEmailModeTests},
         {QStringLiteral("MainWindow"), MakeMainWindowTests},
+        {QStringLiteral("DesktopWords"), MakeDesktopWordsTests},
+        {QStringLiteral("DesktopUse"), MakeDesktopUseTests},
     };
     QStringList args = QApplication::arguments();
     QStringList chosen;

@@ -86,7 +86,7 @@ void ResultMenuTests::itemStatesAndCaptionDetailsFollowTheFocusedRow() {
         QCOMPARE(w.Item(I::RemoveFileType)->text(), u"File type (extension) - .JPG"_s);
         QCOMPARE(w.Item(I::SetOriginalsFile)->text(), u"This File - "_s + copyFolder + u"Photo.JPG"_s);
         QCOMPARE(w.Item(I::SelectDuplicatesMount)->text(),
-                 u"Drive letter location - "_s + TSpecialFolders::Detect().MountOf(copyFolder));
+                 u"Mount point - "_s + TSpecialFolders::Detect().MountOf(copyFolder));
         QCOMPARE(w.Item(I::RemoveFolderTree)->text(), u"Folder and all subfolders"_s);
     }
     for (const I item :

@@ -215,7 +215,7 @@ void ToolsTests::updateWindowSaysWhenNoServerIsConfigured() {
     gui::TfrmAutoUpdate form(TToolSettings{});
     form.show();
     form.CheckForUpdate();
-    QVERIFY(form.lblStatus->text().contains(u"No update server is configured"_s));
+    QVERIFY(form.lblStatus->text().contains(u"No update server is configured: enter one under Settings"_s));
     QVERIFY(!form.IsBusy());
     QVERIFY(form.btnDownload->isHidden());
     QCOMPARE(form.btnCancel->text(), u"Close"_s);

@@ -337,11 +337,11 @@ void ToolWindowsTests::customPathBrowserReturnsFolderAndBox() {
 }
 
 void ToolWindowsTests::aboutShowsTheVersionInformation() {
-    gui::TAboutForm about(QUrl(u"file:///usr/share/doc/kestrix/README.html"_s), nullptr);
+    gui::TAboutForm about(QUrl(u"file:///usr/share/doc/kestrix/manual.html"_s), nullptr);
     QCOMPARE(about.lblProductName->text(), u"Kestrix"_s);
     QVERIFY(about.lblVersion->text().startsWith(u"Version: 0."_s));
     QVERIFY(about.lblCopyright->text().contains(u"Copyright"_s));
-    QVERIFY(about.lblNeedHelp->text().contains(u"README.html"_s));
+    QVERIFY(about.lblNeedHelp->text().contains(u"manual.html"_s));
     QVERIFY(!about.lblNeedHelp->isHidden());
 }
 

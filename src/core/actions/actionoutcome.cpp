@@ -46,7 +46,7 @@ TLogLine ItemLogLine(TActionKind kind, const TActionItem& item, const TItemOutco
         line.Detail = outcome.Reason + u": "_s + QString::number(outcome.Error);
     } else if (IsDelete(kind)) {
         line.Event = TLogEvent::leFileDeleted;
-        line.Detail = kind == TActionKind::Trash ? u"Recycle Bin"_s : u"Permanently"_s;
+        line.Detail = kind == TActionKind::Trash ? u"Trash"_s : u"Permanently"_s;
     } else {
         line.Event = IsMove(kind) ? TLogEvent::leFileMoved : TLogEvent::leFileRenamed;
         line.Detail = outcome.NewPath;
@@ -84,7 +84,7 @@ QString FinalReportText(TActionKind kind, int done, int total) {
     const char* constant = IsDelete(kind) ? "NumberOfFilesDeleted"
                            : IsMove(kind) ? "NumberOfFilesMoved"
                                           : "NumberOfFilesRenamed";
-    return FormatText(LocalText(constant), {QString::number(done), QString::number(total)});
+    return FormatText(LocalText(constant), {CountToText(done), CountToText(total)});
 }
 
 QString ActionStatusText(TActionKind kind) {
@@ -164,9 +164,8 @@ std::vector<TUndoListLine> UndoListLines(const std::vector<TJournalAction>& acti
                             : undone                    ? "UndoStateDone"
                                                         : "UndoStateCannot";
         TUndoListLine line;
-        line.Text =
-            FormatText(LocalText("UndoListLine"), {time, LocalText(what), QString::number(a->Items)}) +
-            u" \u2014 "_s + LocalText(state);
+        line.Text = FormatText(LocalText("UndoListLine"), {time, LocalText(what), CountToText(a->Items)}) +
+                    u" \u2014 "_s + LocalText(state);
         // Why not (or not all of it): the reason as the undo report gives it.
         if (can != TUndoState::Can && !undone && !a->Reason.isEmpty())
             line.Text += u" ("_s + a->Reason + u')';

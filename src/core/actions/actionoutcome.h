@@ -28,7 +28,7 @@ struct TLogLine {
     QString Subject;
     QString Detail;
 };
-// "File Deleted" (Recycle Bin / Permanently), "File Moved" / "File Renamed" with the new full
+// "File Deleted" (Trash / Permanently), "File Moved" / "File Renamed" with the new full
 // path, or "Error" with the reason, ": " and the code.
 TLogLine ItemLogLine(TActionKind kind, const TActionItem& item, const TItemOutcome& outcome);
 

@@ -131,6 +131,33 @@ TTrashDir FindTrash(const QByteArray& folder, const TMount& mount, const TTrashE
     return {std::move(own), top + (top.endsWith('/') ? "" : "/") + ownName, top};
 }
 
+} // namespace
+
+QString MakeHomeTrashFiles(const TTrashEnv& env, QString& error) {
+    if (env.HomeTrash.isEmpty()) {
+        error = QStringLiteral("the data folder is not known");
+        return {};
+    }
+    MakePath(env.HomeTrash);
+    TUniqueFd trash(::open(env.HomeTrash.constData(), DirFlags));
+    if (!trash.valid()) {
+        error = QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(env.HomeTrash),
+                                             QString::fromLocal8Bit(std::strerror(errno)));
+        return {};
+    }
+    for (const char* name : {"info", "files"}) {
+        if (!OpenOwnFolder(trash.get(), QByteArray(name), env.Uid).valid()) {
+            error = QStringLiteral("%1/%2: %3")
+                        .arg(QString::fromLocal8Bit(env.HomeTrash), QLatin1StringView(name),
+                             QString::fromLocal8Bit(std::strerror(errno)));
+            return {};
+        }
+    }
+    return QString::fromLocal8Bit(env.HomeTrash) + QStringLiteral("/files/");
+}
+
+namespace {
+
 QByteArray LocalTimeText() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -38,6 +38,11 @@ struct TTrashResult {
     TTrashed Place;
 };
 
+// The home trash's files/ folder (with its info/ beside it), made private to the user where it is
+// missing, so that there is a trash to show before anything was ever trashed. Empty, with the
+// system's reason in `error`, when it cannot be made.
+QString MakeHomeTrashFiles(const TTrashEnv& env, QString& error);
+
 // Percent-encoding of a path for the Path key (everything but unreserved characters and "/").
 QByteArray EncodeTrashPath(const QByteArray& path);
 QByteArray DecodeTrashPath(const QByteArray& encoded);

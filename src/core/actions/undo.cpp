@@ -26,7 +26,7 @@ void RemoveMadeFolders(const TActionState& action) {
 
 } // namespace
 
-TUndoReport UndoLastAction(const QString& journalPath, const std::atomic<bool>* stop) {
+TUndoReport UndoLastAction(const QString& journalPath, const TUndoControl& control) {
     TUndoReport report;
     const std::vector<TJournalEntry> entries = ReadJournal(journalPath, report.Error);
     if (!report.Error.isEmpty())
@@ -52,7 +52,7 @@ TUndoReport UndoLastAction(const QString& journalPath, const std::atomic<bool>* 
         if (!Undoable(s))
             continue;
         // The items not reached stay as they are, undoable: the next undo goes on with them.
-        if (stop != nullptr && stop->load()) {
+        if (control.Cancel != nullptr && control.Cancel->load()) {
             report.Interrupted = true;
             break;
         }
@@ -72,8 +72,11 @@ TUndoReport UndoLastAction(const QString& journalPath, const std::atomic<bool>* 
         (item.Restored ? report.Restored : report.Failed)++;
         report.Items.push_back(item);
         PausePoint("undone");
+        if (control.Progress)
+            control.Progress(static_cast<int>(report.Items.size()), report.Planned);
     }
-    RemoveMadeFolders(action);
+    if (!report.Interrupted) // the items still to come may need the folders
+        RemoveMadeFolders(action);
     if (!journal.Flush() && report.Error.isEmpty())
         report.Error = journal.Error();
     return report;

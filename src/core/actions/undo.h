@@ -12,6 +12,7 @@
 #include "core/actions/actionjournal.h"
 
 #include <atomic>
+#include <functional>
 #include <QString>
 #include <vector>
 
@@ -57,9 +58,16 @@ struct TUndoReport {
     QString Error;            // the journal could not be read or written
 };
 
-// Undoes the newest action that can be undone. Once `stop` is set, no further item is started
-// (the one in hand is finished); the rest stays for the next undo.
-TUndoReport UndoLastAction(const QString& journalPath, const std::atomic<bool>* stop = nullptr);
+// What an undo tells while it runs, and how it learns that it is to stop: Progress runs after
+// each item (on the undo's thread); once Cancel is set, the item in hand is finished and no other
+// is started, the rest stays for the next undo.
+struct TUndoControl {
+    std::function<void(int done, int total)> Progress;
+    const std::atomic<bool>* Cancel = nullptr;
+};
+
+// Undoes the newest action that can be undone.
+TUndoReport UndoLastAction(const QString& journalPath, const TUndoControl& control = {});
 
 // Trash information files of unfinished trash items whose file never reached the trash (a kill
 // between the two steps); each goes while it still names the item's file. Returns how many went.

@@ -80,7 +80,7 @@ std::optional<TExportFormat> ExportFormatOfFile(const QString& fileName) {
         return TExportFormat::Text;
     if (extension == u".csv")
         return TExportFormat::Csv;
-    if (extension == u".html")
+    if (extension == u".html" || extension == u".htm")
         return TExportFormat::Html;
     return std::nullopt;
 }

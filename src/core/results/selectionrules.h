@@ -55,7 +55,7 @@ TFolderSet FolderTree(const ScanState& state, const QString& folder);
 // "Custom path": a trailing "/" is added; with subfolders the tree, else the PathTable entry equal
 // to the path (case matters). Empty when no folder of the result matches.
 TFolderSet CustomPathFolders(const ScanState& state, const QString& path, bool includeSubfolders);
-// "Drive letter location": every PathTable folder on the mount point that holds `folder` (the
+// "Mount point": every PathTable folder on the mount point that holds `folder` (the
 // caption detail is special.MountOf(folder)).
 TFolderSet FoldersOnSameMount(const ScanState& state, const QString& folder, const TSpecialFolders& special);
 
@@ -80,7 +80,7 @@ bool SetOriginalFolders(ScanState& state, const TFolderSet& folders);
 
 // "Select all duplicates in this": the unresolved files in the set are checked, but every group
 // keeps at least one unresolved, unchecked file (the first newly checked one is unchecked again).
-// `minListSize` is MinListSize::SelectInFolders, or SelectOnMount for "Drive letter location".
+// `minListSize` is MinListSize::SelectInFolders, or SelectOnMount for "Mount point".
 bool SelectDuplicatesIn(ScanState& state, const TFolderSet& folders,
                         int minListSize = MinListSize::SelectInFolders);
 

@@ -29,6 +29,13 @@ bool IsSystemCriticalName(const QString& name) {
 
 } // namespace
 
+QString SystemFileMasks() {
+    QStringList masks;
+    for (const char16_t* ext : SystemExtensions)
+        masks << QString::fromUtf16(ext);
+    return masks.join(u';');
+}
+
 TFileFilter::TFileFilter(const TSearchOptions& options, std::uint64_t minSize, std::uint64_t maxSize,
                          const std::vector<QString>& excludeMasks)
     : FOptions(options), FMinSize(minSize), FMaxSize(maxSize),
@@ -63,7 +70,7 @@ std::optional<TSkipReason> TFileFilter::SkipReason(const TDirEntry& entry, const
     if (FOptions.SkipSysFiles)
         for (const TWildcard& ext : FSystemExtensions)
             if (ext.Matches(name))
-                return Reason(u"System File"_s);
+                return TSkipReason{u"System File"_s, false, true};
     if (IsSystemCriticalName(name))
         return Reason(u"System Critical File"_s);
     if (!FExclude.empty()) {

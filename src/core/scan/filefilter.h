@@ -16,7 +16,11 @@ struct TSearchOptions;
 struct TSkipReason {
     QString Text;
     bool IsExcludeMask = false; // written only when skipped files are logged
+    bool IsSystemMask = false;  // one of SystemFileMasks, under "Protect Other System Files"
 };
+
+// The names "Protect Other System Files" leaves out, as the user reads them: "*.dll;*.sys;…".
+QString SystemFileMasks();
 
 // The chain of file tests of the walk, in their fixed order; the first that applies wins.
 class TFileFilter {

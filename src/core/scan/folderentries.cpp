@@ -16,6 +16,17 @@ std::optional<QString> ExistingFolderEntry(const QString& path) {
     return WithTrailingSlash(QDir::cleanPath(info.absoluteFilePath()));
 }
 
+QString ExpandTypedFolder(const QString& typed, const QString& home) {
+    const QString text = typed.trimmed();
+    if (text.isEmpty() || text.startsWith(u'/'))
+        return text;
+    if (text == u"~")
+        return home;
+    if (text.startsWith(u"~/"))
+        return home + text.mid(1);
+    return home + u'/' + text; // "~user" too: a folder of that name at home, if there is one
+}
+
 QStringList FolderArguments(const QStringList& arguments) {
     QStringList folders;
     for (const QString& argument : arguments)

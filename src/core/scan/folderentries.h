@@ -10,6 +10,10 @@ namespace kestrix {
 // folder exists at that path.
 std::optional<QString> ExistingFolderEntry(const QString& path);
 
+// A folder path as a user types it, made absolute: blanks around it go, "~" and "~/..." stand for
+// the home folder and a relative path is taken from there, as a shell started at home would.
+QString ExpandTypedFolder(const QString& typed, const QString& home);
+
 // The arguments that name existing folders, as folder entries, in their order.
 QStringList FolderArguments(const QStringList& arguments);
 

@@ -97,7 +97,7 @@ std::optional<QString> FolderSkipReason(const QString& folder, const TSearchOpti
     if (options.SkipTempFiles && special.IsTempFolder(folder))
         return u"Temporary Folder"_s;
     if (options.AvoidRecycleBin && special.IsRecycleBin(folder))
-        return u"Recycle Bin"_s;
+        return u"Trash"_s;
     const bool nested = !options.SourceTarget && options.ScanSubdirectories;
     for (const QString& excluded : exclusionList)
         if ((nested && folder.startsWith(excluded)) || folder == excluded)
@@ -348,6 +348,8 @@ void TFolderWalker::AcceptEntry(TListedFolder& listed, const TPendingEntry& p) {
     if (entry.StatFailed || entry.IsDirectory() || entry.IsSymlink())
         return; // vanished, or replaced by a folder or link since the listing
     if (const auto reason = FFilter.SkipReason(entry, name, listed.Folder)) {
+        if (reason->IsSystemMask)
+            ++FState.SystemFilesPassedOver;
         if (Logs(TLogEvent::leFileSkipped))
             FLog->LogFileEvent(TLogEvent::leFileSkipped, listed.Folder, name, reason->Text);
         return;

@@ -51,6 +51,7 @@ void ScanState::Reset() {
     FPathLookup.clear();
     FPathCapacity = FFoundCapacity = FDupCapacity = 0;
     OrigSizeTotal = DupSizeTotal = 0;
+    SystemFilesPassedOver = 0;
     FirstTargetPathIndex = 0;
 }
 

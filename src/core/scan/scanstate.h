@@ -40,6 +40,8 @@ public:
     std::int32_t FirstTargetPathIndex = 0;
     std::int64_t OrigSizeTotal = 0;
     std::int64_t DupSizeTotal = 0;
+    // Files the walk left out as system files by their names only ("Protect Other System Files").
+    std::int64_t SystemFilesPassedOver = 0;
     std::uint64_t MinFileSize = 0;
     std::uint64_t MaxFileSize = NoUpperLimit;
     std::atomic<bool> StopRequested{true};

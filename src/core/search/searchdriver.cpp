@@ -221,7 +221,10 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
                                     CountToText(outcome.FoldersNotRead), CountToText(outcome.FilesNotRead),
                                     CountToText(outcome.FilesChanged));
     outcome.Summary.Body += PassedOverHtml(outcome.PassedOver);
-    if (!outcome.PassedOver.empty() && outcome.Summary.PictureIndex == 0)
+    outcome.SystemFilesPassedOver = state.SystemFilesPassedOver;
+    outcome.Summary.Body += SystemFilesPassedOverHtml(outcome.SystemFilesPassedOver);
+    if ((!outcome.PassedOver.empty() || outcome.SystemFilesPassedOver > 0) &&
+        outcome.Summary.PictureIndex == 0)
         outcome.Summary.PictureIndex = SummaryPassedOverPicture;
     return outcome;
 }

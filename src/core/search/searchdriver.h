@@ -44,6 +44,8 @@ struct TSearchOutcome {
     std::int64_t FilesChanged = 0;
     // Folders named for the search that it did not search at all, with the reason.
     std::vector<TPassedOverRoot> PassedOver;
+    // Files left out by their names as system files (*.dll, *.dat, …).
+    std::int64_t SystemFilesPassedOver = 0;
 };
 
 // Clears the previous results and marks a search as running.

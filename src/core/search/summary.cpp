@@ -3,6 +3,7 @@
 #include "core/base/localtext.h"
 #include "core/base/sizetext.h"
 #include "core/platform/specialfolders.h"
+#include "core/scan/filefilter.h"
 #include "core/scan/folderwalker.h"
 #include "core/scan/searchoptions.h"
 
@@ -30,7 +31,7 @@ TPassedOverRule RuleOf(const QString& reason) {
         return TPassedOverRule::SystemFolders;
     if (reason == u"Temporary Folder"_s)
         return TPassedOverRule::TempFolders;
-    if (reason == u"Recycle Bin"_s)
+    if (reason == u"Trash"_s)
         return TPassedOverRule::RecycleBin;
     if (reason == u"Excluded Folder"_s)
         return TPassedOverRule::ExcludeList;
@@ -108,6 +109,14 @@ QString PassedOverHtml(const std::vector<TPassedOverRoot>& roots, int shown) {
         html += u"<br/>"_s +
                 FormatText(LocalText("MoreNotSearched"), {CountToText(count - shown)}).toHtmlEscaped();
     return html;
+}
+
+QString SystemFilesPassedOverHtml(std::int64_t count) {
+    if (count <= 0)
+        return {};
+    return u"<br/><br/>"_s +
+           FormatText(LocalText("SystemFilesPassedOver"), {CountToText(count), SystemFileMasks()})
+               .toHtmlEscaped();
 }
 
 QString PassedOverStatus(const std::vector<TPassedOverRoot>& roots) {

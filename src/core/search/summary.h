@@ -68,6 +68,10 @@ QString PassedOverText(const TPassedOverRoot& root);
 // nothing when there are none.
 QString PassedOverHtml(const std::vector<TPassedOverRoot>& roots, int shown = 5);
 
+// For the summary window: how many files "Protect Other System Files" left out and by which masks;
+// nothing when it left out none.
+QString SystemFilesPassedOverHtml(std::int64_t count);
+
 // For the status bar: the first passed-over root with its explanation and how many more there are.
 QString PassedOverStatus(const std::vector<TPassedOverRoot>& roots);
 

@@ -32,6 +32,8 @@ struct TKestrixSettings : TSearchSettings {
     int QuickTipIndex = -1;
     QString ListColumns; // result view in the three file modes
     bool EnableWizard = false;
+    // AutoUpdate: the update server, host and ":port" (empty: the program never asks for updates)
+    QString UpdateHost;
 
     // MusicTagMode
     QString MusicListColumns;

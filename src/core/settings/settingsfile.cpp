@@ -58,6 +58,7 @@ void ReadMain(const TIniFile& ini, TKestrixSettings& s, const TSettingsReadConte
     s.DisableMusicModeWarning = ini.ReadBool(Main, u"DisableMusicModeWarning"_s, false);
     s.ShowQuickTips = ini.ReadBool(Main, u"ShowQuickTips"_s, true);
     s.QuickTipIndex = ini.ReadInteger(Main, u"QuickTipIndex"_s, -1);
+    s.UpdateHost = ini.ReadString(u"AutoUpdate"_s, u"UpdateHost"_s, QString()).trimmed();
     s.ListColumns = ini.ReadString(Main, ListColumnsKey, QString());
     s.EnableWizard = ini.ReadBool(Main, u"EnableWizard"_s, false);
 }
@@ -227,6 +228,9 @@ void WriteSettings(TIniFile& ini, const TKestrixSettings& s, bool allSections) {
     ini.WriteInteger(Main, u"QuickTipIndex"_s, s.QuickTipIndex);
     ini.WriteString(Main, ListColumnsKey, s.ListColumns);
     ini.WriteBool(Main, u"EnableWizard"_s, s.EnableWizard);
+    // Written once there is something to say: a file without a server stays as it was.
+    if (!s.UpdateHost.isEmpty() || ini.Value(u"AutoUpdate"_s, u"UpdateHost"_s))
+        ini.WriteString(u"AutoUpdate"_s, u"UpdateHost"_s, s.UpdateHost);
 
     ini.WriteString(MusicTagMode, ListColumnsKey, s.MusicListColumns);
     ini.WriteInteger(MusicTagMode, u"CompareColumns"_s,

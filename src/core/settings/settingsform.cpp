@@ -52,6 +52,7 @@ TSettingsFormValues SettingsFormValues(const TKestrixSettings& s) {
     v.LimitFileNameLen = s.LimitFileNameLen && s.MaxFileNameLen > 0;
     v.FileNameLenText = v.LimitFileNameLen ? QString::number(s.MaxFileNameLen) : QString();
     v.LangID = s.LangID;
+    v.UpdateHost = s.UpdateHost;
 
     v.EnableLogging = s.LoggingEnabled;
     v.LogDirectory = s.LogDirectory;
@@ -111,6 +112,7 @@ TSettingsFormValues RestoreDefaultValues(const TSettingsFormValues& current) {
     for (std::size_t i = 0; i < SettingsEmailBits.size(); ++i)
         v.EmailFields[i] = HasBit(DefaultOutlookOptions, SettingsEmailBits[i]);
     v.LangID = current.LangID;
+    v.UpdateHost = current.UpdateHost;
     v.LogDirectory = current.LogDirectory;
     return v;
 }
@@ -178,6 +180,7 @@ void StoreSettingsFormValues(const TSettingsFormValues& v, TKestrixSettings& s) 
 
     s.CompareMode = v.CompareMode;
     s.LangID = v.LangID;
+    s.UpdateHost = v.UpdateHost.trimmed();
     const std::optional<int> length = PositiveInteger(v.FileNameLenText);
     s.LimitFileNameLen = v.LimitFileNameLen && length.has_value();
     s.MaxFileNameLen = s.LimitFileNameLen ? *length : 0;

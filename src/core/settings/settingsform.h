@@ -58,6 +58,7 @@ struct TSettingsFormValues {
     bool LimitFileNameLen = false;
     QString FileNameLenText;
     int LangID = EnglishLangID;
+    QString UpdateHost; // empty: no update checks
     // Logging
     bool EnableLogging = false;
     QString LogDirectory;
@@ -91,7 +92,7 @@ struct TSettingsFormEnabling {
     bool DaysToKeep = false;
     bool MusicTagsMode = false; // the "Compare Music Tags" radio button
     bool MusicTagsPage = false; // the page and its eight boxes
-    bool EmailMode = false;     // the "Outlook Emails" radio button
+    bool EmailMode = false;     // the "E-mails (Maildir, IMAP)" radio button
     bool EmailPage = false;
     bool FileScanOptions = false; // the group of file-scan options
 

@@ -1,5 +1,6 @@
 #include "core/tools/updatecheck.h"
 
+#include "core/base/localtext.h"
 #include "core/tools/installersignature.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@ namespace kestrix {
 using namespace Qt::StringLiterals;
 
 QString NoUpdateServerText() {
-    return u"No update server is configured (setting UpdateHost in the section AutoUpdate of the settings file)."_s;
+    return LocalText("NoUpdateServer");
 }
 
 TDownloadOptions UpdateDownloadOptions(const TToolSettings& settings, qint64 maxSize) {

@@ -1,6 +1,7 @@
 #include "gui/actions/deleteform.h"
 
 #include "core/base/localtext.h"
+#include "core/base/sizetext.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -47,7 +48,7 @@ TDeleteForm::TDeleteForm(int count, QWidget* parent) : QDialog(parent), FCount(c
     DeleteRadio = new QRadioButton(LocalText("DeleteFilesPermanently"), this);
     DeleteRadio->setObjectName(u"DeleteRadio"_s);
     RecyclerRadio->setChecked(true);
-    CountLabel = new QLabel(FormatText(LocalText("WantDeleteNumFiles"), {QString::number(count)}), this);
+    CountLabel = new QLabel(FormatText(LocalText("WantDeleteNumFiles"), {CountToText(count)}), this);
     CountLabel->setObjectName(u"CountLabel"_s);
     auto* buttons = new QDialogButtonBox(this);
     OKButton = buttons->addButton(LocalText("OK"), QDialogButtonBox::AcceptRole);
@@ -85,7 +86,7 @@ int ShowDeleteDialog(QWidget* parent, int count) {
 bool ConfirmDeleteKind(QWidget* parent, const QString& caption, int count, int kind) {
     QMessageBox box(QMessageBox::Warning, caption,
                     FormatText(LocalText(kind == 1 ? "ConfirmRecycleNumFiles" : "ConfirmDeleteNumFiles"),
-                               {QString::number(count)}),
+                               {CountToText(count)}),
                     QMessageBox::Yes | QMessageBox::No, parent);
     box.setObjectName(QString::fromLatin1(ConfirmDeleteKindName));
     box.setDefaultButton(QMessageBox::No);

@@ -3,6 +3,7 @@
 #include "core/actions/fileoperation.h"
 #include "core/actions/removeempty.h"
 #include "core/base/localtext.h"
+#include "core/base/sizetext.h"
 #include "core/results/resultlist.h"
 #include "core/results/resultselection.h"
 #include "core/search/windowtexts.h"
@@ -11,6 +12,7 @@
 #include "gui/actions/moveform.h"
 #include "gui/actions/renameform.h"
 #include "gui/actions/undoform.h"
+#include "gui/actions/undoprogress.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/email/emailmode.h"
@@ -101,7 +103,7 @@ bool TFileActions::AskGroupGuard(int groups, bool singleFile) {
     if (groups == 0)
         return true;
     QString text = singleFile ? LocalText("LastCopyOfGroup")
-                              : FormatText(LocalText("GroupsLoseEveryCopy"), {QString::number(groups)});
+                              : FormatText(LocalText("GroupsLoseEveryCopy"), {CountToText(groups)});
     QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
                     text.replace(u"\r\n"_s, u"\n"_s), QMessageBox::Yes | QMessageBox::No, &FForm);
     box.setObjectName(QString::fromLatin1(GroupGuardName));
@@ -434,10 +436,7 @@ void TFileActions::UndoLastActionButtonClick() {
         return;
     SetWindowBusy(true);
     FForm.SetStatus(u" "_s + LocalText("ProgressRestoringFiles"));
-    // Files may come back across file systems: the window keeps painting meanwhile.
-    const actions::TUndoReport report =
-        RunWithBusyWindow(&FForm, LocalText("ProgressRestoringFiles"),
-                          [path = FJournalPath] { return actions::UndoLastAction(path); });
+    const actions::TUndoReport report = RunUndoWithProgress(FJournalPath, &FForm);
     SetWindowBusy(false);
     lock.Release(); // not held while the report is read
     if (actions::ReopenRestoredRows(FForm.State(), report) > 0)
@@ -449,7 +448,9 @@ void TFileActions::UndoLastActionButtonClick() {
     if (report.ActionId.isEmpty())
         return;
     QString text = FormatText(LocalText("NumberOfFilesRestored"),
-                              {QString::number(report.Restored), QString::number(report.Items.size())});
+                              {CountToText(report.Restored), CountToText(report.Total)});
+    if (report.Cancelled)
+        text += u"\n\n"_s + LocalText("UndoCancelled");
     if (report.Failed > 0) {
         text += u"\n\n"_s + LocalText("FilesNotRestored");
         int shown = 0;

@@ -2,6 +2,7 @@
 
 #include "core/actions/actionrules.h"
 #include "core/base/localtext.h"
+#include "core/base/sizetext.h"
 #include "gui/app/languagecontroller.h"
 
 #include <QCheckBox>
@@ -83,7 +84,7 @@ bool TMoveForm::PreserveFolderStructure() const {
 int TMoveForm::ShowFor(int count) {
     FCount = count;
     FActionChoice = 0;
-    CountLabel->setText(FormatText(LocalText("ConfirmMoveNumFiles"), {QString::number(count)}));
+    CountLabel->setText(FormatText(LocalText("ConfirmMoveNumFiles"), {CountToText(count)}));
     const int start = std::clamp(FSelectionStart, 0, static_cast<int>(DirectoryEdit->text().size()));
     DirectoryEdit->setFocus();
     DirectoryEdit->setSelection(start, static_cast<int>(DirectoryEdit->text().size()) - start);
@@ -96,7 +97,7 @@ int TMoveForm::ShowFor(int count) {
 void TMoveForm::OKButtonClick() {
     QMessageBox box(
         QMessageBox::Question, windowTitle(),
-        FormatText(LocalText("ConfirmMoveNumFilesTo"), {QString::number(FCount), DirectoryEdit->text()})
+        FormatText(LocalText("ConfirmMoveNumFilesTo"), {CountToText(FCount), DirectoryEdit->text()})
             .replace(u"\r\n"_s, u"\n"_s),
         QMessageBox::Yes | QMessageBox::No, this);
     box.setObjectName(QString::fromLatin1(ConfirmMoveName));

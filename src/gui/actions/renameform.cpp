@@ -2,6 +2,7 @@
 
 #include "core/actions/actionrules.h"
 #include "core/base/localtext.h"
+#include "core/base/sizetext.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/messagedlgcheck.h"
 
@@ -80,7 +81,7 @@ void TRenameForm::UpdateSample() {
 
 int TRenameForm::ShowFor(int count) {
     FActionChoice = 0;
-    CountLabel->setText(FormatText(LocalText("ConfirmRenameNumFiles"), {QString::number(count)}));
+    CountLabel->setText(FormatText(LocalText("ConfirmRenameNumFiles"), {CountToText(count)}));
     UpdateSample();
     PrefixEdit->setFocus();
     exec();
@@ -92,10 +93,13 @@ void TRenameForm::OKButtonClick() {
     switch (actions::CheckAffix(PrefixEdit->text())) {
     case actions::TAffixProblem::Empty:
         ShowMessage(this, QMessageBox::Critical, LocalText(prefix ? "EnterPrefix" : "EnterPostfix"));
+        PrefixEdit->setFocus(); // where the text is to be put right
         return;
     case actions::TAffixProblem::InvalidCharacters:
         ShowMessage(this, QMessageBox::Critical,
                     LocalText("InvalidFileNameCharacters") + u"\n  \\ / : * ? \" < > | "_s);
+        PrefixEdit->setFocus();
+        PrefixEdit->selectAll();
         return;
     case actions::TAffixProblem::None:
         break;

@@ -192,8 +192,8 @@ void TMainForm::StatusBarClick(int x) {
 }
 
 void TMainForm::AddFoldersFromInstance(const QStringList& arguments) {
-    if (isMinimized())
-        showNormal();
+    if (isMinimized()) // back to what it was before: a maximised window stays maximised
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     raise();
     activateWindow();
     AdvPageControl1->setCurrentIndex(0);

@@ -316,7 +316,7 @@ private:
     void SearchFinished(const TSearchOutcome& outcome, const QString& error);
     void ShowStatistics(const TScanStatistics& statistics);
     void ShowPassedOver(const std::vector<TPassedOverRoot>& roots);
-    void OfferSearchOptions(const std::vector<TPassedOverRoot>& roots);
+    void OfferSearchOptions(const TSearchOutcome& outcome);
     void ResetStatistics();
 
     static constexpr int MinimumWidth = 780;

@@ -1,3 +1,4 @@
+#include "core/base/localtext.h"
 #include "core/scan/folderentries.h"
 #include "core/scan/folderwalker.h"
 #include "core/settings/searchsettings.h"
@@ -73,11 +74,19 @@ void TMainForm::RemoveAllButtonClick() {
     SyncFolderLists();
 }
 
+// A folder that is not there stays in the edit to be corrected, and the status line says why.
 void TMainForm::edtFolderKeyDown() {
     if (FColCompareMode == TCompareMode::cmOutlook)
         return;
-    if (AddFolderToList(ActiveList(), edtFolder->text().trimmed()))
-        SyncFolderLists();
+    const QString folder = ExpandTypedFolder(edtFolder->text(), QDir::homePath());
+    if (folder.isEmpty())
+        return;
+    if (!AddFolderToList(ActiveList(), folder)) {
+        SetStatus(u" "_s + FormatText(LocalText("FolderNotFoundStatus"), {folder}));
+        edtFolder->selectAll();
+        return;
+    }
+    SyncFolderLists();
     edtFolder->clear();
 }
 

@@ -1,5 +1,6 @@
 #include "core/results/resultselection.h"
 #include "core/search/statisticstexts.h"
+#include "gui/app/folderedit.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/mainform.h"
@@ -124,6 +125,7 @@ QWidget* TMainForm::CreateStep1Band() {
     HTMLabel1->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     HTMLabel1->setFocusPolicy(Qt::StrongFocus);
     edtFolder = Named(new QLineEdit(band), u"edtFolder"_s);
+    AddFolderCompletion(edtFolder);
     // On the blue band the edit takes the window's colours back, so that disabled looks disabled.
     edtFolder->setPalette(QApplication::palette(edtFolder));
     edtFolder->setAutoFillBackground(true);

@@ -284,7 +284,7 @@ void TMainForm::SearchFinished(const TSearchOutcome& outcome, const QString& err
     ShowPassedOver(outcome.PassedOver);
     PrepareToStop();
     FSummaryForm = new TSummaryForm(outcome.Summary, this);
-    OfferSearchOptions(outcome.PassedOver);
+    OfferSearchOptions(outcome);
     FSummaryForm->open();
 }
 
@@ -298,9 +298,10 @@ void TMainForm::ShowPassedOver(const std::vector<TPassedOverRoot>& roots) {
     StatusPanels[2]->setToolTip(lines.join(u'\n'));
 }
 
-// Where the user meets the reason, the two options behind it: ticking one and pressing the
-// summary's button stores the option and searches again.
-void TMainForm::OfferSearchOptions(const std::vector<TPassedOverRoot>& roots) {
+// Where the user meets the reason, the options behind it: ticking one and pressing the summary's
+// button stores the option and searches again.
+void TMainForm::OfferSearchOptions(const TSearchOutcome& outcome) {
+    const std::vector<TPassedOverRoot>& roots = outcome.PassedOver;
     const auto has = [&roots](TPassedOverRule rule) {
         return std::any_of(roots.begin(), roots.end(),
                            [rule](const TPassedOverRoot& r) { return r.Rule == rule; });
@@ -310,15 +311,19 @@ void TMainForm::OfferSearchOptions(const std::vector<TPassedOverRoot>& roots) {
                                    : nullptr;
     QCheckBox* tempFolders =
         has(TPassedOverRule::TempFolders) ? FSummaryForm->AddOption(LocalText("SearchTempFolders")) : nullptr;
-    if (systemFolders == nullptr && tempFolders == nullptr)
+    QCheckBox* systemFiles =
+        outcome.SystemFilesPassedOver > 0 ? FSummaryForm->AddOption(LocalText("SearchSystemFiles")) : nullptr;
+    if (systemFolders == nullptr && tempFolders == nullptr && systemFiles == nullptr)
         return;
-    connect(FSummaryForm, &QDialog::accepted, this, [this, systemFolders, tempFolders] {
+    connect(FSummaryForm, &QDialog::accepted, this, [this, systemFolders, tempFolders, systemFiles] {
         if (!FSummaryForm->AnyOptionTicked())
             return;
         if (systemFolders != nullptr && systemFolders->isChecked())
             FSettings.SkipSysFolders = false;
         if (tempFolders != nullptr && tempFolders->isChecked())
             FSettings.SkipTempFiles = false;
+        if (systemFiles != nullptr && systemFiles->isChecked())
+            FSettings.SkipSysFiles = false;
         // After the summary has gone, as if the user pressed Start.
         QTimer::singleShot(0, this, [this] {
             if (FState.StopRequested && StartButton->isEnabled())

@@ -1,6 +1,8 @@
 #include "core/base/datafolders.h"
 #include "core/base/helppage.h"
+#include "core/base/languages.h"
 #include "core/scan/masksets.h"
+#include "gui/app/desktopopen.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/mainform.h"
 #include "gui/results/resultview.h"
@@ -11,7 +13,6 @@
 #include "gui/tools/wizardform.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -22,15 +23,17 @@ namespace kestrix::gui {
 using namespace Qt::StringLiterals;
 
 QUrl TMainForm::HelpPage() const {
-    return HelpPageUrl(ProductWebSite(), FFolders.ProgramFolder);
+    return HelpPageUrl(ProductWebSite(), FFolders.ProgramFolder, LanguageManager().CurrentLanguageID());
 }
 
 void TMainForm::HelpButtonClick() {
-    QDesktopServices::openUrl(HelpPage());
+    OpenUrlOrSay(HelpPage(), this);
 }
 
 TToolSettings TMainForm::ToolSettings() const {
-    return LoadToolSettings(DataFileReadPath(FFolders, QString::fromUtf16(SettingsFileName)));
+    TToolSettings tools = LoadToolSettings(DataFileReadPath(FFolders, QString::fromUtf16(SettingsFileName)));
+    tools.UpdateHost = FSettings.UpdateHost; // as the settings dialog last set it, saved or not
+    return tools;
 }
 
 void TMainForm::UpdateButtonClick() {

@@ -71,6 +71,7 @@ void TEmailMode::PopupMenu1Popup() {
     for (TResultMenuItem item : {TResultMenuItem::SetOriginalsFolder, TResultMenuItem::SelectDuplicatesFolder,
                                  TResultMenuItem::RemoveFolder})
         PopupMenu1->SetMenuCaptionDetail(item, folder);
+    ListView->BuildColumnsMenu(PopupMenu1->ColumnsMenu());
 }
 
 void TEmailMode::RunMenuItem(TResultMenuItem item) {
@@ -148,7 +149,7 @@ void TEmailMode::DeleteSelectedButtonClick() {
     if (n == 0)
         return;
     if (ShowMessage(&FForm, QMessageBox::Question,
-                    FormatText(LocalText("WantDeleteNumEmails"), {QString::number(n)}),
+                    FormatText(LocalText("WantDeleteNumEmails"), {CountToText(n)}),
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     SetStatus(u" "_s + LocalText("StatusDeletingEmails"));
@@ -163,7 +164,7 @@ void TEmailMode::DeleteSelectedButtonClick() {
     CountSelected();
     UpdateUndoButton();
     ShowMessage(&FForm, QMessageBox::Information,
-                FormatText(LocalText("NumberOfEmailsDeleted"), {QString::number(d), QString::number(n)}));
+                FormatText(LocalText("NumberOfEmailsDeleted"), {CountToText(d), CountToText(n)}));
 }
 
 void TEmailMode::DeleteThisFile() {
@@ -179,7 +180,7 @@ void TEmailMode::DeleteThisFile() {
     CountSelected();
     UpdateUndoButton();
     ShowMessage(&FForm, QMessageBox::Information,
-                FormatText(LocalText("NumberOfEmailsDeleted"), {QString::number(d), u"1"_s}));
+                FormatText(LocalText("NumberOfEmailsDeleted"), {CountToText(d), u"1"_s}));
 }
 
 void TEmailMode::MoveSelectedButtonClick() {
@@ -195,7 +196,7 @@ void TEmailMode::MoveSelectedButtonClick() {
     CountSelected();
     UpdateUndoButton();
     ShowMessage(&FForm, QMessageBox::Information,
-                FormatText(LocalText("NumberOfEmailsMoved"), {QString::number(m), QString::number(n)}));
+                FormatText(LocalText("NumberOfEmailsMoved"), {CountToText(m), CountToText(n)}));
 }
 
 void TEmailMode::UpdateUndoButton() {
@@ -211,7 +212,7 @@ void TEmailMode::UndoLastAction() {
         return;
     }
     if (ShowMessage(&FForm, QMessageBox::Question,
-                    FormatText(LocalText("WantUndoEmails"), {QString::number(last.Moved.size())}),
+                    FormatText(LocalText("WantUndoEmails"), {CountToText(last.Moved.size())}),
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     TMailUndoReport report;
@@ -221,7 +222,7 @@ void TEmailMode::UndoLastAction() {
     CountSelected();
     UpdateUndoButton();
     QString text = FormatText(LocalText("NumberOfEmailsRestored"),
-                              {QString::number(report.Back.size()), QString::number(report.Total)});
+                              {CountToText(report.Back.size()), CountToText(report.Total)});
     if (!report.Error.isEmpty())
         text += u"\n\n"_s + report.Error;
     ShowMessage(&FForm, QMessageBox::Information, text);

@@ -135,8 +135,6 @@ TEmailMode::TEmailMode(TMainForm& form) : QObject(&form), FForm(form) {
     connect(ListView->header(), &QHeaderView::sectionMoved, this, syncLayout);
     PopupMenu1 = new TResultMenu(ListView);
     PopupMenu1->setObjectName(u"EmailPopupMenu"_s);
-    // The column chooser belongs to the file list; the e-mail list keeps its columns.
-    PopupMenu1->SetUnavailable({TResultMenuItem::Columns});
     for (int i = 0; i < ResultMenuItemCount; ++i) {
         const auto item = static_cast<TResultMenuItem>(i);
         connect(PopupMenu1->Item(item), &QAction::triggered, this, [this, item] { RunMenuItem(item); });

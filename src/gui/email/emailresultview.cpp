@@ -1,7 +1,10 @@
 #include "gui/email/emailresultview.h"
 
+#include "core/base/localtext.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 
 namespace kestrix::gui {
 
@@ -18,7 +21,7 @@ TEmailResultView::TEmailResultView(email::TOlScanner& scanner, QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     header()->setSectionsMovable(true);
     header()->setSectionsClickable(true);
-    header()->setStretchLastSection(false);
+    header()->setStretchLastSection(true); // the list fills the window, as the file list does
     connect(header(), &QHeaderView::sectionClicked, this, &TEmailResultView::ColumnClick);
     connect(FModel, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex&, const QModelIndex&, const QList<int>& roles) {
@@ -57,6 +60,29 @@ TColumnLayout TEmailResultView::ShownColumns() const {
             layout.push_back({TKSXColumn(section), h->sectionSize(section)});
     }
     return layout;
+}
+
+void TEmailResultView::BuildColumnsMenu(QMenu* menu) {
+    menu->clear();
+    for (int tag = 0; tag < FModel->columnCount(); ++tag) {
+        if (!HasColumn(OutlookModeColumns, static_cast<TKSXColumn>(tag)))
+            continue;
+        QAction* item = menu->addAction(LocalText(KSXColumns[static_cast<std::size_t>(tag)].DKLConst));
+        item->setCheckable(true);
+        item->setChecked(!header()->isSectionHidden(tag));
+        connect(item, &QAction::triggered, this, [this, tag](bool show) {
+            TColumnLayout layout = ShownColumns();
+            if (show)
+                layout.push_back({static_cast<TKSXColumn>(tag), 100});
+            else if (layout.size() > 1)
+                std::erase_if(layout,
+                              [tag](const TColumnLayoutItem& c) { return static_cast<int>(c.Tag) == tag; });
+            ApplyColumnLayout(layout);
+        });
+    }
+    menu->addSeparator();
+    connect(menu->addAction(LocalText("RestoreDefaults")), &QAction::triggered, this,
+            [this] { ApplyColumnLayout(DefaultColumns(TCompareMode::cmOutlook)); });
 }
 
 void TEmailResultView::ColumnClick(int tag) {

@@ -6,6 +6,8 @@
 
 #include <QTreeView>
 
+class QMenu;
+
 namespace kestrix::gui {
 
 // The result list in e-mail mode: TEmailResultModel with the e-mail columns, check boxes in the
@@ -22,6 +24,9 @@ public:
     void ApplyColumnLayout(const TColumnLayout& layout);
     TColumnLayout ShownColumns() const;
     void ColumnClick(int tag);
+    // "Columns": one item per e-mail column (checked when shown) and "Restore Defaults"; the last
+    // shown column stays.
+    void BuildColumnsMenu(QMenu* menu);
 
 Q_SIGNALS:
     void SelectionChanged();

@@ -1,15 +1,15 @@
 #include "gui/results/filecommands.h"
 
+#include "core/actions/trash.h"
 #include "core/platform/filenames.h"
 #include "core/platform/fileproperties.h"
-#include "core/platform/specialfolders.h"
+#include "gui/app/desktopopen.h"
+#include "gui/app/messagedlgcheck.h"
 #include "gui/results/filepropertiesform.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 #include <sys/stat.h>
@@ -46,23 +46,24 @@ bool Exists(const QString& path) {
     return ::lstat(EncodeFileName(path).constData(), &st) == 0;
 }
 
-void OpenFolder(const QString& folder) {
-    QDesktopServices::openUrl(LocalFileUrl(folder));
+void OpenFolder(const QString& folder, QWidget* parent) {
+    OpenUrlOrSay(LocalFileUrl(folder), parent);
 }
 
 } // namespace
 
-void OpenWithDefaultProgram(const QString& path) {
-    QDesktopServices::openUrl(LocalFileUrl(path));
+void OpenWithDefaultProgram(const QString& path, QWidget* parent) {
+    OpenUrlOrSay(LocalFileUrl(path), parent);
 }
 
-void ShowInFolder(const QString& folder, const QString& path) {
+void ShowInFolder(const QString& folder, const QString& path, QWidget* parent) {
     if (!Exists(path)) {
-        OpenFolder(folder);
+        OpenFolder(folder, parent);
         return;
     }
+    QPointer<QWidget> owner(parent);
     CallFileManager(u"ShowItems"_s, {QString::fromLatin1(LocalFileUrl(path).toEncoded())},
-                    [folder] { OpenFolder(folder); });
+                    [folder, owner] { OpenFolder(folder, owner); });
 }
 
 void ShowFileProperties(const QString& path, QWidget* parent) {
@@ -78,16 +79,16 @@ void ShowFileProperties(const QString& path, QWidget* parent) {
                     ownWindow);
 }
 
-QString TrashFolderToOpen() {
-    const QString trash = TSpecialFolders::Detect().TrashFolders.value(0);
-    for (const QString& folder : QStringList{trash + u"files/"_s, trash})
-        if (QFileInfo(folder).isDir())
-            return folder;
-    return trash.chopped(QStringView(u"Trash/").size()); // the data folder
-}
-
-void OpenTrash() {
-    CallFileManager(u"ShowFolders"_s, {u"trash:///"_s}, [] { OpenFolder(TrashFolderToOpen()); });
+void OpenTrash(const actions::TTrashEnv& trash, QWidget* parent) {
+    QPointer<QWidget> owner(parent);
+    CallFileManager(u"ShowFolders"_s, {u"trash:///"_s}, [trash, owner] {
+        QString error;
+        const QString files = actions::MakeHomeTrashFiles(trash, error);
+        if (files.isEmpty())
+            ShowMessage(owner, QMessageBox::Warning, CannotOpenText(QUrl(u"trash:///"_s), error));
+        else
+            OpenFolder(files, owner);
+    });
 }
 
 } // namespace kestrix::gui

@@ -137,13 +137,13 @@ void TResultCommands::AutoSelectButtonClick() {
 
 void TResultCommands::Openfilewithassociatedprogram1Click() {
     if (const TFileInfoType* file = FocusedFile())
-        OpenWithDefaultProgram(FForm.State().FullPath(*file));
+        OpenWithDefaultProgram(FForm.State().FullPath(*file), &FForm);
 }
 
 void TResultCommands::Openfoldercontainingthefile1Click() {
     if (const TFileInfoType* file = FocusedFile())
         ShowInFolder(FForm.State().PathTable[static_cast<std::size_t>(file->PathInd)],
-                     FForm.State().FullPath(*file));
+                     FForm.State().FullPath(*file), &FForm);
 }
 
 void TResultCommands::FileProperties1Click() {
@@ -153,7 +153,7 @@ void TResultCommands::FileProperties1Click() {
 
 void TResultCommands::OpenRecycleBin1Click() {
     if (FForm.ColCompareMode() != TCompareMode::cmOutlook)
-        OpenTrash();
+        OpenTrash(FForm.FileActions()->Trash, &FForm);
 }
 
 void TResultCommands::PicturePreview1Click() {

@@ -1,12 +1,12 @@
 #include "core/base/localtext.h"
 #include "core/platform/fileproperties.h"
+#include "gui/app/desktopopen.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/email/emailmode.h"
 #include "gui/results/resultcommands.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -68,7 +68,7 @@ void TResultCommands::ExportList(TExportFormat filter) {
         (outlook && filter == TExportFormat::Text))
         return;
     const QStringList filters{Filter("TextFiles", "*.txt"), Filter("CSVFiles", "*.csv"),
-                              Filter("HTMLFiles", "*.html")};
+                              Filter("HTMLFiles", "*.html *.htm")};
     const QStringList suffixes{u"txt"_s, u"csv"_s, u"html"_s};
     QFileDialog dialog(&FForm);
     dialog.setObjectName(u"ExportSaveDialog"_s);
@@ -108,7 +108,7 @@ void TResultCommands::ExportList(TExportFormat filter) {
     if (outcome.Counts.NamesQuoted > 0)
         done += u"\r\n"_s + QuotedNamesNote(outcome.Counts.NamesQuoted);
     ShowMessage(&FForm, QMessageBox::Information, done);
-    QDesktopServices::openUrl(LocalFileUrl(path));
+    OpenUrlOrSay(LocalFileUrl(path), &FForm);
 }
 
 void TResultCommands::Savelistofduplicatestofile1Click() {

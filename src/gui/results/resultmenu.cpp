@@ -14,7 +14,7 @@ TResultMenu::TResultMenu(QWidget* parent)
     Add(this, I::FileProperties, "FileProperties1", "File properties");
     Add(this, I::OpenFile, "Openfilewithassociatedprogram1", "Open file with associated program");
     Add(this, I::OpenFolder, "Openfoldercontainingthefile1", "Open folder containing the file");
-    Add(this, I::OpenRecycleBin, "OpenRecycleBin1", "Open Recycle Bin");
+    Add(this, I::OpenRecycleBin, "OpenRecycleBin1", "Open Trash");
     Add(this, I::PicturePreview, "PicturePreview1", "Picture preview");
     addSeparator();
     Add(this, I::DeleteFile, "Deletethisfile1", "Delete this file");
@@ -32,7 +32,7 @@ TResultMenu::TResultMenu(QWidget* parent)
     Add(originals, I::SetOriginalsCustomPath, "mniSetMasterCustomPath", "Files in custom path ...");
     QMenu* duplicates =
         AddSubmenu(I::SelectDuplicatesMenu, "mniSelectAllIn", "Select all duplicates in this");
-    Add(duplicates, I::SelectDuplicatesMount, "mniSelectAllInDriveLetter", "Drive letter location");
+    Add(duplicates, I::SelectDuplicatesMount, "mniSelectAllInDriveLetter", "Mount point");
     Add(duplicates, I::SelectDuplicatesFolder, "SelectAllinFolder1", "Folder");
     Add(duplicates, I::SelectDuplicatesFolderTree, "SelectAllinSubdirectories", "Folder and all subfolders");
     Add(duplicates, I::SelectDuplicatesCustomPath, "mniSelectAllInCustomPath", "Custom path ...");

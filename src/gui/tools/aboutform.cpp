@@ -3,9 +3,9 @@
 #include "core/base/helppage.h"
 #include "core/base/localtext.h"
 #include "core/base/verinfo.h"
+#include "gui/app/desktopopen.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,9 +78,8 @@ TAboutForm::TAboutForm(const QUrl& helpPage, QWidget* parent) : QDialog(parent) 
     for (QLabel* link : {SiteLabel, lblNeedHelp}) {
         link->setTextFormat(Qt::RichText);
         link->setCursor(Qt::PointingHandCursor);
-        // A failing open is ignored, as the user can still read the address.
         connect(link, &QLabel::linkActivated, this,
-                [](const QString& url) { QDesktopServices::openUrl(QUrl(url)); });
+                [this](const QString& url) { OpenUrlOrSay(QUrl(url), this); });
     }
     auto* links = new QHBoxLayout;
     links->addWidget(SiteLabel);

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <system_error>
@@ -133,6 +134,15 @@ TfrmCRC32Calc::TfrmCRC32Calc(QWidget* parent)
     auto* copy = new QShortcut(QKeySequence::Copy, lvFiles);
     connect(copy, &QShortcut::activated, this, &TfrmCRC32Calc::CopySelection);
     RestoreDefaultColumns();
+    // Wide enough for the columns it opens with, whose default widths add up to more than 604.
+    int columns = 0;
+    for (int section = 0; section < lvFiles->header()->count(); ++section)
+        if (!lvFiles->header()->isSectionHidden(section))
+            columns += lvFiles->header()->sectionSize(section);
+    const QMargins margins = layout->contentsMargins();
+    resize(std::max(width(), columns + 2 * lvFiles->frameWidth() + margins.left() + margins.right() +
+                                 style()->pixelMetric(QStyle::PM_ScrollBarExtent)),
+           height());
 }
 
 TfrmCRC32Calc::~TfrmCRC32Calc() {

@@ -1,6 +1,7 @@
 #include "gui/tools/selectfoldersform.h"
 
 #include "core/scan/folderentries.h"
+#include "gui/app/foldertree.h"
 #include "gui/tools/shadower.h"
 
 #include <QDir>
@@ -46,7 +47,7 @@ TfrmSelectFolders::TfrmSelectFolders(QWidget* parent)
     for (int column = 1; column < ShellModel->columnCount(); ++column)
         ShellTree->hideColumn(column);
     ShellTree->setHeaderHidden(true);
-    ShellTree->setCurrentIndex(ShellModel->index(QDir::homePath()));
+    OpenTreeAt(ShellTree, ShellModel, QDir::homePath());
     AddButton = new QPushButton(frame);
     AddButton->setObjectName(u"AddButton"_s);
     RemoveButton = new QPushButton(frame);

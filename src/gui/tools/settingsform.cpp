@@ -150,6 +150,9 @@ QWidget* TSettingsForm::CreatePreferencesPage() {
     lblLanguage = Named(new QLabel(page), u"lblLanguage"_s);
     cbLanguage = Named(new QComboBox(page), u"cbLanguage"_s);
     lblLanguage->setBuddy(cbLanguage);
+    lblUpdateHost = Named(new QLabel(page), u"lblUpdateHost"_s);
+    edtUpdateHost = Named(new QLineEdit(page), u"edtUpdateHost"_s);
+    lblUpdateHost->setBuddy(edtUpdateHost);
 
     auto* layout = new QVBoxLayout(page);
     for (QCheckBox* b : {chkSaveState, chkCheckForUpdates, chkMaximize, chkShowQuickTips,
@@ -165,6 +168,10 @@ QWidget* TSettingsForm::CreatePreferencesPage() {
     language->addWidget(cbLanguage);
     language->addStretch();
     layout->addLayout(language);
+    auto* update = new QHBoxLayout;
+    update->addWidget(lblUpdateHost);
+    update->addWidget(edtUpdateHost, 1);
+    layout->addLayout(update);
     layout->addStretch();
     return page;
 }
@@ -291,7 +298,7 @@ void TSettingsForm::RegisterTexts() {
     t.AddText(chkIncludeExif, u"Include EXIF tags (JPEG files)"_s);
     t.AddText(chkSkipTempFiles, u"Skip Temporary Files"_s);
     t.AddText(chkProtectSysFiles, u"Protect Other System Files"_s);
-    t.Add(u"chkProtectSysFiles.Hint"_s, u"Protect Other System Files (*.sys;*.ocx;*.drv;*.dll, *.dat)"_s,
+    t.Add(u"chkProtectSysFiles.Hint"_s, u"Protect Other System Files (*.dll;*.sys;*.ocx;*.drv;*.dat;*.com)"_s,
           [this](const QString& s) { chkProtectSysFiles->setToolTip(s); });
     t.AddText(chkSkipSysFolders, u"Skip system and program folders"_s);
     t.Add(u"chkSkipSysFolders.Hint"_s, u"Skip system and program folders (/usr, /etc, /opt, …)"_s,
@@ -312,6 +319,9 @@ void TSettingsForm::RegisterTexts() {
     t.AddText(chkLaunchWizard, u"Launch KSX Wizard on Startup"_s);
     t.AddText(chkLimitFileNameLen, u"File name: number of characters to match (ex. 2, 20, etc.):"_s);
     t.AddText(lblLanguage, u"Lan&guage"_s); // "&L" is the Logging page
+    t.AddText(lblUpdateHost, u"&Update server:"_s);
+    t.Add(u"edtUpdateHost.TextHint"_s, u"host name; empty: Kestrix never asks for updates"_s,
+          [this](const QString& s) { edtUpdateHost->setPlaceholderText(s); });
 
     t.AddText(chkEnableLogging, u"Enable Logging"_s);
     t.Add(u"LogDirectoryGroup.Caption"_s, u" Log Directory "_s,
@@ -389,6 +399,7 @@ TSettingsFormValues TSettingsForm::Values() const {
     v.LaunchWizard = chkLaunchWizard->isChecked();
     v.LimitFileNameLen = chkLimitFileNameLen->isChecked();
     v.FileNameLenText = edtFileNameLen->text();
+    v.UpdateHost = edtUpdateHost->text().trimmed();
     v.LangID = cbLanguage->currentIndex() >= 0 ? cbLanguage->currentData().toInt() : FSettings.LangID;
     v.EnableLogging = chkEnableLogging->isChecked();
     v.LogDirectory = edtLogDirectory->text();
@@ -429,6 +440,7 @@ void TSettingsForm::SetValues(const TSettingsFormValues& v) {
     chkLaunchWizard->setChecked(v.LaunchWizard);
     chkLimitFileNameLen->setChecked(v.LimitFileNameLen);
     edtFileNameLen->setText(v.FileNameLenText);
+    edtUpdateHost->setText(v.UpdateHost);
     if (const int index = cbLanguage->findData(v.LangID); index >= 0)
         cbLanguage->setCurrentIndex(index);
     chkEnableLogging->setChecked(v.EnableLogging);

@@ -70,6 +70,8 @@ public:
     QLineEdit* edtFileNameLen;
     QLabel* lblLanguage;
     QComboBox* cbLanguage;
+    QLabel* lblUpdateHost;
+    QLineEdit* edtUpdateHost; // empty: no update checks
     // Logging
     QCheckBox* chkEnableLogging;
     QLineEdit* edtLogDirectory;

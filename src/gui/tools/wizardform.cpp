@@ -180,7 +180,7 @@ void TfrmWizard::RegisterTexts() {
     const char* types[] = {"Office Files", "Video Files", "Music Files", "Photo Files"};
     for (std::size_t i = 0; i < FileTypeButtons.size(); ++i)
         t.AddText(FileTypeButtons[i], QString::fromLatin1(types[i]));
-    const char* locations[] = {"My Documents", "My Videos", "My Music", "My Pictures", "Specify Folder(s)"};
+    const char* locations[] = {"Documents", "Videos", "Music", "Pictures", "Specify Folder(s)"};
     for (std::size_t i = 0; i < LocationButtons.size(); ++i)
         t.AddText(LocationButtons[i], QString::fromLatin1(locations[i]));
     t.AddText(lblSearchingFor, u"Searching for:"_s);
@@ -263,7 +263,7 @@ void TfrmWizard::LocationButtonClick(TSearchLocation location) {
         return;
     }
     if (ShowMessage(this, QMessageBox::Warning, LocalText("FolderWasNotFound"),
-                    QMessageBox::Ok | QMessageBox::Cancel, u"Warning"_s) != QMessageBox::Ok)
+                    QMessageBox::Ok | QMessageBox::Cancel, LocalText("Warning")) != QMessageBox::Ok)
         return;
     FSearchLocation = TSearchLocation::soFolderList;
     if (PickFolders())

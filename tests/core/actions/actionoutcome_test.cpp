@@ -88,7 +88,7 @@ TEST(ActionOutcome, ScanLogEntries) {
         QString detail;
     } cases[] = {
         {TActionKind::Trash, Done(u"/home/u/.local/share/Trash/files/photo.jpg"_s), TLogEvent::leFileDeleted,
-         u"Recycle Bin"_s},
+         u"Trash"_s},
         {TActionKind::Delete, Done(), TLogEvent::leFileDeleted, u"Permanently"_s},
         {TActionKind::MoveTree, Done(u"/backup/data/photo.jpg"_s), TLogEvent::leFileMoved,
          u"/backup/data/photo.jpg"_s},

@@ -4,6 +4,7 @@
 #include "core/actions/undo.h"
 #include "support/tempdir.h"
 
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <QDir>
@@ -108,7 +109,7 @@ TEST(Undo, AStoppedUndoLeavesTheRestForTheNextOne) {
             if (step == "undone" && ++undone == 2)
                 stop = true;
         });
-        const actions::TUndoReport first = actions::UndoLastAction(journal, &stop);
+        const actions::TUndoReport first = actions::UndoLastAction(journal, {{}, &stop});
         EXPECT_TRUE(first.Interrupted);
         EXPECT_EQ(first.Planned, 5);
         EXPECT_EQ(first.Restored, 2);
@@ -138,6 +139,46 @@ TEST(Undo, NeverReplacesAFileAtTheOldPlace) {
     EXPECT_EQ(report.Items[0].Reason, u"a file now occupies the old place"_s);
     EXPECT_EQ(ReadAll(a), "newer file");
     EXPECT_EQ(ReadAll(tree.path(u"b.txt"_s)), "original");
+}
+
+// Cancel ends an undo between two items; the next undo goes on with the same action.
+TEST(Undo, CancelStopsBetweenItemsAndTheNextUndoRestoresTheRest) {
+    TempTree tree;
+    const QString journal = tree.path(u"data/actions.jsonl"_s);
+    const actions::TTrashEnv env{QFile::encodeName(tree.path(u"home/Trash"_s)), ::getuid()};
+    std::vector<actions::TActionItem> items;
+    QStringList files;
+    for (int i = 0; i < 6; ++i) {
+        files << tree.write(u"d/f%1.txt"_s.arg(i), QByteArray::number(i));
+        items.push_back(SeenItem(TOperation::opDeleteItem, files.back()));
+    }
+    ASSERT_EQ(Perform(journal, items, true, env).failed, 0);
+    const auto present = [&files] {
+        return std::count_if(files.begin(), files.end(), [](const QString& f) { return QFile::exists(f); });
+    };
+    ASSERT_EQ(present(), 0);
+
+    std::atomic<bool> cancel{false};
+    std::vector<std::pair<int, int>> seen;
+    const actions::TUndoControl control{[&](int done, int total) {
+                                            seen.emplace_back(done, total);
+                                            cancel = done == 2;
+                                        },
+                                        &cancel};
+    const actions::TUndoReport first = actions::UndoLastAction(journal, control);
+    EXPECT_TRUE(first.Interrupted);
+    EXPECT_EQ(first.Planned, 6);
+    EXPECT_EQ(first.Restored, 2);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{1, 6}, {2, 6}}));
+    EXPECT_EQ(present(), 2);
+
+    const actions::TUndoReport rest = actions::UndoLastAction(journal);
+    EXPECT_EQ(rest.ActionId, first.ActionId);
+    EXPECT_FALSE(rest.Interrupted);
+    EXPECT_EQ(rest.Planned, 4);
+    EXPECT_EQ(rest.Restored, 4);
+    EXPECT_EQ(present(), 6);
+    EXPECT_TRUE(QDir(tree.path(u"home/Trash/files"_s)).isEmpty());
 }
 
 TEST(CrossFileSystemMove, CopiesVerifiesKeepsTimesAndUndoes) {

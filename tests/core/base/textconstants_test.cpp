@@ -255,6 +255,8 @@ const char* const Vocabulary[] = {
     "SearchAgain",
     "SearchSystemFolders",
     "SearchTempFolders",
+    "SystemFilesPassedOver",
+    "SearchSystemFiles",
     // Beyond the original table: names an export writes in the quoted form.
     "QuotedNamesNote",
     // Beyond the original table: the standard buttons of message boxes.
@@ -265,6 +267,13 @@ const char* const Vocabulary[] = {
     "NoToAll",
     "Retry",
     "Ignore",
+    // Beyond the original table: the titles and notes of a desktop program.
+    "Warning",
+    "NoUpdateServer",
+    "CannotOpenWithDesktop",
+    "FolderNotFoundStatus",
+    "ProgressRestoredCount",
+    "UndoCancelled",
 };
 
 TEST(TextConstants, TableHoldsExactlyTheVocabularyWithTexts) {

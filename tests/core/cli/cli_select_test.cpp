@@ -133,11 +133,16 @@ TEST_F(CliSelectTest, OutputWritesTheExportsAndTheTextListLoadsBack) {
     EXPECT_EQ(printed.mid(printed.indexOf("<TABLE")), body.mid(body.indexOf("<TABLE")))
         << "the same to stdout";
 
-    EXPECT_EQ(Run({u"--output"_s, home.path(u"report.htm"_s), tree.path()}).ExitCode, 2);
+    EXPECT_EQ(Run({u"--output"_s, home.path(u"report.xhtml"_s), tree.path()}).ExitCode, 2);
+    EXPECT_EQ(Run({u"--output"_s, home.path(u"report.htm"_s), tree.path()}).ExitCode, 0);
+    QFile htm(home.path(u"report.htm"_s));
+    ASSERT_TRUE(htm.open(QIODevice::ReadOnly));
+    const QByteArray htmBody = htm.readAll();
+    EXPECT_EQ(htmBody.mid(htmBody.indexOf("<TABLE")), body.mid(body.indexOf("<TABLE")));
     const CliRun missing = Run({u"--output"_s, home.path(u"no/report.csv"_s), tree.path()});
     EXPECT_EQ(missing.ExitCode, 1);
     EXPECT_TRUE(missing.Err.contains(u"does not exist"_s));
-    EXPECT_FALSE(QFile::exists(home.path(u"report.htm"_s)));
+    EXPECT_FALSE(QFile::exists(home.path(u"report.xhtml"_s)));
 }
 
 // A file of 2050 is the newest: its DOS date word has the sign bit set.

@@ -306,12 +306,13 @@ TEST(ExportList, FormatFollowsTheExtension) {
         std::optional<TExportFormat> format;
     } cases[] = {
         {u"/x/report.TXT"_s, TExportFormat::Text}, {u"r.csv"_s, TExportFormat::Csv},
-        {u"r.Html"_s, TExportFormat::Html},        {u"report.htm"_s, std::nullopt},
+        {u"r.Html"_s, TExportFormat::Html},        {u"report.HTM"_s, TExportFormat::Html},
         {u"/x.html/report"_s, std::nullopt},       {u"report.html.bak"_s, std::nullopt},
+        {u"report.xhtml"_s, std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ExportFormatOfFile(c.name), c.format) << c.name.toStdString();
-    EXPECT_EQ(UnsupportedFormatMessage(u"Report.HTM"_s), u"Unsupported file format: .htm");
+    EXPECT_EQ(UnsupportedFormatMessage(u"Report.XHTML"_s), u"Unsupported file format: .xhtml");
     EXPECT_EQ(ListFileExtensionError(u"dups.CSV"_s),
               u"Invalid file type (.CSV). Please select text file (.txt).");
     EXPECT_EQ(ListFileExtensionError(u"dups.Txt"_s), std::nullopt);

@@ -106,9 +106,9 @@ TEST_F(FolderWalkTest, SpecialFoldersAreSkippedByTheirOptions) {
     EXPECT_EQ(run.Found, QStringList{P(u"plain/f.txt"_s)});
     for (const auto& [dir, reason] : {std::pair{u"sys/"_s, u"System Folder"_s},
                                       {u"tmp/"_s, u"Temporary Folder"_s},
-                                      {u"trash/"_s, u"Recycle Bin"_s},
+                                      {u"trash/"_s, u"Trash"_s},
                                       {u"excluded/"_s, u"Excluded Folder"_s},
-                                      {u"mnt/.Trash-1000/"_s, u"Recycle Bin"_s}})
+                                      {u"mnt/.Trash-1000/"_s, u"Trash"_s}})
         EXPECT_TRUE(run.LogText.contains(LogEntry(u"Folder Skipped"_s, tree.root() + dir, reason)))
             << dir.toStdString();
 

@@ -54,7 +54,7 @@ TEST_F(PassedOverTest, EveryRootThatIsNotSearchedIsNamedOnceWithTheRuleBehindIt)
     const std::vector<TPassedOverRoot> expected{
         {R(u"tmp"_s), u"Temporary Folder"_s, TPassedOverRule::TempFolders},
         {R(u"sys"_s), u"System Folder"_s, TPassedOverRule::SystemFolders},
-        {R(u"trash"_s), u"Recycle Bin"_s, TPassedOverRule::RecycleBin},
+        {R(u"trash"_s), u"Trash"_s, TPassedOverRule::RecycleBin},
         {R(u"excluded"_s), u"Excluded Folder"_s, TPassedOverRule::ExcludeList},
         {R(u"link"_s), u"Symbolic Link"_s, TPassedOverRule::SymbolicLink},
     };

@@ -1,5 +1,6 @@
 #include "core/base/folderlistvalue.h"
 #include "core/settings/settingsfile.h"
+#include "core/tools/toolsettings.h"
 #include "support/tempdir.h"
 
 #include <cerrno>
@@ -325,6 +326,29 @@ TEST(SettingsFile, EffectiveLinesListEveryKeyAndDecodeFolders) {
 
 // Mail accounts survive a round through the file without their passwords; an account removed later
 // leaves nothing behind, and damaged entries are dropped when read.
+// The update server set in the settings dialog is the tools' UpdateHost; a file that never named
+// one does not get an empty key, and clearing the server is written as clearing it.
+TEST(SettingsFile, UpdateServerIsTheToolsUpdateHost) {
+    test::TempTree dir;
+    const QString path = dir.path(u"Kestrix.ini"_s);
+    TKestrixSettings s;
+    ASSERT_TRUE(SaveSettingsFile(path, s));
+    TIniFile ini;
+    ASSERT_TRUE(ini.Load(path));
+    EXPECT_FALSE(ini.Value(u"AutoUpdate"_s, u"UpdateHost"_s));
+
+    s.UpdateHost = u"updates.example.org:8443"_s;
+    ASSERT_TRUE(SaveSettingsFile(path, s));
+    EXPECT_EQ(LoadSettingsFile(path).UpdateHost, s.UpdateHost);
+    EXPECT_EQ(LoadToolSettings(path).UpdateHost, s.UpdateHost);
+
+    s.UpdateHost.clear();
+    ASSERT_TRUE(SaveSettingsFile(path, s));
+    EXPECT_EQ(LoadToolSettings(path).UpdateHost, QString());
+    ASSERT_TRUE(ini.Load(path));
+    EXPECT_EQ(ini.Value(u"AutoUpdate"_s, u"UpdateHost"_s), QString());
+}
+
 TEST(SettingsFile, MailAccountsRoundTrip) {
     test::TempTree dir;
     const QString path = dir.path(u"Kestrix.ini"_s);

@@ -53,17 +53,26 @@ TEST(Wizard, TipIndexWrapsIntoTheList) {
         EXPECT_EQ(CorrectTipIndex(c[0], c[1]), c[2]) << c[0] << " of " << c[1];
 }
 
-TEST(HelpPage, WebSiteFirstThenTheInstalledReadme) {
-    EXPECT_EQ(HelpPageUrl(u"https://kestrix.example/"_s, u"/nowhere/"_s),
+TEST(HelpPage, WebSiteFirstThenTheInstalledManualInTheInterfaceLanguage) {
+    EXPECT_EQ(HelpPageUrl(u"https://kestrix.example/"_s, u"/nowhere/"_s, 0x0407),
               QUrl(u"https://kestrix.example/help.html"_s));
     test::TempTree tree;
-    tree.write(u"usr/share/doc/kestrix/README.html"_s, "<p>help</p>");
+    tree.write(u"usr/share/doc/kestrix/manual.html"_s, "<p>help</p>");
+    tree.write(u"usr/share/doc/kestrix/manual.de.html"_s, "<p>Hilfe</p>");
+    tree.write(u"usr/share/doc/kestrix/README.html"_s, "<p>developers</p>");
     tree.mkdir(u"usr/bin"_s);
-    EXPECT_EQ(HelpPageUrl(QString(), tree.path(u"usr/bin/"_s)),
-              QUrl::fromLocalFile(tree.path(u"usr/share/doc/kestrix/README.html"_s)));
-    tree.write(u"build/README.html"_s, "<p>help</p>");
-    EXPECT_EQ(HelpPageUrl(QString(), tree.path(u"build/"_s)),
-              QUrl::fromLocalFile(tree.path(u"build/README.html"_s)));
+    const QString installed = tree.path(u"usr/bin/"_s);
+    EXPECT_EQ(HelpPageUrl(QString(), installed),
+              QUrl::fromLocalFile(tree.path(u"usr/share/doc/kestrix/manual.html"_s)));
+    EXPECT_EQ(HelpPageUrl(QString(), installed, 0x0407), // German (Germany)
+              QUrl::fromLocalFile(tree.path(u"usr/share/doc/kestrix/manual.de.html"_s)));
+    EXPECT_EQ(HelpPageUrl(QString(), installed, 0x0C07), // German (Austria)
+              QUrl::fromLocalFile(tree.path(u"usr/share/doc/kestrix/manual.de.html"_s)));
+    EXPECT_EQ(HelpPageUrl(QString(), installed, 0x040C), // French: no manual of its own
+              QUrl::fromLocalFile(tree.path(u"usr/share/doc/kestrix/manual.html"_s)));
+    tree.write(u"build/manual.html"_s, "<p>help</p>");
+    EXPECT_EQ(HelpPageUrl(QString(), tree.path(u"build/"_s), 0x0407),
+              QUrl::fromLocalFile(tree.path(u"build/manual.html"_s)));
     EXPECT_TRUE(HelpPageUrl(QString(), tree.path(u"usr/"_s)).isEmpty());
 }
 

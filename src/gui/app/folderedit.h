@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCompleter>
+
+class QLineEdit;
+
+namespace kestrix::gui {
+
+// Completes folder names in an edit as the user types, over the file system; "~" stands for the
+// home folder there as in the typed path itself (ExpandTypedFolder).
+class TFolderCompleter : public QCompleter {
+    Q_OBJECT
+
+public:
+    explicit TFolderCompleter(QObject* parent);
+
+    QStringList splitPath(const QString& path) const override;
+    QString pathFromIndex(const QModelIndex& index) const override;
+};
+
+// Gives the edit a TFolderCompleter.
+void AddFolderCompletion(QLineEdit* edit);
+
+} // namespace kestrix::gui
