@@ -14,6 +14,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace kestrix {
 
@@ -45,6 +46,9 @@ public:
     // Every accepted file is also handed to early (when given), with its folder still open; its
     // record's DuplicateNum then holds its index among the found files.
     void SetEarlyReads(TEarlyReads* early) { FEarly = early; }
+    // The change time of every accepted file goes to changeTimes at its index among the found
+    // files, which its record's DuplicateNum then holds (for the checksum cache's keys).
+    void SetChangeTimes(std::vector<std::int64_t>* changeTimes) { FChangeTimes = changeTimes; }
 
 private:
     struct TFrame {
@@ -99,6 +103,7 @@ private:
     TScanObserver& FObserver;
     TTagReader FTagReader;
     TEarlyReads* FEarly = nullptr;
+    std::vector<std::int64_t>* FChangeTimes = nullptr;
     TFileFilter FFilter;
     std::vector<TWildcard> FIncludeMasks;
     QStringList FExclusionList;

@@ -1,0 +1,424 @@
+#include "cache/checksumdb.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <QDir>
+#include <QFileInfo>
+#include <QtEndian>
+#include <sqlite3.h>
+#include <xxhash.h>
+
+namespace kestrix {
+
+using namespace Qt::StringLiterals;
+
+struct TChecksumDb::TStatement {
+    sqlite3_stmt* S = nullptr;
+    TStatement() = default;
+    TStatement(const TStatement&) = delete;
+    TStatement& operator=(const TStatement&) = delete;
+    ~TStatement() { sqlite3_finalize(S); }
+};
+
+namespace {
+
+constexpr int FirstBlockBytes = 24;
+constexpr int WholeFileBytes = 20;
+
+QByteArray Encode(const TFileDigest& d, bool withTail) {
+    QByteArray out(withTail ? FirstBlockBytes : WholeFileBytes, Qt::Uninitialized);
+    char* p = out.data();
+    qToLittleEndian(d.Crc32, p);
+    qToLittleEndian(d.Strong.Low, p + 4);
+    qToLittleEndian(d.Strong.High, p + 12);
+    if (withTail)
+        qToLittleEndian(d.Tail, p + 20);
+    return out;
+}
+
+std::optional<TFileDigest> Decode(const void* blob, int bytes, bool withTail) {
+    if (blob == nullptr || bytes != (withTail ? FirstBlockBytes : WholeFileBytes))
+        return std::nullopt;
+    const auto* p = static_cast<const char*>(blob);
+    TFileDigest d;
+    d.Crc32 = qFromLittleEndian<std::uint32_t>(p);
+    d.Strong.Low = qFromLittleEndian<std::uint64_t>(p + 4);
+    d.Strong.High = qFromLittleEndian<std::uint64_t>(p + 12);
+    if (withTail)
+        d.Tail = qFromLittleEndian<std::uint32_t>(p + 20);
+    return d;
+}
+
+// Over the whole key and every value: a row whose bytes went bad no longer matches it.
+std::int64_t CheckValue(const TCacheKey& k, const QByteArray& first, const QByteArray& whole,
+                        const QByteArray& tags) {
+    QByteArray all;
+    all.reserve(48 + first.size() + whole.size() + tags.size());
+    const std::int64_t fields[] = {k.FileSystem, static_cast<std::int64_t>(k.Inode), k.Size, k.MTimeNs,
+                                   k.CTimeNs};
+    for (const std::int64_t f : fields) {
+        char b[8];
+        qToLittleEndian(f, b);
+        all.append(b, 8);
+    }
+    for (const QByteArray* part : {&first, &whole, &tags}) {
+        char b[4];
+        qToLittleEndian(static_cast<std::uint32_t>(part->size()), b);
+        all.append(b, 4).append(*part);
+    }
+    return static_cast<std::int64_t>(XXH3_64bits(all.constData(), static_cast<std::size_t>(all.size())) &
+                                     0xFFFFFFFFu);
+}
+
+QByteArray BlobOf(sqlite3_stmt* s, int column) {
+    const void* p = sqlite3_column_blob(s, column);
+    return p == nullptr ? QByteArray()
+                        : QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(s, column));
+}
+
+void BindBlob(sqlite3_stmt* s, int index, const QByteArray& blob) {
+    if (blob.isEmpty())
+        sqlite3_bind_null(s, index);
+    else
+        sqlite3_bind_blob(s, index, blob.constData(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+std::int32_t TodayNumber() {
+    return static_cast<std::int32_t>(std::time(nullptr) / 86400);
+}
+
+void TChecksumDb::Fail(int rc, const char* what) {
+    const int primary = rc & 0xFF;
+    const TCacheError::TKind kind =
+        primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB    ? TCacheError::TKind::Damaged
+        : primary == SQLITE_BUSY || primary == SQLITE_LOCKED     ? TCacheError::TKind::Locked
+        : primary == SQLITE_CANTOPEN && QFileInfo::exists(FPath) ? TCacheError::TKind::Damaged
+                                                                 : TCacheError::TKind::Failed;
+    const char* text = FDb != nullptr ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc);
+    throw TCacheError(kind, std::string(what) + ": " + text);
+}
+
+void TChecksumDb::Check(int rc, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
+        Fail(rc, what);
+}
+
+void TChecksumDb::Exec(const char* sql) {
+    Check(sqlite3_exec(FDb, sql, nullptr, nullptr, nullptr), sql);
+}
+
+std::int64_t TChecksumDb::QueryInt(const char* sql) {
+    TStatement st;
+    Check(sqlite3_prepare_v2(FDb, sql, -1, &st.S, nullptr), sql);
+    const int rc = sqlite3_step(st.S);
+    Check(rc, sql);
+    return rc == SQLITE_ROW ? sqlite3_column_int64(st.S, 0) : 0;
+}
+
+void TChecksumDb::Begin() {
+    Exec("BEGIN IMMEDIATE");
+}
+
+void TChecksumDb::Commit() {
+    Exec("COMMIT");
+}
+
+TChecksumDb::TChecksumDb(const QString& path) : FPath(path) {
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw TCacheError(TCacheError::TKind::Failed,
+                          "cannot make the folder " + info.absolutePath().toStdString());
+    QFile::setPermissions(info.absolutePath(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &FDb,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        try {
+            Fail(rc, "open");
+        } catch (...) {
+            sqlite3_close_v2(FDb);
+            FDb = nullptr;
+            throw;
+        }
+    }
+    try {
+        sqlite3_extended_result_codes(FDb, 1);
+        sqlite3_busy_timeout(FDb, BusyTimeoutMs);
+        // A new database frees the pages of removed rows when asked, so that pruning shrinks it.
+        if (QueryInt("PRAGMA user_version") == 0)
+            Exec("PRAGMA auto_vacuum=INCREMENTAL");
+        Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA synchronous=NORMAL");
+        Begin();
+        const std::int64_t version = QueryInt("PRAGMA user_version");
+        if (version == 0) {
+            Exec("CREATE TABLE filesystems(id INTEGER PRIMARY KEY, identity TEXT NOT NULL UNIQUE)");
+            Exec("CREATE TABLE files(fs INTEGER NOT NULL, inode INTEGER NOT NULL, size INTEGER NOT NULL, "
+                 "mtime INTEGER NOT NULL, ctime INTEGER NOT NULL, seen INTEGER NOT NULL, first BLOB, "
+                 "whole BLOB, tags BLOB, checkvalue INTEGER NOT NULL, PRIMARY KEY(fs, inode)) WITHOUT ROWID");
+            Exec("CREATE TABLE meta(key TEXT PRIMARY KEY, value INTEGER) WITHOUT ROWID");
+            Exec("PRAGMA user_version=1");
+        } else if (version != SchemaVersion) {
+            Exec("ROLLBACK");
+            throw TCacheError(TCacheError::TKind::Damaged, "the database is of another format");
+        }
+        Commit();
+        FFind = std::make_unique<TStatement>();
+        FInsert = std::make_unique<TStatement>();
+        FTouch = std::make_unique<TStatement>();
+        Check(sqlite3_prepare_v3(FDb,
+                                 "SELECT size, mtime, ctime, seen, first, whole, tags, checkvalue FROM files "
+                                 "WHERE fs = ?1 AND inode = ?2",
+                                 -1, SQLITE_PREPARE_PERSISTENT, &FFind->S, nullptr),
+              "prepare");
+        Check(sqlite3_prepare_v3(
+                  FDb,
+                  "INSERT OR REPLACE INTO files(fs, inode, size, mtime, ctime, seen, first, whole, "
+                  "tags, checkvalue) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+                  -1, SQLITE_PREPARE_PERSISTENT, &FInsert->S, nullptr),
+              "prepare");
+        Check(sqlite3_prepare_v3(FDb, "UPDATE files SET seen = ?3 WHERE fs = ?1 AND inode = ?2 AND seen < ?3",
+                                 -1, SQLITE_PREPARE_PERSISTENT, &FTouch->S, nullptr),
+              "prepare");
+    } catch (...) {
+        FFind.reset();
+        FInsert.reset();
+        FTouch.reset();
+        sqlite3_close_v2(FDb);
+        FDb = nullptr;
+        throw;
+    }
+}
+
+TChecksumDb::~TChecksumDb() {
+    FFind.reset();
+    FInsert.reset();
+    FTouch.reset();
+    sqlite3_close_v2(FDb);
+}
+
+std::int64_t TChecksumDb::FileSystemId(const QString& identity) {
+    const QByteArray text = identity.toUtf8();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        TStatement st;
+        Check(sqlite3_prepare_v2(FDb, "SELECT id FROM filesystems WHERE identity = ?1", -1, &st.S, nullptr),
+              "prepare");
+        sqlite3_bind_text(st.S, 1, text.constData(), static_cast<int>(text.size()), SQLITE_STATIC);
+        const int rc = sqlite3_step(st.S);
+        Check(rc, "file system");
+        if (rc == SQLITE_ROW)
+            return sqlite3_column_int64(st.S, 0);
+        if (attempt == 1)
+            break;
+        TStatement insert;
+        Check(sqlite3_prepare_v2(FDb, "INSERT OR IGNORE INTO filesystems(identity) VALUES(?1)", -1, &insert.S,
+                                 nullptr),
+              "prepare");
+        sqlite3_bind_text(insert.S, 1, text.constData(), static_cast<int>(text.size()), SQLITE_STATIC);
+        Check(sqlite3_step(insert.S), "file system");
+    }
+    throw TCacheError(TCacheError::TKind::Damaged, "a file system row cannot be found");
+}
+
+std::optional<TCacheEntry> TChecksumDb::Find(std::int64_t fileSystem, std::uint64_t inode) {
+    sqlite3_stmt* s = FFind->S;
+    sqlite3_reset(s);
+    sqlite3_bind_int64(s, 1, fileSystem);
+    sqlite3_bind_int64(s, 2, static_cast<std::int64_t>(inode));
+    const int rc = sqlite3_step(s);
+    Check(rc, "find");
+    if (rc != SQLITE_ROW) {
+        sqlite3_reset(s);
+        return std::nullopt;
+    }
+    TCacheEntry e;
+    e.Key = {fileSystem, inode, sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1),
+             sqlite3_column_int64(s, 2)};
+    e.SeenDay = static_cast<std::int32_t>(sqlite3_column_int64(s, 3));
+    const QByteArray first = BlobOf(s, 4);
+    const QByteArray whole = BlobOf(s, 5);
+    e.Tags = BlobOf(s, 6);
+    const std::int64_t check = sqlite3_column_int64(s, 7);
+    sqlite3_reset(s);
+    if (check != CheckValue(e.Key, first, whole, e.Tags))
+        throw TCacheError(TCacheError::TKind::Damaged, "an entry does not match its check value");
+    e.FirstBlock = Decode(first.constData(), static_cast<int>(first.size()), true);
+    e.WholeFile = Decode(whole.constData(), static_cast<int>(whole.size()), false);
+    if ((!first.isEmpty() && !e.FirstBlock) || (!whole.isEmpty() && !e.WholeFile))
+        throw TCacheError(TCacheError::TKind::Damaged, "an entry holds a digest of the wrong length");
+    return e;
+}
+
+void TChecksumDb::WriteOne(const TCacheEntry& entry, std::int32_t today) {
+    TCacheEntry e = entry;
+    if (!e.FirstBlock || !e.WholeFile || e.Tags.isEmpty()) {
+        if (const auto stored = Find(e.Key.FileSystem, e.Key.Inode); stored && stored->Key == e.Key) {
+            if (!e.FirstBlock)
+                e.FirstBlock = stored->FirstBlock;
+            if (!e.WholeFile)
+                e.WholeFile = stored->WholeFile;
+            if (e.Tags.isEmpty())
+                e.Tags = stored->Tags;
+        }
+    }
+    const QByteArray first = e.FirstBlock ? Encode(*e.FirstBlock, true) : QByteArray();
+    const QByteArray whole = e.WholeFile ? Encode(*e.WholeFile, false) : QByteArray();
+    sqlite3_stmt* s = FInsert->S;
+    sqlite3_reset(s);
+    sqlite3_bind_int64(s, 1, e.Key.FileSystem);
+    sqlite3_bind_int64(s, 2, static_cast<std::int64_t>(e.Key.Inode));
+    sqlite3_bind_int64(s, 3, e.Key.Size);
+    sqlite3_bind_int64(s, 4, e.Key.MTimeNs);
+    sqlite3_bind_int64(s, 5, e.Key.CTimeNs);
+    sqlite3_bind_int64(s, 6, today);
+    BindBlob(s, 7, first);
+    BindBlob(s, 8, whole);
+    BindBlob(s, 9, e.Tags);
+    sqlite3_bind_int64(s, 10, CheckValue(e.Key, first, whole, e.Tags));
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    Check(rc, "write");
+}
+
+void TChecksumDb::Write(std::vector<TCacheEntry>& entries, std::int32_t today) {
+    const auto byId = [](const TCacheEntry& a, const TCacheEntry& b) {
+        return std::tie(a.Key.FileSystem, a.Key.Inode) < std::tie(b.Key.FileSystem, b.Key.Inode);
+    };
+    // In key order the rows go to the end of their pages, which are then left full.
+    std::stable_sort(entries.begin(), entries.end(), byId);
+    // The same file learnt twice (its first block, later its whole content, or a hard link).
+    std::vector<TCacheEntry> merged;
+    merged.reserve(entries.size());
+    for (TCacheEntry& e : entries) {
+        if (!merged.empty() && merged.back().Key == e.Key) {
+            TCacheEntry& m = merged.back();
+            if (e.FirstBlock)
+                m.FirstBlock = e.FirstBlock;
+            if (e.WholeFile)
+                m.WholeFile = e.WholeFile;
+            if (!e.Tags.isEmpty())
+                m.Tags = e.Tags;
+        } else if (!merged.empty() && !byId(merged.back(), e)) {
+            merged.back() = std::move(e); // the same inode with another key: the later one holds
+        } else {
+            merged.push_back(std::move(e));
+        }
+    }
+    for (std::size_t from = 0; from < merged.size(); from += RowsPerTransaction) {
+        Begin();
+        try {
+            for (std::size_t i = from; i < std::min(merged.size(), from + RowsPerTransaction); ++i)
+                WriteOne(merged[i], today);
+        } catch (...) {
+            sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        Commit();
+    }
+}
+
+void TChecksumDb::Touch(const std::vector<TCacheKey>& keys, std::int32_t today) {
+    for (std::size_t from = 0; from < keys.size(); from += RowsPerTransaction) {
+        Begin();
+        try {
+            for (std::size_t i = from; i < std::min(keys.size(), from + RowsPerTransaction); ++i) {
+                sqlite3_stmt* s = FTouch->S;
+                sqlite3_reset(s);
+                sqlite3_bind_int64(s, 1, keys[i].FileSystem);
+                sqlite3_bind_int64(s, 2, static_cast<std::int64_t>(keys[i].Inode));
+                sqlite3_bind_int64(s, 3, today);
+                const int rc = sqlite3_step(s);
+                sqlite3_reset(s);
+                Check(rc, "touch");
+            }
+        } catch (...) {
+            sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        Commit();
+    }
+}
+
+std::int64_t TChecksumDb::DatabaseBytes() {
+    return (QueryInt("PRAGMA page_count") - QueryInt("PRAGMA freelist_count")) * QueryInt("PRAGMA page_size");
+}
+
+bool TChecksumDb::PruneDue(std::int32_t today, std::int64_t maxBytes) {
+    return QueryInt("SELECT coalesce(max(value), 0) FROM meta WHERE key = 'pruned'") < today ||
+           DatabaseBytes() > maxBytes;
+}
+
+std::int64_t TChecksumDb::Prune(std::int32_t today, int maxAgeDays, std::int64_t maxBytes) {
+    std::int64_t removed = 0;
+    Begin();
+    try {
+        if (maxAgeDays > 0) {
+            TStatement st;
+            Check(sqlite3_prepare_v2(FDb, "DELETE FROM files WHERE seen < ?1", -1, &st.S, nullptr),
+                  "prepare");
+            sqlite3_bind_int64(st.S, 1, static_cast<std::int64_t>(today) - maxAgeDays);
+            Check(sqlite3_step(st.S), "prune");
+            removed += sqlite3_changes(FDb);
+        }
+        const std::int64_t bytes = DatabaseBytes();
+        if (bytes > maxBytes) {
+            // The least recently used go first, down to nine tenths of the bound.
+            const std::int64_t rows = QueryInt("SELECT count(*) FROM files");
+            const auto keep = static_cast<std::int64_t>(
+                static_cast<double>(rows) * 0.9 * static_cast<double>(maxBytes) / static_cast<double>(bytes));
+            TStatement st;
+            Check(sqlite3_prepare_v2(FDb,
+                                     "DELETE FROM files WHERE (fs, inode) IN (SELECT fs, inode FROM files "
+                                     "ORDER BY seen LIMIT ?1)",
+                                     -1, &st.S, nullptr),
+                  "prepare");
+            sqlite3_bind_int64(st.S, 1, rows - keep);
+            Check(sqlite3_step(st.S), "prune");
+            removed += sqlite3_changes(FDb);
+        }
+        TStatement st;
+        Check(sqlite3_prepare_v2(FDb, "INSERT OR REPLACE INTO meta(key, value) VALUES('pruned', ?1)", -1,
+                                 &st.S, nullptr),
+              "prepare");
+        sqlite3_bind_int64(st.S, 1, today);
+        Check(sqlite3_step(st.S), "prune");
+    } catch (...) {
+        sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    Commit();
+    Exec("PRAGMA incremental_vacuum");
+    Exec("PRAGMA wal_checkpoint(TRUNCATE)"); // busy readers only delay it
+    return removed;
+}
+
+TCacheStats TChecksumDb::Stats() {
+    TCacheStats s;
+    s.Entries = QueryInt("SELECT count(*) FROM files");
+    s.WithFirstBlock = QueryInt("SELECT count(*) FROM files WHERE first IS NOT NULL");
+    s.WithWholeFile = QueryInt("SELECT count(*) FROM files WHERE whole IS NOT NULL");
+    s.WithTags = QueryInt("SELECT count(*) FROM files WHERE tags IS NOT NULL");
+    s.FileSystems = QueryInt("SELECT count(DISTINCT fs) FROM files");
+    s.OldestDay = static_cast<std::int32_t>(QueryInt("SELECT coalesce(min(seen), 0) FROM files"));
+    s.Bytes = QFileInfo(FPath).size() + QFileInfo(FPath + u"-wal"_s).size();
+    return s;
+}
+
+void TChecksumDb::Clear() {
+    Begin();
+    try {
+        Exec("DELETE FROM files");
+        Exec("DELETE FROM filesystems");
+    } catch (...) {
+        sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    Commit();
+    Exec("PRAGMA incremental_vacuum");
+    Exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+} // namespace kestrix
