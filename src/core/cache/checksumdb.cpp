@@ -119,7 +119,15 @@ std::int64_t TChecksumDb::QueryInt(const char* sql) {
 }
 
 void TChecksumDb::Begin() {
+    EndRead();
     Exec("BEGIN IMMEDIATE");
+}
+
+void TChecksumDb::EndRead() {
+    if (!FReading)
+        return;
+    FReading = false;
+    Exec("COMMIT");
 }
 
 void TChecksumDb::Commit() {
@@ -152,6 +160,8 @@ TChecksumDb::TChecksumDb(const QString& path) : FPath(path) {
             Exec("PRAGMA auto_vacuum=INCREMENTAL");
         Exec("PRAGMA journal_mode=WAL");
         Exec("PRAGMA synchronous=NORMAL");
+        Exec("PRAGMA mmap_size=268435456");
+        Exec("PRAGMA cache_size=-32768");
         Begin();
         const std::int64_t version = QueryInt("PRAGMA user_version");
         if (version == 0) {
@@ -194,6 +204,8 @@ TChecksumDb::TChecksumDb(const QString& path) : FPath(path) {
 }
 
 TChecksumDb::~TChecksumDb() {
+    if (FReading)
+        sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr);
     FFind.reset();
     FInsert.reset();
     FTouch.reset();
@@ -201,6 +213,7 @@ TChecksumDb::~TChecksumDb() {
 }
 
 std::int64_t TChecksumDb::FileSystemId(const QString& identity) {
+    EndRead();
     const QByteArray text = identity.toUtf8();
     for (int attempt = 0; attempt < 2; ++attempt) {
         TStatement st;
@@ -224,6 +237,17 @@ std::int64_t TChecksumDb::FileSystemId(const QString& identity) {
 }
 
 std::optional<TCacheEntry> TChecksumDb::Find(std::int64_t fileSystem, std::uint64_t inode) {
+    if (FReading && ++FFinds > FindsPerTransaction)
+        EndRead();
+    if (!FReading) {
+        Exec("BEGIN");
+        FReading = true;
+        FFinds = 0;
+    }
+    return FindRow(fileSystem, inode);
+}
+
+std::optional<TCacheEntry> TChecksumDb::FindRow(std::int64_t fileSystem, std::uint64_t inode) {
     sqlite3_stmt* s = FFind->S;
     sqlite3_reset(s);
     sqlite3_bind_int64(s, 1, fileSystem);
@@ -255,7 +279,7 @@ std::optional<TCacheEntry> TChecksumDb::Find(std::int64_t fileSystem, std::uint6
 void TChecksumDb::WriteOne(const TCacheEntry& entry, std::int32_t today) {
     TCacheEntry e = entry;
     if (!e.FirstBlock || !e.WholeFile || e.Tags.isEmpty()) {
-        if (const auto stored = Find(e.Key.FileSystem, e.Key.Inode); stored && stored->Key == e.Key) {
+        if (const auto stored = FindRow(e.Key.FileSystem, e.Key.Inode); stored && stored->Key == e.Key) {
             if (!e.FirstBlock)
                 e.FirstBlock = stored->FirstBlock;
             if (!e.WholeFile)
@@ -343,6 +367,7 @@ void TChecksumDb::Touch(const std::vector<TCacheKey>& keys, std::int32_t today) 
 }
 
 std::int64_t TChecksumDb::DatabaseBytes() {
+    EndRead();
     return (QueryInt("PRAGMA page_count") - QueryInt("PRAGMA freelist_count")) * QueryInt("PRAGMA page_size");
 }
 
@@ -396,6 +421,7 @@ std::int64_t TChecksumDb::Prune(std::int32_t today, int maxAgeDays, std::int64_t
 }
 
 TCacheStats TChecksumDb::Stats() {
+    EndRead();
     TCacheStats s;
     s.Entries = QueryInt("SELECT count(*) FROM files");
     s.WithFirstBlock = QueryInt("SELECT count(*) FROM files WHERE first IS NOT NULL");

@@ -60,6 +60,9 @@ public:
     static constexpr int SchemaVersion = 1;
     static constexpr int BusyTimeoutMs = 3000;
     static constexpr std::size_t RowsPerTransaction = 20000; // other writers get in between
+    // Lookups share a read transaction (a lock taken once, not per lookup); it ends after this
+    // many so that the log can be folded into the database meanwhile.
+    static constexpr int FindsPerTransaction = 4096;
 
     // Opens the database, creating it and its folder when missing.
     explicit TChecksumDb(const QString& path);
@@ -92,10 +95,14 @@ private:
     [[noreturn]] void Fail(int rc, const char* what);
     void Begin();
     void Commit();
+    void EndRead();
+    std::optional<TCacheEntry> FindRow(std::int64_t fileSystem, std::uint64_t inode);
     void WriteOne(const TCacheEntry& entry, std::int32_t today);
 
     QString FPath;
     sqlite3* FDb = nullptr;
+    bool FReading = false;
+    int FFinds = 0;
     std::unique_ptr<TStatement> FFind;
     std::unique_ptr<TStatement> FInsert;
     std::unique_ptr<TStatement> FTouch;

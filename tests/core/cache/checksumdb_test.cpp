@@ -1,0 +1,136 @@
+#include "cache/checksumdb.h"
+#include "support/tempdir.h"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <QFileInfo>
+
+namespace kestrix {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+TCacheEntry Entry(std::uint64_t inode, bool whole) {
+    TCacheEntry e;
+    e.Key = {1, inode, 100000 + static_cast<std::int64_t>(inode),
+             1'700'000'000'123'456'789 + static_cast<std::int64_t>(inode),
+             1'700'000'001'987'654'321 + static_cast<std::int64_t>(inode)};
+    e.FirstBlock = TFileDigest{
+        static_cast<std::uint32_t>(inode * 7), {inode * 11, inode * 13}, static_cast<std::uint32_t>(inode)};
+    if (whole)
+        e.WholeFile = TFileDigest{static_cast<std::uint32_t>(inode * 17), {inode * 19, inode * 23}, 0};
+    return e;
+}
+
+std::vector<TCacheEntry> Entries(std::uint64_t from, std::uint64_t count, bool whole) {
+    std::vector<TCacheEntry> v;
+    for (std::uint64_t i = from; i < from + count; ++i)
+        v.push_back(Entry(i, whole));
+    return v;
+}
+
+class ChecksumDbTest : public ::testing::Test {
+protected:
+    test::TempTree folder;
+    QString path = folder.path(u"cache/checksums.db"_s);
+};
+
+TEST_F(ChecksumDbTest, AnEntryIsFoundUnderItsKeyAndMergedWithWhatIsLearntLater) {
+    TChecksumDb db(path);
+    TCacheEntry first = Entry(5, false);
+    std::vector<TCacheEntry> v{first};
+    db.Write(v, 100);
+    auto found = db.Find(1, 5);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->Key, first.Key);
+    EXPECT_EQ(found->FirstBlock->Strong, first.FirstBlock->Strong);
+    EXPECT_EQ(found->FirstBlock->Tail, first.FirstBlock->Tail);
+    EXPECT_FALSE(found->WholeFile.has_value());
+
+    // The whole content learnt later keeps the first block; a new key replaces both.
+    TCacheEntry whole = Entry(5, true);
+    whole.FirstBlock.reset();
+    v = {whole};
+    db.Write(v, 101);
+    found = db.Find(1, 5);
+    ASSERT_TRUE(found && found->FirstBlock && found->WholeFile);
+    EXPECT_EQ(found->WholeFile->Crc32, whole.WholeFile->Crc32);
+    EXPECT_EQ(found->SeenDay, 101);
+
+    TCacheEntry changed = Entry(5, false);
+    changed.Key.CTimeNs += 1;
+    changed.FirstBlock.reset();
+    changed.Tags = "tags";
+    v = {changed};
+    db.Write(v, 102);
+    found = db.Find(1, 5);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->Key, changed.Key);
+    EXPECT_FALSE(found->FirstBlock.has_value());
+    EXPECT_FALSE(found->WholeFile.has_value());
+    EXPECT_EQ(found->Tags, "tags");
+    EXPECT_FALSE(db.Find(2, 5).has_value()); // another file system
+}
+
+TEST_F(ChecksumDbTest, PruningRemovesOldEntriesThenTheLeastRecentlyUsedBeyondTheBound) {
+    TChecksumDb db(path);
+    auto old = Entries(1, 1000, true);
+    auto recent = Entries(10001, 20000, true);
+    db.Write(old, 1000);
+    db.Write(recent, 1100);
+    EXPECT_EQ(db.Prune(1100, 30, 1 << 30), 1000);
+    EXPECT_FALSE(db.Find(1, 1).has_value());
+    EXPECT_EQ(db.Stats().Entries, 20000);
+
+    auto used = Entries(10001, 1000, true);
+    db.Touch(
+        [&] {
+            std::vector<TCacheKey> keys;
+            for (const TCacheEntry& e : used)
+                keys.push_back(e.Key);
+            return keys;
+        }(),
+        1101);
+    const std::int64_t bound = 512 << 10;
+    const std::int64_t removed = db.Prune(1101, 0, bound);
+    EXPECT_GT(removed, 0);
+    const TCacheStats s = db.Stats();
+    EXPECT_LE(s.Bytes, bound);
+    EXPECT_GT(s.Entries, 1000);
+    EXPECT_LT(s.Entries, 20000 - removed + 1);
+    for (const TCacheEntry& e : used) // used last: kept
+        ASSERT_TRUE(db.Find(1, e.Key.Inode).has_value()) << e.Key.Inode;
+}
+
+TEST_F(ChecksumDbTest, AnEntryWithBothDigestsTakesLessThan150Bytes) {
+    TChecksumDb db(path);
+    auto v = Entries(1'000'000, 50000, true);
+    db.Write(v, 1000);
+    db.Prune(1000, 0, std::int64_t{1} << 40); // checkpoints the log into the database
+    const TCacheStats s = db.Stats();
+    EXPECT_EQ(s.Entries, 50000);
+    EXPECT_LE(s.Bytes / s.Entries, 150) << s.Bytes;
+    std::printf("%lld bytes per entry\n", static_cast<long long>(s.Bytes / s.Entries));
+}
+
+TEST_F(ChecksumDbTest, ClearRemovesEverything) {
+    TChecksumDb db(path);
+    auto v = Entries(1, 100, false);
+    db.Write(v, 10);
+    db.Clear();
+    EXPECT_EQ(db.Stats().Entries, 0);
+    EXPECT_FALSE(db.Find(1, 1).has_value());
+}
+
+TEST_F(ChecksumDbTest, AFileThatIsNoDatabaseIsReportedAsDamaged) {
+    folder.write(u"cache/checksums.db"_s, QByteArray(8192, 'x'));
+    try {
+        TChecksumDb db(path);
+        FAIL() << "opened";
+    } catch (const TCacheError& e) {
+        EXPECT_EQ(e.Kind, TCacheError::TKind::Damaged) << e.what();
+    }
+}
+
+} // namespace
+} // namespace kestrix
