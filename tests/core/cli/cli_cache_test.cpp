@@ -1,5 +1,6 @@
 #include "cache/filesystems.h"
 #include "core/cache/cachefixture.h"
+#include "core/compare/audiofiles.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,30 @@ TEST_F(ChecksumCacheCli, ADamagedCacheIsNamedInANoteAndTheScanGoesOn) {
     EXPECT_EQ(Json(damaged)[u"groups"_s], Json(first)[u"groups"_s]);
     EXPECT_TRUE(damaged.Err.contains(u"Note: The checksum cache was damaged; it was set aside"_s))
         << damaged.Err.toStdString();
+}
+
+// Music mode keeps the tags it read; a file whose tags changed is read again.
+TEST_F(ChecksumCacheCli, MusicTagsOfUnchangedFilesComeFromTheCache) {
+    for (const char* name : {"a/one.mp3", "b/one.ogg", "a/two.flac"})
+        ASSERT_EQ(MakeAudioFile(tree.path(QString::fromUtf8(name)), 0.5, {u"title=Same"_s, u"artist=Band"_s}),
+                  QString());
+    LetTimesSettle();
+    const QStringList scan{u"scan"_s,   u"--mode"_s,   u"music"_s, u"--no-skip-temp-files"_s,
+                           u"--format"_s, u"json"_s, tree.path()};
+    const CliResult first = Run(scan);
+    ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
+    ASSERT_EQ(Json(first)[u"groups"_s].toArray().size(), 1);
+    const CliResult again = Run(scan);
+    EXPECT_EQ(FromCache(again), QJsonValue(3));
+    EXPECT_EQ(Json(again)[u"groups"_s], Json(first)[u"groups"_s]); // tags, durations and bit rates too
+
+    ASSERT_EQ(SetTitlesAndArtists({tree.path(u"a/two.flac"_s), u"Other"_s, u"Band"_s}), QString());
+    LetTimesSettle();
+    const CliResult changed = Run(scan);
+    EXPECT_EQ(FromCache(changed), QJsonValue(2));
+    const QJsonArray groups = Json(changed)[u"groups"_s].toArray();
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0][u"files"_s].toArray().size(), 2);
 }
 
 // Two programs search at once with one cache; what each kept serves the next search of either.
