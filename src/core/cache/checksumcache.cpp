@@ -139,8 +139,11 @@ std::optional<TCacheEntry> TChecksumCache::Lookup(const TCacheKey& key) {
     std::optional<TCacheEntry> e = FDb->Find(key.FileSystem, key.Inode);
     if (!e || !(e->Key == key))
         return std::nullopt;
-    if (e->SeenDay < FToday)
+    if (e->SeenDay < FToday) {
         FUsed.push_back(key);
+        if (FUsed.size() >= FlushEvery)
+            Flush();
+    }
     return e;
 }
 
@@ -169,6 +172,15 @@ void TChecksumCache::Learnt(TCacheEntry entry) {
     if (Racy(entry.Key))
         return;
     FLearnt.push_back(std::move(entry));
+    if (FLearnt.size() >= FlushEvery)
+        Flush();
+}
+
+void TChecksumCache::Flush() {
+    FDb->Write(FLearnt, FToday);
+    FLearnt.clear();
+    FDb->Touch(FUsed, FToday);
+    FUsed.clear();
 }
 
 void TChecksumCache::Learn(const TFileInfoType& file, std::size_t walkIndex, const TFileDigest* firstBlock,
@@ -231,8 +243,7 @@ void TChecksumCache::Finish() {
     if (!FDb)
         return;
     try {
-        FDb->Write(FLearnt, FToday);
-        FDb->Touch(FUsed, FToday);
+        Flush();
         const std::int64_t maxBytes = std::int64_t{std::max(1, FOptions.MaxSizeMB)} << 20;
         if (FDb->PruneDue(FToday, maxBytes))
             FDb->Prune(FToday, FOptions.MaxAgeDays, maxBytes);

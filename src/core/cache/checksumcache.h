@@ -74,6 +74,8 @@ private:
     // Whether the file's times are too close to the search's start to trust them later.
     bool Racy(const TCacheKey& key) const;
     void Learnt(TCacheEntry entry);
+    // Writes what was learnt and marks what was used so far.
+    void Flush();
     // Ends the use of the database after a failure.
     void Drop(const TCacheError& error);
     void SetAside();
@@ -87,6 +89,8 @@ private:
     std::vector<std::int64_t> FChangeTimes;
     std::int64_t FStartNs = 0;
     std::int32_t FToday = 0;
+    // Held until there are FlushEvery of them, so that a large search needs little memory for them.
+    static constexpr std::size_t FlushEvery = TChecksumDb::RowsPerTransaction;
     std::vector<TCacheEntry> FLearnt;
     std::vector<TCacheKey> FUsed; // entries used and last used before today
     std::int64_t FAnswered = 0;
