@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
 

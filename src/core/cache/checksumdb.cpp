@@ -21,6 +21,12 @@ struct TChecksumDb::TStatement {
     ~TStatement() { sqlite3_finalize(S); }
 };
 
+// In the write's merge: the stored row is of the same key and intact.
+#define SAME                                                                                                 \
+    "(size = ?3 AND mtime = ?4 AND ctime = ?5 AND checkvalue = kx_check(fs, inode, size, mtime, ctime, "     \
+    "first, "                                                                                                \
+    "whole, tags))"
+
 namespace {
 
 constexpr int FirstBlockBytes = 24;
@@ -51,30 +57,45 @@ std::optional<TFileDigest> Decode(const void* blob, int bytes, bool withTail) {
 }
 
 // Over the whole key and every value: a row whose bytes went bad no longer matches it.
-std::int64_t CheckValue(const TCacheKey& k, const QByteArray& first, const QByteArray& whole,
-                        const QByteArray& tags) {
-    QByteArray all;
-    all.reserve(48 + first.size() + whole.size() + tags.size());
-    const std::int64_t fields[] = {k.FileSystem, static_cast<std::int64_t>(k.Inode), k.Size, k.MTimeNs,
-                                   k.CTimeNs};
-    for (const std::int64_t f : fields) {
-        char b[8];
-        qToLittleEndian(f, b);
-        all.append(b, 8);
+std::int64_t CheckValue(const TCacheKey& k, QByteArrayView first, QByteArrayView whole, QByteArrayView tags) {
+    char fixed[5 * 8 + 2 * (4 + FirstBlockBytes)];
+    char* p = fixed;
+    for (const std::int64_t f :
+         {k.FileSystem, static_cast<std::int64_t>(k.Inode), k.Size, k.MTimeNs, k.CTimeNs}) {
+        qToLittleEndian(f, p);
+        p += 8;
     }
-    for (const QByteArray* part : {&first, &whole, &tags}) {
-        char b[4];
-        qToLittleEndian(static_cast<std::uint32_t>(part->size()), b);
-        all.append(b, 4).append(*part);
+    for (const QByteArrayView part : {first, whole}) {
+        qToLittleEndian(static_cast<std::uint32_t>(part.size()), p);
+        p += 4;
+        const auto n = std::min<qsizetype>(part.size(), FirstBlockBytes);
+        std::memcpy(p, part.data(), static_cast<std::size_t>(n));
+        p += n;
     }
-    return static_cast<std::int64_t>(XXH3_64bits(all.constData(), static_cast<std::size_t>(all.size())) &
-                                     0xFFFFFFFFu);
+    const XXH64_hash_t head = XXH3_64bits(fixed, static_cast<std::size_t>(p - fixed));
+    const XXH64_hash_t all =
+        tags.isEmpty() ? head
+                       : XXH3_64bits_withSeed(tags.data(), static_cast<std::size_t>(tags.size()), head);
+    return static_cast<std::int64_t>(all & 0xFFFFFFFFu);
 }
 
-QByteArray BlobOf(sqlite3_stmt* s, int column) {
+QByteArrayView BlobView(sqlite3_stmt* s, int column) {
     const void* p = sqlite3_column_blob(s, column);
-    return p == nullptr ? QByteArray()
-                        : QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(s, column));
+    return p == nullptr ? QByteArrayView()
+                        : QByteArrayView(static_cast<const char*>(p), sqlite3_column_bytes(s, column));
+}
+
+// kx_check(fs, inode, size, mtime, ctime, first, whole, tags) in SQL, so that a write merges with
+// the stored row in one statement.
+void CheckValueFunction(sqlite3_context* context, int, sqlite3_value** v) {
+    const auto blob = [&](int i) {
+        const void* p = sqlite3_value_blob(v[i]);
+        return p == nullptr ? QByteArrayView()
+                            : QByteArrayView(static_cast<const char*>(p), sqlite3_value_bytes(v[i]));
+    };
+    const TCacheKey key{sqlite3_value_int64(v[0]), static_cast<std::uint64_t>(sqlite3_value_int64(v[1])),
+                        sqlite3_value_int64(v[2]), sqlite3_value_int64(v[3]), sqlite3_value_int64(v[4])};
+    sqlite3_result_int64(context, CheckValue(key, blob(5), blob(6), blob(7)));
 }
 
 void BindBlob(sqlite3_stmt* s, int index, const QByteArray& blob) {
@@ -154,6 +175,10 @@ TChecksumDb::TChecksumDb(const QString& path) : FPath(path) {
     }
     try {
         sqlite3_extended_result_codes(FDb, 1);
+        Check(sqlite3_create_function_v2(FDb, "kx_check", 8,
+                                         SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr,
+                                         CheckValueFunction, nullptr, nullptr, nullptr),
+              "function");
         sqlite3_busy_timeout(FDb, BusyTimeoutMs);
         // A new database frees the pages of removed rows when asked, so that pruning shrinks it.
         if (QueryInt("PRAGMA user_version") == 0)
@@ -184,10 +209,18 @@ TChecksumDb::TChecksumDb(const QString& path) : FPath(path) {
                                  "WHERE fs = ?1 AND inode = ?2",
                                  -1, SQLITE_PREPARE_PERSISTENT, &FFind->S, nullptr),
               "prepare");
+        // A stored row of the same key (and intact) gives what the new one lacks; a row of another
+        // key is replaced whole.
         Check(sqlite3_prepare_v3(
                   FDb,
-                  "INSERT OR REPLACE INTO files(fs, inode, size, mtime, ctime, seen, first, whole, "
-                  "tags, checkvalue) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+                  "INSERT INTO files(fs, inode, size, mtime, ctime, seen, first, whole, tags, checkvalue) "
+                  "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, kx_check(?1, ?2, ?3, ?4, ?5, ?7, ?8, ?9)) "
+                  "ON CONFLICT(fs, inode) DO UPDATE SET size = ?3, mtime = ?4, ctime = ?5, seen = ?6, "
+                  "first = iif(" SAME ", coalesce(?7, first), ?7), "
+                  "whole = iif(" SAME ", coalesce(?8, whole), ?8), "
+                  "tags = iif(" SAME ", coalesce(?9, tags), ?9), "
+                  "checkvalue = kx_check(?1, ?2, ?3, ?4, ?5, iif(" SAME ", coalesce(?7, first), ?7), "
+                  "iif(" SAME ", coalesce(?8, whole), ?8), iif(" SAME ", coalesce(?9, tags), ?9))",
                   -1, SQLITE_PREPARE_PERSISTENT, &FInsert->S, nullptr),
               "prepare");
         Check(sqlite3_prepare_v3(FDb, "UPDATE files SET seen = ?3 WHERE fs = ?1 AND inode = ?2 AND seen < ?3",
@@ -262,32 +295,25 @@ std::optional<TCacheEntry> TChecksumDb::FindRow(std::int64_t fileSystem, std::ui
     e.Key = {fileSystem, inode, sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1),
              sqlite3_column_int64(s, 2)};
     e.SeenDay = static_cast<std::int32_t>(sqlite3_column_int64(s, 3));
-    const QByteArray first = BlobOf(s, 4);
-    const QByteArray whole = BlobOf(s, 5);
-    e.Tags = BlobOf(s, 6);
-    const std::int64_t check = sqlite3_column_int64(s, 7);
+    // The blobs are the statement's until it is reset.
+    const QByteArrayView first = BlobView(s, 4);
+    const QByteArrayView whole = BlobView(s, 5);
+    const QByteArrayView tags = BlobView(s, 6);
+    const bool matches = sqlite3_column_int64(s, 7) == CheckValue(e.Key, first, whole, tags);
+    e.FirstBlock = Decode(first.data(), static_cast<int>(first.size()), true);
+    e.WholeFile = Decode(whole.data(), static_cast<int>(whole.size()), false);
+    const bool lengthsFit = (first.isEmpty() || e.FirstBlock) && (whole.isEmpty() || e.WholeFile);
+    if (!tags.isEmpty())
+        e.Tags = tags.toByteArray();
     sqlite3_reset(s);
-    if (check != CheckValue(e.Key, first, whole, e.Tags))
+    if (!matches)
         throw TCacheError(TCacheError::TKind::Damaged, "an entry does not match its check value");
-    e.FirstBlock = Decode(first.constData(), static_cast<int>(first.size()), true);
-    e.WholeFile = Decode(whole.constData(), static_cast<int>(whole.size()), false);
-    if ((!first.isEmpty() && !e.FirstBlock) || (!whole.isEmpty() && !e.WholeFile))
+    if (!lengthsFit)
         throw TCacheError(TCacheError::TKind::Damaged, "an entry holds a digest of the wrong length");
     return e;
 }
 
-void TChecksumDb::WriteOne(const TCacheEntry& entry, std::int32_t today) {
-    TCacheEntry e = entry;
-    if (!e.FirstBlock || !e.WholeFile || e.Tags.isEmpty()) {
-        if (const auto stored = FindRow(e.Key.FileSystem, e.Key.Inode); stored && stored->Key == e.Key) {
-            if (!e.FirstBlock)
-                e.FirstBlock = stored->FirstBlock;
-            if (!e.WholeFile)
-                e.WholeFile = stored->WholeFile;
-            if (e.Tags.isEmpty())
-                e.Tags = stored->Tags;
-        }
-    }
+void TChecksumDb::WriteOne(const TCacheEntry& e, std::int32_t today) {
     const QByteArray first = e.FirstBlock ? Encode(*e.FirstBlock, true) : QByteArray();
     const QByteArray whole = e.WholeFile ? Encode(*e.WholeFile, false) : QByteArray();
     sqlite3_stmt* s = FInsert->S;
@@ -301,7 +327,6 @@ void TChecksumDb::WriteOne(const TCacheEntry& entry, std::int32_t today) {
     BindBlob(s, 7, first);
     BindBlob(s, 8, whole);
     BindBlob(s, 9, e.Tags);
-    sqlite3_bind_int64(s, 10, CheckValue(e.Key, first, whole, e.Tags));
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     Check(rc, "write");

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <QFile>
 #include <QFileInfo>
+#include <sqlite3.h>
 
 namespace kestrix {
 namespace {
@@ -70,6 +72,36 @@ TEST_F(ChecksumDbTest, AnEntryIsFoundUnderItsKeyAndMergedWithWhatIsLearntLater) 
     EXPECT_FALSE(found->WholeFile.has_value());
     EXPECT_EQ(found->Tags, "tags");
     EXPECT_FALSE(db.Find(2, 5).has_value()); // another file system
+}
+
+// A row changed behind the cache's back is found out, and a later write of the same file never
+// takes a value over from it.
+TEST_F(ChecksumDbTest, ADamagedRowIsNeitherBelievedNorMergedIntoANewOne) {
+    {
+        TChecksumDb db(path);
+        std::vector<TCacheEntry> v{Entry(7, true)};
+        db.Write(v, 100);
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &raw), SQLITE_OK);
+    const int rc = sqlite3_exec(raw, "UPDATE files SET whole = zeroblob(20)", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    ASSERT_EQ(rc, SQLITE_OK);
+
+    TChecksumDb db(path);
+    try {
+        db.Find(1, 7);
+        ADD_FAILURE() << "a damaged row was believed";
+    } catch (const TCacheError& e) {
+        EXPECT_EQ(e.Kind, TCacheError::TKind::Damaged);
+    }
+    TCacheEntry first = Entry(7, false);
+    std::vector<TCacheEntry> v{first};
+    db.Write(v, 101);
+    const auto found = db.Find(1, 7);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(found->FirstBlock.has_value());
+    EXPECT_FALSE(found->WholeFile.has_value());
 }
 
 TEST_F(ChecksumDbTest, PruningRemovesOldEntriesThenTheLeastRecentlyUsedBeyondTheBound) {
