@@ -1,5 +1,6 @@
 #include "cache/checksumcache.h"
 
+#include <algorithm>
 #include <ctime>
 #include <QDataStream>
 #include <QDateTime>
@@ -135,16 +136,29 @@ bool TChecksumCache::Racy(const TCacheKey& key) const {
     return std::max(key.MTimeNs, key.CTimeNs) > FStartNs - window;
 }
 
+void TChecksumCache::Used(const TCacheEntry& entry) {
+    if (entry.SeenDay < FToday)
+        FUsed.push_back(entry.Key);
+}
+
 std::optional<TCacheEntry> TChecksumCache::Lookup(const TCacheKey& key) {
     std::optional<TCacheEntry> e = FDb->Find(key.FileSystem, key.Inode);
     if (!e || !(e->Key == key))
         return std::nullopt;
-    if (e->SeenDay < FToday) {
-        FUsed.push_back(key);
-        if (FUsed.size() >= FlushEvery)
-            Flush();
-    }
+    Used(*e);
+    if (FUsed.size() >= FlushEvery)
+        Flush();
     return e;
+}
+
+TFileMemory::TKnown TChecksumCache::KnownOf(const TCacheEntry& e) {
+    TKnown known{e.FirstBlock, e.WholeFile, std::nullopt};
+    if (!e.Tags.isEmpty()) {
+        known.Tags = DecodeTags(e.Tags);
+        if (!known.Tags)
+            throw TCacheError(TCacheError::TKind::Damaged, "an entry holds tags that cannot be read");
+    }
+    return known;
 }
 
 bool TChecksumCache::KnowsFirstBlock(std::size_t walkIndex, const TFileInfoType& file) {
@@ -159,12 +173,53 @@ TFileMemory::TKnown TChecksumCache::Recall(const TFileInfoType& file, std::size_
         if (!key)
             return {};
         const std::optional<TCacheEntry> e = Lookup(*key);
-        if (!e)
-            return {};
-        return {e->FirstBlock, e->WholeFile};
+        return e ? KnownOf(*e) : TKnown{};
     } catch (const TCacheError& error) {
         Drop(error);
         return {};
+    }
+}
+
+// The files are looked up by file system in inode order: one pass over the database's rows.
+void TChecksumCache::RecallMany(const std::vector<TAsk>& asks,
+                                const std::function<void(std::size_t, const TKnown&)>& known) {
+    if (FOptions.Refresh)
+        return;
+    struct TWanted {
+        std::int64_t FileSystem;
+        std::uint64_t Inode;
+        std::size_t Ask;
+    };
+    try {
+        std::vector<TWanted> wanted;
+        wanted.reserve(asks.size());
+        for (std::size_t i = 0; i < asks.size(); ++i)
+            if (const std::optional<TCacheKey> key = KeyOf(*asks[i].File, asks[i].WalkIndex))
+                wanted.push_back({key->FileSystem, key->Inode, i});
+        std::sort(wanted.begin(), wanted.end(), [](const TWanted& a, const TWanted& b) {
+            return a.FileSystem != b.FileSystem ? a.FileSystem < b.FileSystem
+                                                : TChecksumDb::InodeOrder(a.Inode, b.Inode);
+        });
+        std::vector<std::uint64_t> inodes;
+        for (std::size_t from = 0; from < wanted.size();) {
+            std::size_t to = from;
+            inodes.clear();
+            for (; to < wanted.size() && wanted[to].FileSystem == wanted[from].FileSystem; ++to)
+                inodes.push_back(wanted[to].Inode);
+            FDb->FindMany(wanted[from].FileSystem, inodes, [&](std::size_t k, TCacheEntry&& e) {
+                const TAsk& ask = asks[wanted[from + k].Ask];
+                if (const std::optional<TCacheKey> key = KeyOf(*ask.File, ask.WalkIndex);
+                    key && e.Key == *key) {
+                    Used(e);
+                    known(wanted[from + k].Ask, KnownOf(e));
+                }
+            });
+            from = to;
+        }
+        if (FUsed.size() >= FlushEvery)
+            Flush();
+    } catch (const TCacheError& error) {
+        Drop(error);
     }
 }
 
@@ -198,27 +253,6 @@ void TChecksumCache::Learn(const TFileInfoType& file, std::size_t walkIndex, con
         Learnt(std::move(e));
     } catch (const TCacheError& error) {
         Drop(error);
-    }
-}
-
-bool TChecksumCache::RecallTags(const TFileInfoType& file, std::size_t walkIndex, TAudioInfo& tags) {
-    if (FOptions.Refresh)
-        return false;
-    try {
-        const std::optional<TCacheKey> key = KeyOf(file, walkIndex);
-        if (!key)
-            return false;
-        const std::optional<TCacheEntry> e = Lookup(*key);
-        if (!e || e->Tags.isEmpty())
-            return false;
-        const std::optional<TAudioInfo> decoded = DecodeTags(e->Tags);
-        if (!decoded)
-            throw TCacheError(TCacheError::TKind::Damaged, "an entry holds tags that cannot be read");
-        tags = *decoded;
-        return true;
-    } catch (const TCacheError& error) {
-        Drop(error);
-        return false;
     }
 }
 

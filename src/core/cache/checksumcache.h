@@ -49,9 +49,10 @@ public:
     bool KnowsFirstBlock(std::size_t walkIndex, const TFileInfoType& file);
 
     TKnown Recall(const TFileInfoType& file, std::size_t walkIndex) override;
+    void RecallMany(const std::vector<TAsk>& asks,
+                    const std::function<void(std::size_t, const TKnown&)>& known) override;
     void Learn(const TFileInfoType& file, std::size_t walkIndex, const TFileDigest* firstBlock,
                const TFileDigest* wholeFile) override;
-    bool RecallTags(const TFileInfoType& file, std::size_t walkIndex, TAudioInfo& tags) override;
     void LearnTags(const TFileInfoType& file, std::size_t walkIndex, const TAudioInfo& tags) override;
     void CountAnswered(std::int64_t files) override { FAnswered += files; }
 
@@ -71,6 +72,9 @@ private:
     const TFileSystem& FileSystemOf(std::uint64_t device);
     // The stored entry when its key is the file's.
     std::optional<TCacheEntry> Lookup(const TCacheKey& key);
+    // What an entry of the file's key says.
+    static TKnown KnownOf(const TCacheEntry& entry);
+    void Used(const TCacheEntry& entry);
     // Whether the file's times are too close to the search's start to trust them later.
     bool Racy(const TCacheKey& key) const;
     void Learnt(TCacheEntry entry);

@@ -202,12 +202,19 @@ TChecksumDb::TChecksumDb(const QString& path) : FPath(path) {
         }
         Commit();
         FFind = std::make_unique<TStatement>();
+        FScan = std::make_unique<TStatement>();
         FInsert = std::make_unique<TStatement>();
         FTouch = std::make_unique<TStatement>();
         Check(sqlite3_prepare_v3(FDb,
                                  "SELECT size, mtime, ctime, seen, first, whole, tags, checkvalue FROM files "
                                  "WHERE fs = ?1 AND inode = ?2",
                                  -1, SQLITE_PREPARE_PERSISTENT, &FFind->S, nullptr),
+              "prepare");
+        Check(sqlite3_prepare_v3(
+                  FDb,
+                  "SELECT inode, size, mtime, ctime, seen, first, whole, tags, checkvalue FROM files "
+                  "WHERE fs = ?1 AND inode >= ?2 ORDER BY inode",
+                  -1, SQLITE_PREPARE_PERSISTENT, &FScan->S, nullptr),
               "prepare");
         // A stored row of the same key (and intact) gives what the new one lacks; a row of another
         // key is replaced whole.
@@ -228,6 +235,7 @@ TChecksumDb::TChecksumDb(const QString& path) : FPath(path) {
               "prepare");
     } catch (...) {
         FFind.reset();
+        FScan.reset();
         FInsert.reset();
         FTouch.reset();
         sqlite3_close_v2(FDb);
@@ -240,6 +248,7 @@ TChecksumDb::~TChecksumDb() {
     if (FReading)
         sqlite3_exec(FDb, "COMMIT", nullptr, nullptr, nullptr);
     FFind.reset();
+    FScan.reset();
     FInsert.reset();
     FTouch.reset();
     sqlite3_close_v2(FDb);
@@ -269,7 +278,7 @@ std::int64_t TChecksumDb::FileSystemId(const QString& identity) {
     throw TCacheError(TCacheError::TKind::Damaged, "a file system row cannot be found");
 }
 
-std::optional<TCacheEntry> TChecksumDb::Find(std::int64_t fileSystem, std::uint64_t inode) {
+void TChecksumDb::StartRead() {
     if (FReading && ++FFinds > FindsPerTransaction)
         EndRead();
     if (!FReading) {
@@ -277,7 +286,31 @@ std::optional<TCacheEntry> TChecksumDb::Find(std::int64_t fileSystem, std::uint6
         FReading = true;
         FFinds = 0;
     }
+}
+
+std::optional<TCacheEntry> TChecksumDb::Find(std::int64_t fileSystem, std::uint64_t inode) {
+    StartRead();
     return FindRow(fileSystem, inode);
+}
+
+TCacheEntry TChecksumDb::RowEntry(sqlite3_stmt* s, int first, std::int64_t fileSystem, std::uint64_t inode) {
+    TCacheEntry e;
+    e.Key = {fileSystem, inode, sqlite3_column_int64(s, first), sqlite3_column_int64(s, first + 1),
+             sqlite3_column_int64(s, first + 2)};
+    e.SeenDay = static_cast<std::int32_t>(sqlite3_column_int64(s, first + 3));
+    // The blobs are the statement's until it steps on.
+    const QByteArrayView firstBlock = BlobView(s, first + 4);
+    const QByteArrayView whole = BlobView(s, first + 5);
+    const QByteArrayView tags = BlobView(s, first + 6);
+    if (sqlite3_column_int64(s, first + 7) != CheckValue(e.Key, firstBlock, whole, tags))
+        throw TCacheError(TCacheError::TKind::Damaged, "an entry does not match its check value");
+    e.FirstBlock = Decode(firstBlock.data(), static_cast<int>(firstBlock.size()), true);
+    e.WholeFile = Decode(whole.data(), static_cast<int>(whole.size()), false);
+    if ((!firstBlock.isEmpty() && !e.FirstBlock) || (!whole.isEmpty() && !e.WholeFile))
+        throw TCacheError(TCacheError::TKind::Damaged, "an entry holds a digest of the wrong length");
+    if (!tags.isEmpty())
+        e.Tags = tags.toByteArray();
+    return e;
 }
 
 std::optional<TCacheEntry> TChecksumDb::FindRow(std::int64_t fileSystem, std::uint64_t inode) {
@@ -291,26 +324,58 @@ std::optional<TCacheEntry> TChecksumDb::FindRow(std::int64_t fileSystem, std::ui
         sqlite3_reset(s);
         return std::nullopt;
     }
-    TCacheEntry e;
-    e.Key = {fileSystem, inode, sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1),
-             sqlite3_column_int64(s, 2)};
-    e.SeenDay = static_cast<std::int32_t>(sqlite3_column_int64(s, 3));
-    // The blobs are the statement's until it is reset.
-    const QByteArrayView first = BlobView(s, 4);
-    const QByteArrayView whole = BlobView(s, 5);
-    const QByteArrayView tags = BlobView(s, 6);
-    const bool matches = sqlite3_column_int64(s, 7) == CheckValue(e.Key, first, whole, tags);
-    e.FirstBlock = Decode(first.data(), static_cast<int>(first.size()), true);
-    e.WholeFile = Decode(whole.data(), static_cast<int>(whole.size()), false);
-    const bool lengthsFit = (first.isEmpty() || e.FirstBlock) && (whole.isEmpty() || e.WholeFile);
-    if (!tags.isEmpty())
-        e.Tags = tags.toByteArray();
+    try {
+        TCacheEntry e = RowEntry(s, 0, fileSystem, inode);
+        sqlite3_reset(s);
+        return e;
+    } catch (...) {
+        sqlite3_reset(s);
+        throw;
+    }
+}
+
+// A merge of the sorted inodes with the rows in the same order. Rows between wanted inodes are
+// stepped over while they are few; past a longer stretch the scan seeks to the next wanted inode.
+void TChecksumDb::FindMany(std::int64_t fileSystem, const std::vector<std::uint64_t>& inodes,
+                           const std::function<void(std::size_t, TCacheEntry&&)>& found) {
+    constexpr int MaxStepsOver = 32;
+    StartRead();
+    sqlite3_stmt* s = FScan->S;
+    const auto order = [](std::uint64_t inode) {
+        return static_cast<std::int64_t>(inode);
+    };
+    std::size_t k = 0;
+    try {
+        bool rowsLeft = true;
+        while (k < inodes.size() && rowsLeft) {
+            sqlite3_reset(s);
+            sqlite3_bind_int64(s, 1, fileSystem);
+            sqlite3_bind_int64(s, 2, order(inodes[k]));
+            for (int stepsOver = 0; k < inodes.size();) {
+                const int rc = sqlite3_step(s);
+                Check(rc, "find");
+                if (rc != SQLITE_ROW) {
+                    rowsLeft = false;
+                    break;
+                }
+                const std::int64_t row = sqlite3_column_int64(s, 0);
+                while (k < inodes.size() && order(inodes[k]) < row)
+                    ++k; // not stored
+                if (k < inodes.size() && order(inodes[k]) == row) {
+                    const TCacheEntry e = RowEntry(s, 1, fileSystem, inodes[k]);
+                    for (; k < inodes.size() && order(inodes[k]) == row; ++k) // hard links ask twice
+                        found(k, TCacheEntry(e));
+                    stepsOver = 0;
+                } else if (++stepsOver > MaxStepsOver) {
+                    break;
+                }
+            }
+        }
+    } catch (...) {
+        sqlite3_reset(s);
+        throw;
+    }
     sqlite3_reset(s);
-    if (!matches)
-        throw TCacheError(TCacheError::TKind::Damaged, "an entry does not match its check value");
-    if (!lengthsFit)
-        throw TCacheError(TCacheError::TKind::Damaged, "an entry holds a digest of the wrong length");
-    return e;
 }
 
 void TChecksumDb::WriteOne(const TCacheEntry& e, std::int32_t today) {

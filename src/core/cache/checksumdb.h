@@ -3,6 +3,7 @@
 #include "compare/filechecksum.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <QByteArray>
@@ -73,6 +74,15 @@ public:
     // The row number of a file system by its identity, made when new.
     std::int64_t FileSystemId(const QString& identity);
     std::optional<TCacheEntry> Find(std::int64_t fileSystem, std::uint64_t inode);
+    // The stored entries of many files of one file system at once, in one pass over the rows in
+    // inode order: found(i, entry) for each inodes[i] stored. inodes must be sorted by
+    // InodeOrder.
+    void FindMany(std::int64_t fileSystem, const std::vector<std::uint64_t>& inodes,
+                  const std::function<void(std::size_t, TCacheEntry&&)>& found);
+    // The order of the rows: inodes as the database's signed integers.
+    static bool InodeOrder(std::uint64_t a, std::uint64_t b) {
+        return static_cast<std::int64_t>(a) < static_cast<std::int64_t>(b);
+    }
     // Writes the entries (sorted here), each merged with the stored one of the same key: what one
     // lacks the other gives.
     void Write(std::vector<TCacheEntry>& entries, std::int32_t today);
@@ -97,6 +107,10 @@ private:
     void Commit();
     void EndRead();
     std::optional<TCacheEntry> FindRow(std::int64_t fileSystem, std::uint64_t inode);
+    void StartRead();
+    // The entry of the statement's row, its columns from `first` on: size, mtime, ctime, seen,
+    // first, whole, tags, check value.
+    static TCacheEntry RowEntry(sqlite3_stmt* s, int first, std::int64_t fileSystem, std::uint64_t inode);
     void WriteOne(const TCacheEntry& entry, std::int32_t today);
 
     QString FPath;
@@ -104,6 +118,7 @@ private:
     bool FReading = false;
     int FFinds = 0;
     std::unique_ptr<TStatement> FFind;
+    std::unique_ptr<TStatement> FScan;
     std::unique_ptr<TStatement> FInsert;
     std::unique_ptr<TStatement> FTouch;
 };

@@ -98,8 +98,8 @@ public:
 
 private:
     void Plan();
-    // Takes the first read's digest from an earlier search when it has one.
-    void Recall(TFileSlot& s, const TFileInfoType& file, std::size_t walkIndex);
+    // Takes the first read's digest from what an earlier search knew, when it has one.
+    void Recall(TFileSlot& s, const TFileMemory::TKnown& known);
     // Takes the whole file's digest from an earlier search when it has one that goes on from the
     // first block's; false when the rest is to be read.
     bool RecallRest(TFileSlot& s, const TFileInfoType& file);
@@ -170,6 +170,8 @@ void TContentComparison::Plan() {
     FSlots = std::vector<TFileSlot>(slots);
     if (FMemory != nullptr)
         FWalkIndex.resize(slots);
+    std::vector<TFileMemory::TAsk> asks;
+    std::vector<std::uint32_t> askSlots;
     for (const TSizeRun& run : FRuns) {
         if (run.Size == 0)
             continue;
@@ -190,14 +192,19 @@ void TContentComparison::Plan() {
             else if (early != nullptr && s.Large && !s.NeedsExif) {
                 s.Set(early->Digest, TFileSlot::THave::FirstBlock);
                 s.Ready.store(true, std::memory_order_relaxed);
-            } else if (FRecalls && !s.NeedsExif)
-                Recall(s, At(i), walkIndex);
+            } else if (FRecalls && !s.NeedsExif) {
+                asks.push_back({&At(i), walkIndex});
+                askSlots.push_back(static_cast<std::uint32_t>(index));
+            }
         }
     }
+    if (!asks.empty())
+        FMemory->RecallMany(asks, [&](std::size_t k, const TFileMemory::TKnown& known) {
+            Recall(FSlots[askSlots[k]], known);
+        });
 }
 
-void TContentComparison::Recall(TFileSlot& s, const TFileInfoType& file, std::size_t walkIndex) {
-    const TFileMemory::TKnown known = FMemory->Recall(file, walkIndex);
+void TContentComparison::Recall(TFileSlot& s, const TFileMemory::TKnown& known) {
     const std::optional<TFileDigest>& digest = s.Large ? known.FirstBlock : known.WholeFile;
     if (!digest)
         return;

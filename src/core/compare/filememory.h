@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace kestrix {
 
@@ -18,15 +20,21 @@ public:
     struct TKnown {
         std::optional<TFileDigest> FirstBlock; // as TChecksummer::FirstBlock gives it
         std::optional<TFileDigest> WholeFile;  // as WholeFile (small files) or RestOfFile gives it
+        std::optional<TAudioInfo> Tags;
+    };
+    struct TAsk {
+        const TFileInfoType* File = nullptr;
+        std::size_t WalkIndex = 0;
     };
 
     virtual ~TFileMemory() = default;
     virtual TKnown Recall(const TFileInfoType& file, std::size_t walkIndex) = 0;
+    // Many files at once, much faster than one by one: known(i, …) for each asks[i] known.
+    virtual void RecallMany(const std::vector<TAsk>& asks,
+                            const std::function<void(std::size_t, const TKnown&)>& known) = 0;
     // Either digest may be missing.
     virtual void Learn(const TFileInfoType& file, std::size_t walkIndex, const TFileDigest* firstBlock,
                        const TFileDigest* wholeFile) = 0;
-    // The music tags of the file; false when they are not known.
-    virtual bool RecallTags(const TFileInfoType& file, std::size_t walkIndex, TAudioInfo& tags) = 0;
     virtual void LearnTags(const TFileInfoType& file, std::size_t walkIndex, const TAudioInfo& tags) = 0;
     // Files the comparisons did not read because Recall answered for them.
     virtual void CountAnswered(std::int64_t files) = 0;

@@ -53,16 +53,17 @@ void ReadFoundTags(ScanState& state, const TSonveraBinding& binding, int threads
     // Files are still in the walk's order: a file's index is its walk index.
     std::vector<bool> known(n);
     if (memory != nullptr) {
+        std::vector<TFileMemory::TAsk> asks(n);
+        for (std::size_t i = 0; i < n; ++i)
+            asks[i] = {&state.FoundFiles[i], i};
         std::int64_t answered = 0;
-        TAudioInfo tags;
-        for (std::size_t i = 0; i < n; ++i) {
-            TFileInfoType& file = state.FoundFiles[i];
-            if (memory->RecallTags(file, i, tags)) {
-                file.AudioInfo.edit() = tags;
-                known[i] = true;
-                ++answered;
-            }
-        }
+        memory->RecallMany(asks, [&](std::size_t i, const TFileMemory::TKnown& k) {
+            if (!k.Tags)
+                return;
+            state.FoundFiles[i].AudioInfo.edit() = *k.Tags;
+            known[i] = true;
+            ++answered;
+        });
         memory->CountAnswered(answered);
     }
     ReadTags(state, binding, threads, known);

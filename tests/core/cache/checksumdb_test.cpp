@@ -1,6 +1,7 @@
 #include "cache/checksumdb.h"
 #include "support/tempdir.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <QFile>
@@ -72,6 +73,31 @@ TEST_F(ChecksumDbTest, AnEntryIsFoundUnderItsKeyAndMergedWithWhatIsLearntLater) 
     EXPECT_FALSE(found->WholeFile.has_value());
     EXPECT_EQ(found->Tags, "tags");
     EXPECT_FALSE(db.Find(2, 5).has_value()); // another file system
+}
+
+TEST_F(ChecksumDbTest, ManyFilesAreFoundInOnePassOverTheRows) {
+    TChecksumDb db(path);
+    std::vector<TCacheEntry> v;
+    for (std::uint64_t inode = 3; inode < 3000; inode += 3)
+        v.push_back(Entry(inode, inode % 2 == 0));
+    v.push_back(Entry(0x8000'0000'0000'0005ull, false)); // above the database's signed integers
+    db.Write(v, 100);
+    // Stored and missing inodes, stretches that are stepped over and stretches that are sought
+    // past, one asked twice (two names of one file).
+    std::vector<std::uint64_t> asked{1, 3, 4, 6, 6, 9, 300, 301, 2400, 2997, 2998, 0x8000'0000'0000'0005ull};
+    std::sort(asked.begin(), asked.end(), TChecksumDb::InodeOrder);
+    std::vector<std::uint64_t> got;
+    db.FindMany(1, asked, [&](std::size_t i, TCacheEntry&& e) {
+        EXPECT_EQ(e.Key.Inode, asked[i]);
+        EXPECT_EQ(e.Key, Entry(asked[i], false).Key);
+        EXPECT_EQ(e.WholeFile.has_value(), asked[i] % 2 == 0);
+        got.push_back(asked[i]);
+    });
+    std::vector<std::uint64_t> expected{0x8000'0000'0000'0005ull, 3, 6, 6, 9, 300, 2400, 2997};
+    EXPECT_EQ(got, expected);
+    got.clear();
+    db.FindMany(2, asked, [&](std::size_t i, TCacheEntry&&) { got.push_back(asked[i]); });
+    EXPECT_TRUE(got.empty()); // another file system
 }
 
 // A row changed behind the cache's back is found out, and a later write of the same file never
