@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>

@@ -1,14 +1,14 @@
 #include "cli/actioncommand.h"
 
-#include "actions/actionjournal.h"
-#include "actions/actionlock.h"
-#include "actions/actionrules.h"
-#include "actions/fileoperation.h"
 #include "cli/console.h"
 #include "cli/interrupt.h"
 #include "cli/quoting.h"
 #include "cli/scanoptions.h"
-#include "platform/realpaths.h"
+#include "core/actions/actionjournal.h"
+#include "core/actions/actionlock.h"
+#include "core/actions/actionrules.h"
+#include "core/actions/fileoperation.h"
+#include "core/platform/realpaths.h"
 
 #include <QDir>
 

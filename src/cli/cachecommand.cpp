@@ -1,10 +1,10 @@
 #include "cli/cachecommand.h"
 
-#include "cache/checksumcache.h"
-#include "cache/checksumdb.h"
 #include "cli/console.h"
 #include "cli/scanoptions.h"
-#include "scan/sizetext.h"
+#include "core/base/sizetext.h"
+#include "core/cache/checksumcache.h"
+#include "core/cache/checksumdb.h"
 
 #include <QDate>
 #include <QFile>

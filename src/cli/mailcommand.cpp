@@ -1,13 +1,13 @@
 #include "cli/mailcommand.h"
 
-#include "app/settingsfile.h"
 #include "cli/console.h"
 #include "cli/mailoutput.h"
 #include "cli/scanoptions.h"
-#include "email/imapstore.h"
-#include "email/keyring.h"
-#include "email/maildirstore.h"
-#include "email/olscanner.h"
+#include "core/email/imapstore.h"
+#include "core/email/keyring.h"
+#include "core/email/maildirstore.h"
+#include "core/email/olscanner.h"
+#include "core/settings/settingsfile.h"
 
 #include <fcntl.h>
 #include <QDir>

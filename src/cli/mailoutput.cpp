@@ -1,6 +1,6 @@
 #include "cli/mailoutput.h"
 
-#include "scan/sizetext.h"
+#include "core/base/sizetext.h"
 
 namespace kestrix::cli {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/groupoutput.h"
-#include "email/olrecords.h"
+#include "core/email/olrecords.h"
 
 #include <cstdio>
 

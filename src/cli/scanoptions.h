@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/settings.h"
 #include "cli/actioncommand.h"
 #include "cli/groupoutput.h"
 #include "cli/selectrule.h"
-#include "scan/scanlog.h"
-#include "scan/searchoptions.h"
+#include "core/scan/scanlog.h"
+#include "core/scan/searchoptions.h"
+#include "core/settings/settings.h"
 
 #include <optional>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "cli/selectrule.h"
 
-#include "platform/specialfolders.h"
-#include "results/selectionrules.h"
+#include "core/platform/specialfolders.h"
+#include "core/results/selectionrules.h"
 
 #include <array>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "cli/toolcommands.h"
 
-#include "app/verinfo.h"
 #include "cli/console.h"
 #include "cli/scanoptions.h"
-#include "tools/exceptionreport.h"
-#include "tools/updatecheck.h"
+#include "core/base/verinfo.h"
+#include "core/tools/exceptionreport.h"
+#include "core/tools/updatecheck.h"
 
 #include <stdexcept>
 

@@ -1,11 +1,11 @@
 #include "cli/undocommand.h"
 
-#include "actions/undo.h"
 #include "cli/actioncommand.h"
 #include "cli/console.h"
 #include "cli/interrupt.h"
 #include "cli/quoting.h"
 #include "cli/scanoptions.h"
+#include "core/actions/undo.h"
 
 using namespace Qt::StringLiterals;
 

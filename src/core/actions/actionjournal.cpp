@@ -1,7 +1,7 @@
-#include "actions/actionjournal.h"
+#include "core/actions/actionjournal.h"
 
-#include "actions/undo.h"
-#include "platform/filenames.h"
+#include "core/actions/undo.h"
+#include "core/platform/filenames.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,8 +1,8 @@
-#include "actions/itemexecutor.h"
+#include "core/actions/itemexecutor.h"
 
-#include "actions/pausepoint.h"
-#include "actions/privatename.h"
-#include "platform/filenames.h"
+#include "core/actions/pausepoint.h"
+#include "core/actions/privatename.h"
+#include "core/platform/filenames.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "actions/trash.h"
+#include "core/actions/trash.h"
 
-#include "platform/filenames.h"
-#include "platform/safefs.h"
-#include "platform/uniquefd.h"
+#include "core/platform/filenames.h"
+#include "core/platform/safefs.h"
+#include "core/platform/uniquefd.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "cache/checksumcache.h"
+#include "core/cache/checksumcache.h"
 
 #include <algorithm>
 #include <ctime>

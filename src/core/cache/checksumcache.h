@@ -1,9 +1,9 @@
 #pragma once
 
-#include "cache/checksumdb.h"
-#include "cache/filesystems.h"
-#include "compare/filememory.h"
-#include "scan/scanstate.h"
+#include "core/cache/checksumdb.h"
+#include "core/cache/filesystems.h"
+#include "core/compare/filememory.h"
+#include "core/scan/scanstate.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "cache/checksumdb.h"
+#include "core/cache/checksumdb.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "cache/filesystems.h"
+#include "core/cache/filesystems.h"
 
-#include "platform/filenames.h"
+#include "core/platform/filenames.h"
 
 #include <dirent.h>
 #include <QFile>

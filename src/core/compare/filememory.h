@@ -1,7 +1,7 @@
 #pragma once
 
-#include "compare/filechecksum.h"
-#include "scan/filerecords.h"
+#include "core/compare/filechecksum.h"
+#include "core/scan/filerecords.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "compare/filememory.h"
-#include "compare/sonverabinding.h"
-#include "scan/scanstate.h"
+#include "core/compare/filememory.h"
+#include "core/compare/sonverabinding.h"
+#include "core/scan/scanstate.h"
 
 namespace kestrix {
 

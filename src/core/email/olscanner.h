@@ -1,6 +1,6 @@
 #pragma once
 
-#include "email/olscanthread.h"
+#include "core/email/olscanthread.h"
 
 #include <functional>
 #include <memory>

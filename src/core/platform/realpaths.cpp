@@ -1,4 +1,4 @@
-#include "platform/realpaths.h"
+#include "core/platform/realpaths.h"
 
 #include <QDir>
 #include <QFileInfo>

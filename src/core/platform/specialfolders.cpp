@@ -1,6 +1,6 @@
-#include "platform/specialfolders.h"
+#include "core/platform/specialfolders.h"
 
-#include "platform/filenames.h"
+#include "core/platform/filenames.h"
 
 #include <linux/magic.h>
 #include <QDir>

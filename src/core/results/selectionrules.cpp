@@ -1,6 +1,6 @@
-#include "results/selectionrules.h"
+#include "core/results/selectionrules.h"
 
-#include "results/resultlist.h"
+#include "core/results/resultlist.h"
 
 #include <algorithm>
 

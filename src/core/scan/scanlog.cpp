@@ -1,7 +1,7 @@
-#include "scan/scanlog.h"
+#include "core/scan/scanlog.h"
 
-#include "app/verinfo.h"
-#include "platform/filenames.h"
+#include "core/base/verinfo.h"
+#include "core/platform/filenames.h"
 
 #include <cerrno>
 #include <fcntl.h>

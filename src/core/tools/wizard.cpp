@@ -1,4 +1,4 @@
-#include "tools/wizard.h"
+#include "core/tools/wizard.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "gui/tools/settingsform.h"
 
-#include "app/languages.h"
-#include "app/localtext.h"
+#include "core/base/languages.h"
+#include "core/base/localtext.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/app/named.h"
 

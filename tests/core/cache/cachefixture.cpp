@@ -1,6 +1,6 @@
 #include "cachefixture.h"
 
-#include "scan/searchchecks.h"
+#include "core/search/searchchecks.h"
 
 #include <chrono>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-#include "cache/checksumdb.h"
-#include "cache/filesystems.h"
 #include "cachefixture.h"
+#include "core/cache/checksumdb.h"
+#include "core/cache/filesystems.h"
 
 #include <gtest/gtest.h>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "cache/checksumdb.h"
+#include "core/cache/checksumdb.h"
 #include "support/tempdir.h"
 
 #include <algorithm>

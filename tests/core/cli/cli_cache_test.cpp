@@ -1,5 +1,5 @@
-#include "cache/filesystems.h"
 #include "core/cache/cachefixture.h"
+#include "core/cache/filesystems.h"
 #include "core/compare/audiofiles.h"
 #include "support/tempdir.h"
 
@@ -127,8 +127,8 @@ TEST_F(ChecksumCacheCli, MusicTagsOfUnchangedFilesComeFromTheCache) {
         ASSERT_EQ(MakeAudioFile(tree.path(QString::fromUtf8(name)), 0.5, {u"title=Same"_s, u"artist=Band"_s}),
                   QString());
     LetTimesSettle();
-    const QStringList scan{u"scan"_s,   u"--mode"_s,   u"music"_s, u"--no-skip-temp-files"_s,
-                           u"--format"_s, u"json"_s, tree.path()};
+    const QStringList scan{u"scan"_s,     u"--mode"_s, u"music"_s, u"--no-skip-temp-files"_s,
+                           u"--format"_s, u"json"_s,   tree.path()};
     const CliResult first = Run(scan);
     ASSERT_EQ(first.ExitCode, 0) << first.Err.toStdString();
     ASSERT_EQ(Json(first)[u"groups"_s].toArray().size(), 1);
