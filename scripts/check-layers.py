@@ -10,7 +10,7 @@ import re
 import sys
 
 FLOORS = {
-    "platform": 0, "base": 1, "scan": 2, "compare": 3, "search": 4, "settings": 5,
+    "platform": 0, "base": 1, "scan": 2, "compare": 3, "cache": 3.5, "search": 4, "settings": 5,
     "results": 6, "actions": 7, "email": 7, "tools": 7,
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)

@@ -5,7 +5,7 @@
 set -e
 PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libqt6svg6 libgl-dev libxcb1-dev \
   libicu-dev libxxhash-dev libisal-dev libsodium-dev libboost-stacktrace-dev \
-  libgmime-3.0-dev libxml2-dev libetpan-dev libgnutls28-dev qtkeychain-qt6-dev python3-markdown"
+  libgmime-3.0-dev libsqlite3-dev libxml2-dev libetpan-dev libgnutls28-dev qtkeychain-qt6-dev python3-markdown"
 TEST_PACKAGES="libgtest-dev clang clang-format xvfb xauth imagemagick xdotool openssl dbus-daemon \
   appstream desktop-file-utils dpkg-dev dovecot-imapd ffmpeg lame flac vorbis-tools python3-mutagen \
   fdupes jdupes rmlint rdfind libtag1-dev openbox strace"

@@ -212,7 +212,12 @@ void WriteJson(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
       << ", \"duplicates\": " << s.Duplicates << ", \"originalBytes\": " << s.OrigSizeTotal
       << ", \"duplicateBytes\": " << s.DupSizeTotal << ", \"foldersNotRead\": " << outcome.FoldersNotRead
       << ", \"filesNotRead\": " << outcome.FilesNotRead << ", \"filesChanged\": " << outcome.FilesChanged
-      << "},\n \"interrupted\": " << outcome.Interrupted << ",\n \"errors\": [";
+      << ", \"filesFromCache\": ";
+    if (outcome.FilesFromCache >= 0)
+        w << outcome.FilesFromCache;
+    else
+        w << "null";
+    w << "},\n \"interrupted\": " << outcome.Interrupted << ",\n \"errors\": [";
     bool firstError = true;
     for (const TScanError& e : state.Errors.List()) {
         static const char* const kinds[] = {"folder not read", "file not read", "file changed"};

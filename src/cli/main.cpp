@@ -1,3 +1,4 @@
+#include "cli/cachecommand.h"
 #include "cli/console.h"
 #include "cli/interrupt.h"
 #include "cli/mailcommand.h"
@@ -32,11 +33,12 @@ QString MainHelp() {
            "  report --test              print the exception report of a test exception\n"
            "  mail [options]             search mail folders for duplicate e-mails (kestrix-cli mail "
            "--help)\n"
-           "  undo [--list]              undo the last action on files (kestrix-cli undo --help)\n\n"
+           "  undo [--list]              undo the last action on files (kestrix-cli undo --help)\n"
+           "  cache --stats|--prune|--clear  the checksum cache of unchanged files\n\n"
            "Options:\n"
            "  --help       this text\n"
            "  --version    the program's version\n"_s +
-           u"\n"_s + ScanHelpText() + u"\n"_s + ToolsHelpText();
+           u"\n"_s + ScanHelpText() + u"\n"_s + ToolsHelpText() + u"\n"_s + CacheHelpText();
 }
 
 int PrintSettings(QStringList args, TOutput& out) {
@@ -81,6 +83,8 @@ int Run(QStringList args, TOutput& out) {
         return RunScanCommand(args.mid(1), out);
     if (args.first() == u"undo")
         return RunUndoCommand(args.mid(1), out);
+    if (args.first() == u"cache")
+        return RunCacheCommand(args.mid(1), out);
     PrintError(u"Unknown command \"%1\". See kestrix-cli --help."_s.arg(args.first()));
     return ExitUsage;
 }

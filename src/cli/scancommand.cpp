@@ -143,6 +143,8 @@ int Scan(const TScanCommand& cmd, TOutput& out, const TSonveraBinding& tags) {
     std::signal(SIGINT, SIG_DFL);
     StopFlag = nullptr;
     EndSearch(state, openLog);
+    for (const QString& note : outcome.CacheNotes)
+        PrintError(u"Note: "_s + note);
     if (outcome.InvalidListLines > 0)
         PrintError(outcome.InvalidListLines == 1
                        ? u"Note: 1 line of the list file holds a NUL byte and was passed over."_s

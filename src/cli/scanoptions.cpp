@@ -264,6 +264,9 @@ QString ScanHelpText() {
         "                                 .html or .htm, .json) decides\n"
         "  --threads N                    threads that read files in the content modes\n"
         "                                 (default: one per core; 1 reads in list order)\n"
+        "  --cache on|off|refresh         the checksum cache of unchanged files (content and\n"
+        "                                 music modes; default: the setting, on); refresh\n"
+        "                                 reads every file again and keeps what it read\n"
         "  --                             ends the options: what follows are folders\n"_s.arg(
             ModeName(d.CompareMode), d.FileTypes) +
         SelectRuleHelp() + ActionHelpText();
@@ -302,7 +305,7 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
     const QStringList valued{
         u"mode"_s,         u"include"_s,   u"exclude"_s, u"min-size"_s,   u"max-size"_s,    u"master"_s,
         u"search-range"_s, u"list-file"_s, u"log-dir"_s, u"log-events"_s, u"exclude-dir"_s, u"format"_s,
-        u"threads"_s,      u"select"_s,    u"output"_s,  u"tags"_s,       u"action"_s};
+        u"threads"_s,      u"select"_s,    u"output"_s,  u"tags"_s,       u"action"_s,      u"cache"_s};
     for (const QString& name : valued)
         parser.addOption(QCommandLineOption(name, QString(), u"value"_s));
     for (const TFlag& f : Flags) {
@@ -419,6 +422,13 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
             return usage(
                 u"--threads: \"%1\" is not a number from 1 to 64."_s.arg(parser.value(u"threads"_s)));
         o.CompareThreads = threads;
+    }
+    if (parser.isSet(u"cache"_s)) {
+        const QString cache = parser.value(u"cache"_s);
+        if (cache != u"on"_s && cache != u"off"_s && cache != u"refresh"_s)
+            return usage(u"--cache: \"%1\" is none of on, off, refresh."_s.arg(cache));
+        o.UseChecksumCache = cache != u"off"_s;
+        o.RefreshChecksumCache = cache == u"refresh"_s;
     }
 
     o.ListFile = parser.value(u"list-file"_s);

@@ -7,11 +7,11 @@
 namespace kestrix {
 
 void RunComparison(ScanState& state, const TSearchOptions& options, TScanObserver& observer,
-                   const TEarlyReads* early) {
+                   const TEarlyReads* early, TFileMemory* memory) {
     switch (options.CompareMode) {
     case TCompareMode::cmCRC32:
     case TCompareMode::cmByteByByte:
-        CompareByContent(state, options, observer, early);
+        CompareByContent(state, options, observer, early, memory);
         return;
     case TCompareMode::cmFileName: {
         TNameMatchOptions match;

@@ -7,10 +7,12 @@
 namespace kestrix {
 
 class TEarlyReads;
+class TFileMemory;
 
 // Turns the sorted FoundFiles into duplicate groups in DupFiles by the compare mode.
-// early: what was read during the walk (content modes), or none.
+// early: what was read during the walk (content modes), or none; memory: what earlier searches
+// read (content modes), or none.
 void RunComparison(ScanState& state, const TSearchOptions& options, TScanObserver& observer,
-                   const TEarlyReads* early = nullptr);
+                   const TEarlyReads* early = nullptr, TFileMemory* memory = nullptr);
 
 } // namespace kestrix

@@ -5,6 +5,7 @@
 #include "core/compare/contentplan.h"
 #include "core/compare/earlyreads.h"
 #include "core/compare/exiflocation.h"
+#include "core/compare/filememory.h"
 #include "core/compare/folderhandles.h"
 #include "core/compare/groupemitter.h"
 #include "core/compare/runsort.h"
@@ -79,10 +80,10 @@ struct TPendingRun {
 class TContentComparison {
 public:
     TContentComparison(ScanState& state, const TSearchOptions& options, TScanObserver& observer,
-                       const TEarlyReads* early)
-        : FEarly(early), FState(state), FFiles(state.FoundFiles), FOptions(options), FObserver(observer),
-          FCrcMode(options.CompareMode == TCompareMode::cmCRC32),
-          FCtx(&state.PathTable, options.CompareColumns),
+                       const TEarlyReads* early, TFileMemory* memory)
+        : FEarly(early), FMemory(memory), FState(state), FFiles(state.FoundFiles), FOptions(options),
+          FObserver(observer), FCrcMode(options.CompareMode == TCompareMode::cmCRC32),
+          FRecalls(memory != nullptr && FCrcMode), FCtx(&state.PathTable, options.CompareColumns),
           FEmitter(state, options.SourceTarget, observer, true) {}
 
     void Run();
@@ -91,10 +92,20 @@ public:
     void TakeResults() {
         FPool.reset();
         FEmitter.TakeResults();
+        if (FMemory != nullptr)
+            FMemory->CountAnswered(FAnswered);
     }
 
 private:
     void Plan();
+    // Takes the first read's digest from what an earlier search knew, when it has one.
+    void Recall(TFileSlot& s, const TFileMemory::TKnown& known);
+    // Takes the whole file's digest from an earlier search when it has one that goes on from the
+    // first block's; false when the rest is to be read.
+    bool RecallRest(TFileSlot& s, const TFileInfoType& file);
+    std::size_t WalkIndexOf(const TFileInfoType& file) const {
+        return FWalkIndex[static_cast<std::size_t>(file.DuplicateNum)];
+    }
     void Prefetch(std::size_t item, TWorkerKit& kit);
     TFileSlot& SlotOf(const TFileInfoType& file) {
         return FSlots[static_cast<std::size_t>(file.DuplicateNum)];
@@ -129,15 +140,19 @@ private:
     static TFileKey KeyOf(const TFileInfoType& f) { return {f.PathInd, &f.Name, f.Inode, f.Size}; }
 
     const TEarlyReads* FEarly;
+    TFileMemory* FMemory;
     ScanState& FState;
     TFileList& FFiles;
     const TSearchOptions& FOptions;
     TScanObserver& FObserver;
     const bool FCrcMode;
+    const bool FRecalls; // digests are taken from FMemory
     const TCompareContext FCtx;
     TGroupEmitter FEmitter;
     std::vector<TSizeRun> FRuns;
     std::vector<TFileSlot> FSlots;
+    std::vector<std::uint32_t> FWalkIndex; // by slot, when there is a memory
+    std::int64_t FAnswered = 0;            // files not read for what FMemory knew
     std::mutex FRangesMutex;
     std::unordered_map<std::size_t, TEXIFLocation> FRanges; // by slot
     std::size_t FReadyUpTo = 0;
@@ -153,14 +168,20 @@ void TContentComparison::Plan() {
         if (run.Size != 0)
             slots += static_cast<std::size_t>(run.Last - run.First + 1);
     FSlots = std::vector<TFileSlot>(slots);
+    if (FMemory != nullptr)
+        FWalkIndex.resize(slots);
+    std::vector<TFileMemory::TAsk> asks;
+    std::vector<std::uint32_t> askSlots;
     for (const TSizeRun& run : FRuns) {
         if (run.Size == 0)
             continue;
         for (int i = run.First; i <= run.Last; ++i) {
             const int index = run.FirstSlot + (i - run.First);
             TFileSlot& s = FSlots[static_cast<std::size_t>(index)];
-            const TEarlyReads::TResult* early =
-                FEarly != nullptr ? FEarly->Find(static_cast<std::size_t>(At(i).DuplicateNum)) : nullptr;
+            const auto walkIndex = static_cast<std::size_t>(At(i).DuplicateNum);
+            const TEarlyReads::TResult* early = FEarly != nullptr ? FEarly->Find(walkIndex) : nullptr;
+            if (FMemory != nullptr)
+                FWalkIndex[static_cast<std::size_t>(index)] = static_cast<std::uint32_t>(walkIndex);
             At(i).DuplicateNum = index;
             s.Large = run.Large();
             // By content: a JPEG file is one that starts like one, whatever its name.
@@ -171,9 +192,37 @@ void TContentComparison::Plan() {
             else if (early != nullptr && s.Large && !s.NeedsExif) {
                 s.Set(early->Digest, TFileSlot::THave::FirstBlock);
                 s.Ready.store(true, std::memory_order_relaxed);
+            } else if (FRecalls && !s.NeedsExif) {
+                asks.push_back({&At(i), walkIndex});
+                askSlots.push_back(static_cast<std::uint32_t>(index));
             }
         }
     }
+    if (!asks.empty())
+        FMemory->RecallMany(asks, [&](std::size_t k, const TFileMemory::TKnown& known) {
+            Recall(FSlots[askSlots[k]], known);
+        });
+}
+
+void TContentComparison::Recall(TFileSlot& s, const TFileMemory::TKnown& known) {
+    const std::optional<TFileDigest>& digest = s.Large ? known.FirstBlock : known.WholeFile;
+    if (!digest)
+        return;
+    s.Set(digest, s.Large ? TFileSlot::THave::FirstBlock : TFileSlot::THave::WholeFile);
+    s.Recalled = true;
+    s.Ready.store(true, std::memory_order_relaxed);
+    ++FAnswered;
+}
+
+bool TContentComparison::RecallRest(TFileSlot& s, const TFileInfoType& file) {
+    const TFileMemory::TKnown known = FMemory->Recall(file, WalkIndexOf(file));
+    const TFileDigest first = s.Digest();
+    if (!known.WholeFile || !known.FirstBlock || known.FirstBlock->Crc32 != first.Crc32 ||
+        known.FirstBlock->Strong != first.Strong || known.FirstBlock->Tail != first.Tail)
+        return false;
+    s.Set(known.WholeFile, TFileSlot::THave::WholeFile);
+    s.RestRecalled = true;
+    return true;
 }
 
 // Runs on a reading thread. The record is not moved meanwhile: the calling thread sorts a run
@@ -256,6 +305,10 @@ std::unique_ptr<TPendingRun> TContentComparison::StartRun(const TSizeRun& run) {
         f.PreChecked = !run.Large();
         if (s.HasFirst())
             f.Crc32 = s.Crc32;
+        if (FMemory != nullptr && s.HasFirst() && !s.Recalled) {
+            const TFileDigest first = s.Digest();
+            FMemory->Learn(f, WalkIndexOf(f), &first, nullptr);
+        }
     }
     if (run.Large()) {
         SortRun(FFiles, run.First, run.Last, true, TComparator::OrderByChecksum, FCtx);
@@ -297,9 +350,16 @@ void TContentComparison::StartRestReads(TPendingRun& p) {
     if (!p.Run.Large())
         return; // the first reads took the whole files
     std::vector<int> reads;
-    for (int i = p.Run.First; i <= p.Run.Last; ++i)
-        if (At(i).PreChecked)
-            reads.push_back(i);
+    for (int i = p.Run.First; i <= p.Run.Last; ++i) {
+        if (!At(i).PreChecked)
+            continue;
+        TFileSlot& s = SlotOf(At(i));
+        if (FRecalls && RecallRest(s, At(i)))
+            continue;
+        if (s.Recalled)
+            --FAnswered; // its first block was known, its rest is read now
+        reads.push_back(i);
+    }
     p.Outstanding.store(static_cast<int>(reads.size()));
     for (const int i : reads) {
         const auto item = static_cast<std::size_t>(At(i).DuplicateNum);
@@ -347,6 +407,10 @@ void TContentComparison::FinishRun(TPendingRun& p) {
         for (int i = run.First; i <= run.Last; ++i) {
             TFileInfoType& f = At(i);
             const TFileSlot& s = SlotOf(f);
+            if (FMemory != nullptr && s.HasWhole() && !(run.Large() ? s.RestRecalled : s.Recalled)) {
+                const TFileDigest whole = s.Digest();
+                FMemory->Learn(f, WalkIndexOf(f), nullptr, &whole);
+            }
             if (f.PreChecked && s.HasWhole())
                 f.Crc32 = s.Crc32;
             else
@@ -451,8 +515,8 @@ void TContentComparison::Run() {
 } // namespace
 
 void CompareByContent(ScanState& state, const TSearchOptions& options, TScanObserver& observer,
-                      const TEarlyReads* early) {
-    TContentComparison comparison(state, options, observer, early);
+                      const TEarlyReads* early, TFileMemory* memory) {
+    TContentComparison comparison(state, options, observer, early, memory);
     comparison.Run();
     comparison.TakeResults();
 }

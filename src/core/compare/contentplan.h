@@ -38,7 +38,9 @@ struct TFileSlot {
     bool NeedsExif = false;
     bool NeedsWhole = false; // checksum of the whole file in the first read (small files, CRC32 mode)
     THave Have = THave::Nothing;
-    bool HasRanges = false; // EXIF ranges to blank, kept beside the slots
+    bool HasRanges = false;    // EXIF ranges to blank, kept beside the slots
+    bool Recalled = false;     // the first read's digest came from an earlier search
+    bool RestRecalled = false; // so did the whole file's, after the first block's
     std::atomic<bool> Ready{false};
 
     bool HasFirst() const { return Have == THave::FirstBlock; }

@@ -9,7 +9,8 @@
 
 namespace kestrix {
 
-TEarlyReads::TEarlyReads(int threads, const std::atomic<bool>& stop) : FStop(stop) {
+TEarlyReads::TEarlyReads(int threads, const std::atomic<bool>& stop, TKnownFirst known)
+    : FStop(stop), FKnown(std::move(known)) {
     // Every queued read may hold a folder descriptor: a small share of the limit at most.
     FMaxQueued = std::clamp<std::size_t>(DescriptorLimit(SIZE_MAX) / 16, 1, 64);
     for (int i = 0; i < std::max(1, threads); ++i)
@@ -36,6 +37,8 @@ void TEarlyReads::Accept(int folderFd, std::int32_t node, std::size_t index, con
     }
     if (FSizes.insert(file.Size).second)
         return; // the first file of its size: the comparison reads it if another follows
+    if (FKnown && FKnown(index, file))
+        return;
     if (node != FFolderNode || !FFolder) {
         Flush();
         FFolderNode = node;

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,7 +44,11 @@ public:
         TFileDigest Digest;    // of the first block
     };
 
-    TEarlyReads(int threads, const std::atomic<bool>& stop);
+    // Whether the first block of the file found at that index is known without reading it.
+    using TKnownFirst = std::function<bool(std::size_t index, const TFileInfoType& file)>;
+
+    // A file that `known` (when given) answers for is not read.
+    TEarlyReads(int threads, const std::atomic<bool>& stop, TKnownFirst known = {});
     ~TEarlyReads();
     TEarlyReads(const TEarlyReads&) = delete;
     TEarlyReads& operator=(const TEarlyReads&) = delete;
@@ -77,6 +82,7 @@ private:
     void StopTaking();
 
     const std::atomic<bool>& FStop;
+    const TKnownFirst FKnown;
     std::size_t FMaxQueued;
     bool FTaking = true;
     std::unordered_set<std::int64_t> FSizes;

@@ -8,21 +8,24 @@
 
 namespace kestrix {
 
-void ReadFoundTags(ScanState& state, const TSonveraBinding& binding, int threads) {
-    if (!binding.Available() || state.FoundFiles.empty())
-        return;
+namespace {
+
+// Reads the tags of the files not known yet.
+void ReadTags(ScanState& state, const TSonveraBinding& binding, int threads, const std::vector<bool>& known) {
     const std::size_t n = state.FoundFiles.size();
     const std::size_t workers =
         std::min<std::size_t>(static_cast<std::size_t>(CompareThreadCount(threads)), n);
     std::atomic<std::size_t> next{0};
     // Files are handed out in small batches so that threads share the work evenly.
     constexpr std::size_t Batch = 16;
-    auto work = [&state, &next, n](const TTagEngine& engine) {
+    auto work = [&state, &next, &known, n](const TTagEngine& engine) {
         while (!state.StopRequested) {
             const std::size_t first = next.fetch_add(Batch);
             if (first >= n)
                 return;
             for (std::size_t i = first; i < std::min(n, first + Batch); ++i) {
+                if (known[i])
+                    continue;
                 TFileInfoType& file = state.FoundFiles[i];
                 engine.ReadAudioInfo(state.FullPath(file), file.AudioInfo.edit());
             }
@@ -39,6 +42,36 @@ void ReadFoundTags(ScanState& state, const TSonveraBinding& binding, int threads
             const TTagEngine engine(binding);
             work(engine);
         });
+}
+
+} // namespace
+
+void ReadFoundTags(ScanState& state, const TSonveraBinding& binding, int threads, TFileMemory* memory) {
+    if (!binding.Available() || state.FoundFiles.empty())
+        return;
+    const std::size_t n = state.FoundFiles.size();
+    // Files are still in the walk's order: a file's index is its walk index.
+    std::vector<bool> known(n);
+    if (memory != nullptr) {
+        std::vector<TFileMemory::TAsk> asks(n);
+        for (std::size_t i = 0; i < n; ++i)
+            asks[i] = {&state.FoundFiles[i], i};
+        std::int64_t answered = 0;
+        memory->RecallMany(asks, [&](std::size_t i, const TFileMemory::TKnown& k) {
+            if (!k.Tags)
+                return;
+            state.FoundFiles[i].AudioInfo.edit() = *k.Tags;
+            known[i] = true;
+            ++answered;
+        });
+        memory->CountAnswered(answered);
+    }
+    ReadTags(state, binding, threads, known);
+    if (memory == nullptr || state.StopRequested)
+        return;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!known[i])
+            memory->LearnTags(state.FoundFiles[i], i, state.FoundFiles[i].AudioInfo.get());
 }
 
 } // namespace kestrix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/compare/filememory.h"
 #include "core/compare/sonverabinding.h"
 #include "core/scan/scanstate.h"
 
@@ -7,7 +8,9 @@ namespace kestrix {
 
 // Reads the tags of every file in FoundFiles on `threads` threads (0: one per core), each with a
 // tag engine of its own. Every file's tags depend on that file alone, so the records end exactly
-// as reading them one by one in the walk leaves them. Threads stop early on StopRequested.
-void ReadFoundTags(ScanState& state, const TSonveraBinding& binding, int threads);
+// as reading them one by one in the walk leaves them. Threads stop early on StopRequested. The
+// tags that memory (when given) knows are taken from it, and it learns those read.
+void ReadFoundTags(ScanState& state, const TSonveraBinding& binding, int threads,
+                   TFileMemory* memory = nullptr);
 
 } // namespace kestrix

@@ -60,6 +60,7 @@ void FillFromStatx(TDirEntry& entry, const struct statx& st) {
     entry.Size = entry.Type == DT_REG ? static_cast<std::int64_t>(st.stx_size) : 0;
     entry.MTime = st.stx_mtime.tv_sec;
     entry.MTimeNs = static_cast<std::int64_t>(st.stx_mtime.tv_sec) * 1'000'000'000 + st.stx_mtime.tv_nsec;
+    entry.CTimeNs = static_cast<std::int64_t>(st.stx_ctime.tv_sec) * 1'000'000'000 + st.stx_ctime.tv_nsec;
     entry.Ino = st.stx_ino;
     entry.Links = st.stx_nlink;
 }
@@ -173,7 +174,8 @@ void StatEntry(int folderFd, TDirEntry& entry) {
         return;
     struct statx st {};
     if (::statx(folderFd, entry.RawName.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_NLINK, &st) != 0) {
+                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO | STATX_NLINK,
+                &st) != 0) {
         entry.StatFailed = true;
         return;
     }
@@ -184,7 +186,8 @@ bool StatPath(const QString& path, TDirEntry& entry) {
     const QByteArray native = EncodeFileName(path);
     struct statx st {};
     if (::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO | STATX_NLINK, &st) != 0)
+                STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO | STATX_NLINK,
+                &st) != 0)
         return false;
     const qsizetype slash = native.lastIndexOf('/');
     entry.RawName = native.mid(slash + 1).toStdString();

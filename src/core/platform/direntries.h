@@ -22,6 +22,7 @@ struct TDirEntry {
     std::int64_t Size = 0;
     std::int64_t MTime = 0;   // seconds since the epoch
     std::int64_t MTimeNs = 0; // the same in nanoseconds
+    std::int64_t CTimeNs = 0; // change time in nanoseconds
     std::uint64_t Ino = 0;
     std::uint32_t Links = 0;
 

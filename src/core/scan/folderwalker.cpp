@@ -379,11 +379,17 @@ void TFolderWalker::AcceptEntry(TListedFolder& listed, const TPendingEntry& p) {
     if (FTagReader && FOptions.CompareMode == TCompareMode::cmMusicTags)
         FTagReader(listed.Folder + name, file.AudioInfo.edit());
     file.Name = FNames.Make(name);
-    if (FSink != nullptr) {
-        const auto index = static_cast<std::size_t>(FState.LastFoundIndex());
-        file.DuplicateNum = static_cast<std::int32_t>(index);
-        FSink->Accept(listed.Fd, listed.Node, index, file);
+    if (FSink == nullptr && FChangeTimes == nullptr)
+        return;
+    const auto index = static_cast<std::size_t>(FState.LastFoundIndex());
+    file.DuplicateNum = static_cast<std::int32_t>(index);
+    if (FChangeTimes != nullptr) {
+        if (FChangeTimes->size() <= index)
+            FChangeTimes->resize(index + 1);
+        (*FChangeTimes)[index] = entry.CTimeNs;
     }
+    if (FSink != nullptr)
+        FSink->Accept(listed.Fd, listed.Node, index, file);
 }
 
 } // namespace kestrix

@@ -15,6 +15,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace kestrix {
 
@@ -44,6 +45,9 @@ public:
     // Every accepted file is also handed to early (when given), with its folder still open; its
     // record's DuplicateNum then holds its index among the found files.
     void SetFileSink(TWalkFileSink* sink) { FSink = sink; }
+    // The change time of every accepted file goes to changeTimes at its index among the found
+    // files, which its record's DuplicateNum then holds (for the checksum cache's keys).
+    void SetChangeTimes(std::vector<std::int64_t>* changeTimes) { FChangeTimes = changeTimes; }
 
 private:
     struct TFrame {
@@ -98,6 +102,7 @@ private:
     TScanObserver& FObserver;
     TTagReader FTagReader;
     TWalkFileSink* FSink = nullptr;
+    std::vector<std::int64_t>* FChangeTimes = nullptr;
     TFileFilter FFilter;
     std::vector<TWildcard> FIncludeMasks;
     QStringList FExclusionList;

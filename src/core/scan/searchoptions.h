@@ -34,6 +34,12 @@ struct TSearchSettings {
     int MaxFileNameLen = 0;
     TKSXColumnSet CompareColumns = DefaultMusicCompareColumns; // the tags music-tag mode compares
 
+    // Checksum cache: what searches read of files is kept for the next search of unchanged files.
+    bool UseChecksumCache = true;
+    int ChecksumCacheDays = 90; // entries unused for longer are removed; 0: never for age
+    int ChecksumCacheMaxSizeMB = 256;
+    bool ChecksumCacheAnyFileSystem = false; // also where change times cannot be trusted
+
     // Exclude Files
     bool SkipZero = true;
     bool SkipSysFolders = true;
@@ -54,8 +60,10 @@ struct TSearchOptions : TSearchSettings {
     QStringList ExcludeDirectories; // excluded folders; search-range folders in master select mode
     QString FileTypes = QStringLiteral("*.*");
     QString ExcludeTypes;
-    QString ListFile;       // a duplicate list to search instead of walking folders
-    int CompareThreads = 0; // threads that read files in the content comparison; 0: one per core
+    QString ListFile;                  // a duplicate list to search instead of walking folders
+    int CompareThreads = 0;            // threads that read files in the content comparison; 0: one per core
+    bool RefreshChecksumCache = false; // read everything again and keep that in the cache
+    QString ChecksumCachePath;         // empty: the user's cache folder
 };
 
 } // namespace kestrix

@@ -2,6 +2,7 @@
 
 #include "core/base/localtext.h"
 #include "core/base/sizetext.h"
+#include "core/cache/checksumcache.h"
 #include "core/compare/comparepool.h"
 #include "core/compare/comparison.h"
 #include "core/compare/earlyreads.h"
@@ -130,14 +131,55 @@ private:
     QStringList FRoots;
 };
 
+// The checksum cache serves the content modes and music mode with its tags read after the walk; not
+// a list file (no change times), nor EXIF ranges (their digests are of other bytes).
+std::unique_ptr<TChecksumCache> OpenSearchCache(const ScanState& state, const TSearchOptions& options,
+                                                const TSearchContext& context, bool pooledTags) {
+    const bool content =
+        (options.CompareMode == TCompareMode::cmCRC32 || options.CompareMode == TCompareMode::cmByteByByte) &&
+        !options.ExcludeEXIFTags;
+    if (!options.UseChecksumCache || !options.ListFile.isEmpty() || !(content || pooledTags))
+        return nullptr;
+    TChecksumCacheOptions c;
+    c.Path = options.ChecksumCachePath;
+    c.Refresh = options.RefreshChecksumCache;
+    c.AnyFileSystem = options.ChecksumCacheAnyFileSystem;
+    c.MaxAgeDays = options.ChecksumCacheDays;
+    c.MaxSizeMB = options.ChecksumCacheMaxSizeMB;
+    c.FileSystemType = context.CacheFileSystemType;
+    if (context.CacheRacyWindowNs >= 0)
+        c.RacyWindowNs = context.CacheRacyWindowNs;
+    return std::make_unique<TChecksumCache>(state, std::move(c));
+}
+
+void FinishSearchCache(TChecksumCache& cache, TScanLog* log, TSearchOutcome& outcome) {
+    cache.Finish();
+    outcome.FilesFromCache = cache.Answered();
+    outcome.CacheNotes = cache.Notes();
+    if (log != nullptr)
+        for (const QString& note : outcome.CacheNotes)
+            log->LogEvent(TLogEvent::leError, u"Checksum cache"_s, note);
+}
+
+QString CacheHtml(const TSearchOutcome& outcome) {
+    QString html;
+    if (outcome.FilesFromCache > 0)
+        html += u"<br/><br/>Files answered from the checksum cache: <b>%1</b>."_s.arg(
+            CountToText(outcome.FilesFromCache));
+    for (const QString& note : outcome.CacheNotes)
+        html += u"<br/><br/>"_s + note.toHtmlEscaped();
+    return html;
+}
+
 } // namespace
 
 void WalkSearchFolders(ScanState& state, const TSearchOptions& options, TSearchContext& context,
-                       TEarlyReads* early) {
+                       TEarlyReads* early, std::vector<std::int64_t>* changeTimes) {
     state.IncludeMaskArr = ParseIncludeMasks(options.FileTypes);
     state.ExcludeMaskArr = ParseExcludeMasks(options.ExcludeTypes);
     TFolderWalker walker(state, options, context.Special, context.Log, context.Observer, context.TagReader);
     walker.SetFileSink(early);
+    walker.SetChangeTimes(changeTimes);
     walker.WalkRootList(options.Directories, options.ExcludeDirectories);
     if (options.SourceTarget && !state.StopRequested) {
         state.FirstTargetPathIndex = state.LastPathIndex() + 1;
@@ -163,13 +205,22 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
     const bool pooledTags = context.TagLibrary != nullptr && options.CompareMode == TCompareMode::cmMusicTags;
     TTagReader inlineReader = pooledTags ? TTagReader() : context.TagReader;
     std::swap(context.TagReader, inlineReader);
+    std::unique_ptr<TChecksumCache> cache = OpenSearchCache(state, options, context, pooledTags);
+    TChecksumCache* usedCache = cache && cache->Usable() ? cache.get() : nullptr;
     // The walk and the reading overlap where the reads cannot depend on anything the walk has not
-    // seen yet: runs by size alone, no EXIF ranges; one reading thread reads in list order.
+    // seen yet: runs by size alone, no EXIF ranges; one reading thread reads in list order. What
+    // the cache knows is not read (CRC32 mode: byte mode takes no digest from it).
     std::unique_ptr<TEarlyReads> early;
     const int threads = CompareThreadCount(options.CompareThreads);
     if (options.ListFile.isEmpty() && threads > 1 && !options.CompareFileNames && !options.ExcludeEXIFTags &&
-        (options.CompareMode == TCompareMode::cmCRC32 || options.CompareMode == TCompareMode::cmByteByByte))
-        early = std::make_unique<TEarlyReads>(threads, state.StopRequested);
+        (options.CompareMode == TCompareMode::cmCRC32 || options.CompareMode == TCompareMode::cmByteByByte)) {
+        TEarlyReads::TKnownFirst known;
+        if (usedCache != nullptr && options.CompareMode == TCompareMode::cmCRC32)
+            known = [usedCache](std::size_t index, const TFileInfoType& file) {
+                return usedCache->KnowsFirstBlock(index, file);
+            };
+        early = std::make_unique<TEarlyReads>(threads, state.StopRequested, std::move(known));
+    }
     if (!options.ListFile.isEmpty()) {
         const TListFileSkips skips =
             LoadListFile(state, options.ListFile, options.CompareMode, context.TagReader, &context.Special);
@@ -180,15 +231,21 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
         LogSearchStart(context.Log, options, limits);
         outcome.PassedOver = PassedOverRoots(options, context.Special);
         TRootNoticeRecorder recorder(context.Observer, options, outcome.PassedOver);
-        TSearchContext walkContext{context.Log, recorder, context.Special, context.TagReader,
-                                   context.TagLibrary};
-        WalkSearchFolders(state, options, walkContext, early.get());
+        TSearchContext walkContext{context.Log,
+                                   recorder,
+                                   context.Special,
+                                   context.TagReader,
+                                   context.TagLibrary,
+                                   context.CacheFileSystemType,
+                                   context.CacheRacyWindowNs};
+        WalkSearchFolders(state, options, walkContext, early.get(),
+                          usedCache != nullptr ? &usedCache->ChangeTimes() : nullptr);
     }
     if (early)
         early->Finish();
     std::swap(context.TagReader, inlineReader);
     if (pooledTags && !state.StopRequested)
-        ReadFoundTags(state, *context.TagLibrary, options.CompareThreads);
+        ReadFoundTags(state, *context.TagLibrary, options.CompareThreads, usedCache);
     state.Trim();
     const std::int64_t filesScanned = state.LastFoundIndex() + 1;
     if (!state.StopRequested)
@@ -197,10 +254,12 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
     if (!state.StopRequested) {
         state.ComparePhase = true;
         const std::size_t walkErrors = state.Errors.List().size(); // logged by the walk already
-        RunComparison(state, options, context.Observer, early.get());
+        RunComparison(state, options, context.Observer, early.get(), usedCache);
         LogErrors(state, context.Log, walkErrors);
     }
     early.reset();
+    if (cache)
+        FinishSearchCache(*cache, context.Log, outcome);
     FinishTables(state);
     Publish(state, filesScanned, outcome);
     if (options.SourceTarget)
@@ -223,6 +282,7 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
     outcome.Summary.Body += PassedOverHtml(outcome.PassedOver);
     outcome.SystemFilesPassedOver = state.SystemFilesPassedOver;
     outcome.Summary.Body += SystemFilesPassedOverHtml(outcome.SystemFilesPassedOver);
+    outcome.Summary.Body += CacheHtml(outcome);
     if ((!outcome.PassedOver.empty() || outcome.SystemFilesPassedOver > 0) &&
         outcome.Summary.PictureIndex == 0)
         outcome.Summary.PictureIndex = SummaryPassedOverPicture;

@@ -22,6 +22,9 @@ struct TSearchContext {
     // In music mode: the tags are read after the walk on the search's threads, each with an
     // engine of this library, in place of TagReader.
     const TSonveraBinding* TagLibrary = nullptr;
+    // Test seams of the checksum cache: a file-system type for every file system, a racy window.
+    QString CacheFileSystemType = {};
+    std::int64_t CacheRacyWindowNs = -1; // -1: the cache's own
 };
 
 // What a finished or interrupted search leaves for the window: statistics texts and the summary.
@@ -46,6 +49,9 @@ struct TSearchOutcome {
     std::vector<TPassedOverRoot> PassedOver;
     // Files left out by their names as system files (*.dll, *.dat, …).
     std::int64_t SystemFilesPassedOver = 0;
+    // Files the checksum cache answered for (not read); -1 when the search used no cache.
+    std::int64_t FilesFromCache = -1;
+    QStringList CacheNotes; // what went wrong with the cache (the search went on without it)
 };
 
 // Clears the previous results and marks a search as running.
@@ -53,8 +59,9 @@ void BeginSearch(ScanState& state);
 
 // Parses the masks and walks the folders into FoundFiles, with the second pass of master select
 // mode; the tables must be reserved.
+// changeTimes, when given, gets the change time of each found file by its index.
 void WalkSearchFolders(ScanState& state, const TSearchOptions& options, TSearchContext& context,
-                       TEarlyReads* early = nullptr);
+                       TEarlyReads* early = nullptr, std::vector<std::int64_t>* changeTimes = nullptr);
 
 // Runs a search whose inputs passed the checks: walk (or list file), sort, compare, publish the
 // tables, statistics and pre-selection. Runs on any one thread; stops early on StopRequested.

@@ -22,6 +22,7 @@ const QString CRC32Calc = u"CRC32Calc"_s;
 const QString Logging = u"Logging"_s;
 const QString Masks = u"Masks"_s;
 const QString Actions = u"Actions"_s;
+const QString ChecksumCache = u"ChecksumCache"_s;
 const QString CompareModeSection = u"Compare Mode"_s;
 const QString ExcludeFiles = u"Exclude Files"_s;
 const QString FileSizeOptions = u"FileSize Options"_s;
@@ -102,6 +103,13 @@ void ReadLogging(const TIniFile& ini, TKestrixSettings& s, const TSettingsReadCo
 void ReadActions(const TIniFile& ini, TKestrixSettings& s) {
     s.JournalDaysToKeep = std::max(0, ini.ReadInteger(Actions, u"JournalDaysToKeep"_s, 90));
     s.JournalMaxSizeMB = std::max(0, ini.ReadInteger(Actions, u"JournalMaxSizeMB"_s, 100));
+}
+
+void ReadChecksumCache(const TIniFile& ini, TKestrixSettings& s) {
+    s.UseChecksumCache = ini.ReadBool(ChecksumCache, u"UseChecksumCache"_s, true);
+    s.ChecksumCacheDays = std::max(0, ini.ReadInteger(ChecksumCache, u"DaysToKeep"_s, 90));
+    s.ChecksumCacheMaxSizeMB = std::max(1, ini.ReadInteger(ChecksumCache, u"MaxSizeMB"_s, 256));
+    s.ChecksumCacheAnyFileSystem = ini.ReadBool(ChecksumCache, u"AnyFileSystem"_s, false);
 }
 
 // A size that is no finite number of at least 0 ("inf", "nan", "1e400", "-5") leaves the whole limit
@@ -211,6 +219,7 @@ void ReadSettings(const TIniFile& ini, TKestrixSettings& settings, const TSettin
     settings.MailAccounts = ReadMailAccounts(ini, notes);
     ReadLogging(ini, settings, context);
     ReadActions(ini, settings);
+    ReadChecksumCache(ini, settings);
     if (settings.SaveState)
         ReadState(ini, settings, context, notes);
 }
@@ -249,6 +258,10 @@ void WriteSettings(TIniFile& ini, const TKestrixSettings& s, bool allSections) {
         ini.WriteBool(Logging, QString::fromUtf16(k.Key), HasLogEvent(s, k.Event));
     ini.WriteInteger(Actions, u"JournalDaysToKeep"_s, s.JournalDaysToKeep);
     ini.WriteInteger(Actions, u"JournalMaxSizeMB"_s, s.JournalMaxSizeMB);
+    ini.WriteBool(ChecksumCache, u"UseChecksumCache"_s, s.UseChecksumCache);
+    ini.WriteInteger(ChecksumCache, u"DaysToKeep"_s, s.ChecksumCacheDays);
+    ini.WriteInteger(ChecksumCache, u"MaxSizeMB"_s, s.ChecksumCacheMaxSizeMB);
+    ini.WriteBool(ChecksumCache, u"AnyFileSystem"_s, s.ChecksumCacheAnyFileSystem);
 
     if (s.SaveState || allSections)
         WriteState(ini, s);

@@ -41,6 +41,7 @@ TSettingsFormValues SettingsFormValues(const TKestrixSettings& s) {
     v.AvoidRecycleBin = s.AvoidRecycleBin;
     v.IncludeHidden = !s.SkipHiddenFiles;
     v.RemoveEmpty = s.RemoveEmpty;
+    v.UseChecksumCache = s.UseChecksumCache;
     v.MasterSelectMode = s.SourceTarget;
 
     v.SaveState = s.SaveState;
@@ -99,6 +100,7 @@ TSettingsFormValues RestoreDefaultValues(const TSettingsFormValues& current) {
     v.MaximizeOnStartup = true;
     v.CompareMode = TCompareMode::cmCRC32;
     v.SkipZero = true;
+    v.UseChecksumCache = true;
     v.ProtectSysFiles = true;
     v.SkipSysFolders = true;
     v.SkipTempFiles = true;
@@ -148,6 +150,7 @@ void StoreSettingsFormValues(const TSettingsFormValues& v, TKestrixSettings& s) 
     s.SkipHiddenFiles = !v.IncludeHidden;
     s.SkipCompressedFiles = v.SkipCompressedFiles;
     s.RemoveEmpty = v.RemoveEmpty;
+    s.UseChecksumCache = v.UseChecksumCache;
     s.DisableWildcardWarning = v.DisableWildcardWarning;
     s.ShowQuickTips = v.ShowQuickTips;
     s.EnableWizard = v.LaunchWizard;

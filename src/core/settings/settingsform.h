@@ -48,6 +48,7 @@ struct TSettingsFormValues {
     bool IncludeHidden = false; // inverse of SkipHiddenFiles
     bool RemoveEmpty = false;
     bool MasterSelectMode = false;
+    bool UseChecksumCache = false;
     // Preferences
     bool SaveState = false;
     bool CheckForUpdates = false;

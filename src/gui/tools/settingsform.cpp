@@ -121,10 +121,11 @@ QWidget* TSettingsForm::CreateFileSearchPage() {
     chkIncludeHidden = Box(u"chkIncludeHidden"_s, FileScanOptions);
     chkRemoveEmpty = Box(u"chkRemoveEmpty"_s, FileScanOptions);
     chkMasterSelectMode = Box(u"chkMasterSelectMode"_s, FileScanOptions);
+    chkUseChecksumCache = Box(u"chkUseChecksumCache"_s, FileScanOptions);
     auto* options = new QVBoxLayout(FileScanOptions);
-    for (QCheckBox* b :
-         {chkSkipTempFiles, chkProtectSysFiles, chkSkipSysFolders, chkSkipCompressed, chkSkipZero,
-          chkScanSubdirectories, chkAvoidRecycleBin, chkIncludeHidden, chkRemoveEmpty, chkMasterSelectMode})
+    for (QCheckBox* b : {chkSkipTempFiles, chkProtectSysFiles, chkSkipSysFolders, chkSkipCompressed,
+                         chkSkipZero, chkScanSubdirectories, chkAvoidRecycleBin, chkIncludeHidden,
+                         chkRemoveEmpty, chkMasterSelectMode, chkUseChecksumCache})
         options->addWidget(b);
     options->addStretch();
 
@@ -309,6 +310,7 @@ void TSettingsForm::RegisterTexts() {
     t.AddText(chkAvoidRecycleBin, u"Do NOT scan Trash"_s);
     t.AddText(chkIncludeHidden, u"Include Hidden Objects"_s);
     t.AddText(chkRemoveEmpty, u"Remove Empty Folders"_s);
+    t.AddText(chkUseChecksumCache, u"Keep checksums of unchanged files for the next search"_s);
     t.AddText(chkMasterSelectMode, u"Master Select Mode"_s);
 
     t.AddText(chkSaveState, u"Save program's state when exit / Restore all settings when start"_s);
@@ -390,6 +392,7 @@ TSettingsFormValues TSettingsForm::Values() const {
     v.AvoidRecycleBin = chkAvoidRecycleBin->isChecked();
     v.IncludeHidden = chkIncludeHidden->isChecked();
     v.RemoveEmpty = chkRemoveEmpty->isChecked();
+    v.UseChecksumCache = chkUseChecksumCache->isChecked();
     v.MasterSelectMode = chkMasterSelectMode->isChecked();
     v.SaveState = chkSaveState->isChecked();
     v.CheckForUpdates = chkCheckForUpdates->isChecked();
@@ -431,6 +434,7 @@ void TSettingsForm::SetValues(const TSettingsFormValues& v) {
     chkAvoidRecycleBin->setChecked(v.AvoidRecycleBin);
     chkIncludeHidden->setChecked(v.IncludeHidden);
     chkRemoveEmpty->setChecked(v.RemoveEmpty);
+    chkUseChecksumCache->setChecked(v.UseChecksumCache);
     chkMasterSelectMode->setChecked(v.MasterSelectMode);
     chkSaveState->setChecked(v.SaveState);
     chkCheckForUpdates->setChecked(v.CheckForUpdates);

@@ -58,6 +58,7 @@ public:
     QCheckBox* chkAvoidRecycleBin;
     QCheckBox* chkIncludeHidden;
     QCheckBox* chkRemoveEmpty;
+    QCheckBox* chkUseChecksumCache;
     QCheckBox* chkMasterSelectMode;
     // Preferences
     QCheckBox* chkSaveState;
