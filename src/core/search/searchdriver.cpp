@@ -9,6 +9,7 @@
 #include "core/compare/tagpool.h"
 #include "core/scan/listfile.h"
 #include "core/scan/maskparse.h"
+#include "core/scan/readplan.h"
 #include "core/search/statisticstexts.h"
 
 #include <QDeadlineTimer>
@@ -166,10 +167,10 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
     // The walk and the reading overlap where the reads cannot depend on anything the walk has not
     // seen yet: runs by size alone, no EXIF ranges; one reading thread reads in list order.
     std::unique_ptr<TEarlyReads> early;
-    const int threads = CompareThreadCount(options.CompareThreads);
-    if (options.ListFile.isEmpty() && threads > 1 && !options.CompareFileNames && !options.ExcludeEXIFTags &&
+    const int depth = ChooseReadPlan(options).Depth;
+    if (options.ListFile.isEmpty() && depth > 1 && !options.CompareFileNames && !options.ExcludeEXIFTags &&
         (options.CompareMode == TCompareMode::cmCRC32 || options.CompareMode == TCompareMode::cmByteByByte))
-        early = std::make_unique<TEarlyReads>(threads, state.StopRequested);
+        early = std::make_unique<TEarlyReads>(depth, state.StopRequested);
     if (!options.ListFile.isEmpty()) {
         const TListFileSkips skips =
             LoadListFile(state, options.ListFile, options.CompareMode, context.TagReader, &context.Special);
