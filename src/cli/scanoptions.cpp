@@ -262,8 +262,12 @@ QString ScanHelpText() {
         "                                 selected (1 or 0) and always the folder, json as\n"
         "                                 printed; without --format the extension (.txt .csv\n"
         "                                 .html or .htm, .json) decides\n"
-        "  --threads N                    threads that read files in the content modes\n"
-        "                                 (default: one per core; 1 reads in list order)\n"
+        "  --threads N                    threads for processor work (reading music tags,\n"
+        "                                 hashing many files at once; default: one per core)\n"
+        "  --io-depth N                   reads kept in flight, 1 to 256 (default: chosen for\n"
+        "                                 the disk, many for solid-state and virtual disks,\n"
+        "                                 few in disk order for spinning ones; 1 reads in\n"
+        "                                 list order)\n"
         "  --cache on|off|refresh         the checksum cache of unchanged files (content and\n"
         "                                 music modes; default: the setting, on); refresh\n"
         "                                 reads every file again and keeps what it read\n"
@@ -302,10 +306,11 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
 
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    const QStringList valued{
-        u"mode"_s,         u"include"_s,   u"exclude"_s, u"min-size"_s,   u"max-size"_s,    u"master"_s,
-        u"search-range"_s, u"list-file"_s, u"log-dir"_s, u"log-events"_s, u"exclude-dir"_s, u"format"_s,
-        u"threads"_s,      u"select"_s,    u"output"_s,  u"tags"_s,       u"action"_s,      u"cache"_s};
+    const QStringList valued{u"mode"_s,     u"include"_s,    u"exclude"_s,      u"min-size"_s,
+                             u"max-size"_s, u"master"_s,     u"search-range"_s, u"list-file"_s,
+                             u"log-dir"_s,  u"log-events"_s, u"exclude-dir"_s,  u"format"_s,
+                             u"threads"_s,  u"select"_s,     u"output"_s,       u"tags"_s,
+                             u"action"_s,   u"cache"_s,      u"io-depth"_s};
     for (const QString& name : valued)
         parser.addOption(QCommandLineOption(name, QString(), u"value"_s));
     for (const TFlag& f : Flags) {
@@ -429,6 +434,14 @@ std::optional<TScanCommand> ParseScanCommand(const QStringList& givenArguments, 
             return usage(u"--cache: \"%1\" is none of on, off, refresh."_s.arg(cache));
         o.UseChecksumCache = cache != u"off"_s;
         o.RefreshChecksumCache = cache == u"refresh"_s;
+    }
+    if (parser.isSet(u"io-depth"_s)) {
+        bool ok = false;
+        const int depth = parser.value(u"io-depth"_s).toInt(&ok);
+        if (!ok || depth < 1 || depth > 256)
+            return usage(
+                u"--io-depth: \"%1\" is not a number from 1 to 256."_s.arg(parser.value(u"io-depth"_s)));
+        o.IoDepth = depth;
     }
 
     o.ListFile = parser.value(u"list-file"_s);

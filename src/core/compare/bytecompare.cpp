@@ -127,7 +127,10 @@ void LockStep(TFileCompareArr& files, char* buffer, std::size_t bufferSize, cons
     std::vector<TCheck> check(m);
     const std::function<bool(TCheck&)> open = [&](TCheck& c) {
         const auto i = static_cast<std::size_t>(&c - check.data());
-        return openEntry ? openEntry(c.File, i) : c.File.Open(files[i].FileName);
+        const bool opened = openEntry ? openEntry(c.File, i) : c.File.Open(files[i].FileName);
+        if (opened && keepOpen)
+            c.File.AdviseWholeRead(0); // one open reads it to the end (unless it drops out)
+        return opened;
     };
     for (std::size_t i = 0; i < m; ++i) {
         if (!open(check[i]))

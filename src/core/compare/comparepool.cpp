@@ -7,9 +7,11 @@
 namespace kestrix {
 
 TComparePool::TComparePool(int workers, std::size_t prefetchCount, TPrefetch prefetch,
-                           const std::atomic<bool>& stop)
+                           const std::atomic<bool>& stop, std::vector<std::size_t> order)
     : FPrefetchCount(prefetchCount), FWorkers(static_cast<std::size_t>(std::max(0, workers))),
-      FPrefetch(std::move(prefetch)), FStop(stop), FPrefetchDone(prefetchCount) {
+      FPrefetch(std::move(prefetch)), FOrder(std::move(order)), FStop(stop), FPrefetchDone(prefetchCount) {
+    if (!FOrder.empty() && FOrder.size() != prefetchCount)
+        throw std::logic_error("a prefetch order that does not cover every item");
     FThreads.reserve(FWorkers);
     for (std::size_t i = 0; i < FWorkers; ++i)
         FThreads.emplace_back([this] { WorkerLoop(); });
@@ -52,7 +54,7 @@ bool TComparePool::TakeWork(std::unique_lock<std::mutex>&, TTask& task, std::siz
     if (FNextPrefetch < FPrefetchCount) {
         item = FNextPrefetch;
         const std::size_t share = (FPrefetchCount - item) / (4 * std::max<std::size_t>(1, FWorkers));
-        count = FWorkers == 0 ? 1 : std::clamp<std::size_t>(share, 1, PrefetchChunk);
+        count = FWorkers == 0 || !FOrder.empty() ? 1 : std::clamp<std::size_t>(share, 1, PrefetchChunk);
         FNextPrefetch += count;
         isPrefetch = true;
         return true;
@@ -71,7 +73,7 @@ void TComparePool::RunWork(TWorkerKit& kit, TTask& task, std::size_t item, std::
             for (std::size_t k = 0; k < count && !FStop.load(std::memory_order_relaxed); ++k) {
                 if (k > 0 && FUrgentCount.load(std::memory_order_relaxed) > 0)
                     RunUrgent(kit);
-                FPrefetch(item + k, kit);
+                FPrefetch(ItemAt(item + k), kit);
             }
         }
     } catch (...) {
@@ -82,7 +84,7 @@ void TComparePool::RunWork(TWorkerKit& kit, TTask& task, std::size_t item, std::
         std::lock_guard lock(FMutex);
         if (isPrefetch) {
             for (std::size_t k = 0; k < count; ++k)
-                FPrefetchDone[item + k] = true;
+                FPrefetchDone[ItemAt(item + k)] = true;
             while (FDonePrefix < FPrefetchCount && FPrefetchDone[FDonePrefix])
                 ++FDonePrefix;
         }
@@ -128,7 +130,7 @@ bool TComparePool::WaitIsOver() const {
            FStop.load();
 }
 
-void TComparePool::WaitForProgress(std::size_t prefetchDone, const std::atomic<int>* zero) {
+void TComparePool::WaitForProgress(std::size_t prefetchDone, const std::atomic<int>* zero, bool briefly) {
     std::unique_lock lock(FMutex);
     if (FThreads.empty()) {
         TTask task;
@@ -145,7 +147,8 @@ void TComparePool::WaitForProgress(std::size_t prefetchDone, const std::atomic<i
         FNeedZero = zero;
         FWaiting = true;
         // The timeout only bounds how late a stop request that ends no work is seen.
-        while (!WaitIsOver())
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
+        while (!WaitIsOver() && !(briefly && std::chrono::steady_clock::now() >= until))
             FWorkDone.wait_for(lock, std::chrono::milliseconds(100));
         FWaiting = false;
         FNeedZero = nullptr;

@@ -36,15 +36,20 @@ public:
     using TPrefetch = std::function<void(std::size_t item, TWorkerKit&)>;
     static constexpr std::size_t PrefetchChunk = 1024;
 
-    TComparePool(int workers, std::size_t prefetchCount, TPrefetch prefetch, const std::atomic<bool>& stop);
+    // order, when given, is the order in which the prefetch items are taken (a permutation of
+    // 0 … prefetchCount - 1); the workers then take one item at a time, so that together they
+    // follow it closely.
+    TComparePool(int workers, std::size_t prefetchCount, TPrefetch prefetch, const std::atomic<bool>& stop,
+                 std::vector<std::size_t> order = {});
     ~TComparePool();
     TComparePool(const TComparePool&) = delete;
     TComparePool& operator=(const TComparePool&) = delete;
 
     void Submit(TTask task);
     // Returns once the first `prefetchDone` prefetch items have all finished, or the counter
-    // `zero` (when given) has come down to 0, or stop is set. Rethrows what a task threw.
-    void WaitForProgress(std::size_t prefetchDone, const std::atomic<int>* zero);
+    // `zero` (when given) has come down to 0, or stop is set, or (with `briefly`) a quarter of a
+    // second has passed. Rethrows what a task threw.
+    void WaitForProgress(std::size_t prefetchDone, const std::atomic<int>* zero, bool briefly = false);
 
 private:
     // Takes the first urgent task under the lock; false when there is none.
@@ -53,6 +58,7 @@ private:
     // A prefetch piece is `count` items from `item` on.
     bool TakeWork(std::unique_lock<std::mutex>& lock, TTask& task, std::size_t& item, std::size_t& count,
                   bool& isPrefetch);
+    std::size_t ItemAt(std::size_t position) const { return FOrder.empty() ? position : FOrder[position]; }
     void RunWork(TWorkerKit& kit, TTask& task, std::size_t item, std::size_t count, bool isPrefetch);
     // Runs the urgent tasks given meanwhile, between two prefetch items of a chunk.
     void RunUrgent(TWorkerKit& kit);
@@ -65,6 +71,7 @@ private:
     // while the first workers run.
     const std::size_t FWorkers;
     const TPrefetch FPrefetch;
+    const std::vector<std::size_t> FOrder;
     const std::atomic<bool>& FStop;
     std::mutex FMutex;
     std::condition_variable FWorkReady;
@@ -83,7 +90,7 @@ private:
     std::vector<std::thread> FThreads;
 };
 
-// The number of reading threads for a request: 0 means one per processor core.
+// The number of threads for processor work for a request: 0 means one per processor core.
 int CompareThreadCount(int requested);
 
 } // namespace kestrix

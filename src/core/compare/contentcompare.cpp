@@ -8,7 +8,10 @@
 #include "core/compare/filememory.h"
 #include "core/compare/folderhandles.h"
 #include "core/compare/groupemitter.h"
+#include "core/compare/readorder.h"
 #include "core/compare/runsort.h"
+#include "core/platform/blockdevice.h"
+#include "core/scan/readplan.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -28,7 +31,9 @@
 // the one-threaded algorithm. With one thread the calling thread does all reads itself, in the
 // order of that algorithm. A whole-file checksum goes on from the first block rather than
 // reading it again, and carries an XXH3-128 hash: files of one CRC-32 whose strong hashes differ
-// are split apart.
+// are split apart. The pool has as many threads as reads should be in flight for the disk (the
+// read plan), not as the processor has cores; on a spinning disk the first reads go in the order
+// of the files' places on it.
 
 namespace kestrix {
 
@@ -75,6 +80,8 @@ struct TPendingRun {
     TFileCompareArr Compare;     // byte mode
     std::vector<TFileKey> Where; // of each Compare entry
     std::atomic<bool> Stopped{false};
+    std::atomic<std::int64_t> BytesRead{0}; // of the reads it started, for progress by bytes
+    std::int64_t BytesToRead = 0;
 };
 
 class TContentComparison {
@@ -106,6 +113,9 @@ private:
     std::size_t WalkIndexOf(const TFileInfoType& file) const {
         return FWalkIndex[static_cast<std::size_t>(file.DuplicateNum)];
     }
+    // The prefetch items in the order of their files' places on the disk.
+    std::vector<std::size_t> PhysicalOrder();
+    void ShowRunProgress();
     void Prefetch(std::size_t item, TWorkerKit& kit);
     TFileSlot& SlotOf(const TFileInfoType& file) {
         return FSlots[static_cast<std::size_t>(file.DuplicateNum)];
@@ -361,10 +371,12 @@ void TContentComparison::StartRestReads(TPendingRun& p) {
         reads.push_back(i);
     }
     p.Outstanding.store(static_cast<int>(reads.size()));
+    p.BytesToRead = static_cast<std::int64_t>(reads.size()) * (p.Run.Size - Crc32BlockSize);
     for (const int i : reads) {
         const auto item = static_cast<std::size_t>(At(i).DuplicateNum);
         FPool->Submit([this, s = &FSlots[item], item, key = KeyOf(At(i)), &p](TWorkerKit& kit) {
             const TOpenFile open = [&](TContentFile& f) {
+                f.CountReadsIn(&p.BytesRead);
                 return OpenRecorded(f, key);
             };
             s->Set(kit.Sum.RestOfFile(open, RangesOf(item), s->Digest(), FState.StopRequested),
@@ -387,11 +399,14 @@ void TContentComparison::StartByteComparison(TPendingRun& p) {
         return;
     FObserver.CurrentFileChanged(p.Compare.front().FileName);
     p.Outstanding.store(1);
+    p.BytesToRead = static_cast<std::int64_t>(p.Compare.size()) * p.Run.Size;
     FPool->Submit([this, &p](TWorkerKit& kit) {
         const std::size_t window = PrepareBuffer(kit, p.Compare.size());
-        CompareFilesByteByByte(
-            p.Compare, kit.Buffer.get(), window, FState.StopRequested, {},
-            [&p, this](TContentFile& f, std::size_t i) { return OpenRecorded(f, p.Where[i]); });
+        CompareFilesByteByByte(p.Compare, kit.Buffer.get(), window, FState.StopRequested, {},
+                               [&p, this](TContentFile& f, std::size_t i) {
+                                   f.CountReadsIn(&p.BytesRead);
+                                   return OpenRecorded(f, p.Where[i]);
+                               });
         p.Stopped.store(FState.StopRequested.load());
         p.Outstanding.fetch_sub(1);
     });
@@ -480,13 +495,38 @@ void TContentComparison::EmitStretch(int first, int last) {
     }
 }
 
+// Opening every file once more costs little beside the seeks it saves: the walk has just read
+// the inodes. A file that cannot be opened here is reported by its read.
+std::vector<std::size_t> TContentComparison::PhysicalOrder() {
+    return OrderByPlace(FSlots.size(), [this](std::size_t item) -> std::optional<std::uint64_t> {
+        if (FSlots[item].Ready.load(std::memory_order_relaxed) || FState.StopRequested)
+            return std::nullopt;
+        TContentFile f;
+        int error = 0;
+        if (FFolders->Open(f, KeyOf(FFiles[static_cast<std::size_t>(PositionOf(item))]), error) !=
+            TFolderHandles::TResult::Opened)
+            return std::nullopt;
+        return FirstPhysicalOffset(f.Descriptor());
+    });
+}
+
+void TContentComparison::ShowRunProgress() {
+    if (FPending.empty() || FPending.front()->BytesToRead <= 0)
+        return;
+    const TPendingRun& p = *FPending.front();
+    FEmitter.ReportWithinRun(p.Run.First, p.Run.Last,
+                             static_cast<double>(p.BytesRead.load(std::memory_order_relaxed)) /
+                                 static_cast<double>(p.BytesToRead));
+}
+
 void TContentComparison::Run() {
     Plan();
     FFolders = std::make_unique<TFolderHandles>(FState);
-    const int threads = CompareThreadCount(FOptions.CompareThreads);
+    const TReadPlan plan = ChooseReadPlan(FOptions);
     FPool = std::make_unique<TComparePool>(
-        threads == 1 ? 0 : threads, FSlots.size(),
-        [this](std::size_t item, TWorkerKit& kit) { Prefetch(item, kit); }, FState.StopRequested);
+        plan.Depth == 1 ? 0 : plan.Depth, FSlots.size(),
+        [this](std::size_t item, TWorkerKit& kit) { Prefetch(item, kit); }, FState.StopRequested,
+        plan.PhysicalOrder ? PhysicalOrder() : std::vector<std::size_t>{});
     std::size_t nextStart = 0;
     while (!FPending.empty() || nextStart < FRuns.size()) {
         if (FState.StopRequested)
@@ -507,7 +547,8 @@ void TContentComparison::Run() {
         // Waking for a few runs at once rather than for each one saves most of the wake-ups.
         FPool->WaitForProgress(canStart ? std::min(SlotsUpTo(FRuns[nextStart]) + WakeBatch, FSlots.size())
                                         : SIZE_MAX,
-                               FPending.empty() ? nullptr : &FPending.front()->Outstanding);
+                               FPending.empty() ? nullptr : &FPending.front()->Outstanding, true);
+        ShowRunProgress();
     }
     FEmitter.ReportEnd();
 }

@@ -6,10 +6,40 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kestrix {
+
+namespace {
+
+constexpr std::int64_t WillNeedBytes = 1 << 20; // asked for at once; the sequential read-ahead does the rest
+constexpr std::int64_t DropFrom = 1 << 20;      // smaller reads hardly move anyone's working set
+constexpr std::int64_t CachedSample = 64 << 20; // of the part to read, looked at for cached pages
+
+// Whether more than half the pages of the first CachedSample bytes from `from` on are in the page
+// cache. Mapping the file costs no read: mincore only looks at the cache.
+bool MostlyCached(int fd, std::int64_t from, std::int64_t length) {
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const std::int64_t start = from / page * page;
+    const auto bytes = static_cast<std::size_t>(std::min(length + (from - start), CachedSample));
+    void* map = ::mmap(nullptr, bytes, PROT_READ, MAP_SHARED, fd, start);
+    if (map == MAP_FAILED)
+        return false;
+    std::vector<unsigned char> resident((bytes + static_cast<std::size_t>(page) - 1) /
+                                        static_cast<std::size_t>(page));
+    const bool known = ::mincore(map, bytes, resident.data()) == 0;
+    ::munmap(map, bytes);
+    if (!known)
+        return false;
+    const auto cached =
+        std::count_if(resident.begin(), resident.end(), [](unsigned char c) { return (c & 1) != 0; });
+    return static_cast<std::size_t>(cached) * 2 > resident.size();
+}
+
+} // namespace
 
 bool TContentFile::Open(const QString& fullPath) {
     return OpenAt(AT_FDCWD, EncodeFileName(fullPath));
@@ -19,7 +49,7 @@ bool TContentFile::Open(const QString& fullPath) {
 // is kept. Reads of a regular file do not heed O_NONBLOCK, so it is cleared only in the unlikely
 // case that a read says it would block, which saves a system call per file.
 bool TContentFile::OpenAt(int folderFd, const QByteArray& name) {
-    FFd.reset();
+    Close();
     FPosition = 0;
     FErrors = nullptr;
     TUniqueFd fd(::openat(folderFd, name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
@@ -73,7 +103,32 @@ std::ptrdiff_t TContentFile::Read(void* buffer, std::size_t count) {
         done += static_cast<std::size_t>(n);
     }
     FPosition += static_cast<std::int64_t>(done);
+    if (FCounted != nullptr)
+        FCounted->fetch_add(static_cast<std::int64_t>(done), std::memory_order_relaxed);
     return static_cast<std::ptrdiff_t>(done);
+}
+
+// The hints only steer the page cache: when one fails, the reads are the same, just slower, so
+// their results are not errors.
+void TContentFile::AdviseOneBlock() {
+    if (FFd.valid())
+        (void)::posix_fadvise(FFd.get(), 0, 0, POSIX_FADV_RANDOM);
+}
+
+void TContentFile::AdviseWholeRead(std::int64_t from) {
+    if (!FFd.valid() || from >= FSize)
+        return;
+    (void)::posix_fadvise(FFd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    (void)::posix_fadvise(FFd.get(), from, std::min<std::int64_t>(FSize - from, WillNeedBytes),
+                          POSIX_FADV_WILLNEED);
+    FDropWhenClosed = FSize - from >= DropFrom && !MostlyCached(FFd.get(), from, FSize - from);
+}
+
+void TContentFile::Close() {
+    if (FDropWhenClosed && FFd.valid())
+        (void)::posix_fadvise(FFd.get(), 0, 0, POSIX_FADV_DONTNEED);
+    FDropWhenClosed = false;
+    FFd.reset();
 }
 
 // Reads give their position themselves, so moving costs no system call.

@@ -5,11 +5,13 @@
 #include "core/scan/pathtable.h"
 #include "core/scan/scanerrors.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <QByteArray>
 #include <QString>
+#include <utility>
 
 namespace kestrix {
 
@@ -17,12 +19,35 @@ namespace kestrix {
 // still a regular file (a FIFO or device put in its place since the walk is never read).
 class TContentFile {
 public:
+    TContentFile() = default;
+    TContentFile(TContentFile&&) noexcept = default;
+    TContentFile& operator=(TContentFile&& other) noexcept {
+        if (this != &other) {
+            Close();
+            FFd = std::move(other.FFd);
+            FPosition = other.FPosition;
+            FSize = other.FSize;
+            FInode = other.FInode;
+            FError = other.FError;
+            FDropWhenClosed = std::exchange(other.FDropWhenClosed, false);
+            FCounted = other.FCounted;
+            FErrors = other.FErrors;
+            FFolders = other.FFolders;
+            FPathInd = other.FPathInd;
+            FName = other.FName;
+        }
+        return *this;
+    }
+    ~TContentFile() { Close(); }
+
     // False when the file is missing, cannot be opened or is not a regular file.
     bool Open(const QString& fullPath);
     // The same for a name (as bytes) in the folder of an O_PATH descriptor.
     bool OpenAt(int folderFd, const QByteArray& name);
     bool IsOpen() const { return FFd.valid(); }
-    void Close() { FFd.reset(); }
+    // Closes the file, first giving its pages back when AdviseWholeRead asked for that.
+    void Close();
+    int Descriptor() const { return FFd.get(); }
     // Why the last open failed: a system error, or ChangedError when it was not a regular file.
     int Error() const { return FError; }
     std::uint64_t Inode() const { return FInode; }
@@ -36,6 +61,16 @@ public:
         FPathInd = pathInd;
         FName = name;
     }
+
+    // Hints to the kernel, for what is read next. Only one block: read no more than asked for (the
+    // read-ahead of a virtual disk may be megabytes).
+    void AdviseOneBlock();
+    // The whole file from `from` on: read ahead early and far. When most of that part was not in
+    // the page cache before, its pages are dropped again on closing, so that reading a large tree
+    // once does not push out what the user works with; pages cached before are left alone.
+    void AdviseWholeRead(std::int64_t from);
+    // Every byte read is also added to counter (for progress by bytes; it must outlive the file).
+    void CountReadsIn(std::atomic<std::int64_t>* counter) { FCounted = counter; }
 
     // Fills up to count bytes, stopping early only at the end of the file (as large as it was when
     // opened). Returns the count read, or -1 on a read error (the file then counts as unreadable).
@@ -51,6 +86,8 @@ private:
     std::int64_t FSize = 0;
     std::uint64_t FInode = 0;
     int FError = 0;
+    bool FDropWhenClosed = false;
+    std::atomic<std::int64_t>* FCounted = nullptr;
     TScanErrors* FErrors = nullptr;
     const TPathTable* FFolders = nullptr;
     std::int32_t FPathInd = -1;

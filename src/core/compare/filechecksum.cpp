@@ -50,6 +50,7 @@ std::optional<TFileDigest> TChecksummer::FirstBlock(const TOpenFile& open, const
     TContentFile file;
     if (!open(file))
         return std::nullopt;
+    file.AdviseOneBlock();
     char* data = FBuffer->Data.get();
     const std::ptrdiff_t n = file.Read(data, Crc32BlockSize);
     if (n != Crc32BlockSize)
@@ -91,6 +92,7 @@ std::optional<TFileDigest> TChecksummer::RestOfFile(const TOpenFile& open, const
     TContentFile file;
     if (!open(file) || !file.Seek(Crc32BlockSize))
         return std::nullopt;
+    file.AdviseWholeRead(Crc32BlockSize);
     std::uint32_t crc = ~firstBlock.Crc32;
     XXH3_128bits_reset(FBuffer->State);
     XXH3_128bits_update(FBuffer->State, &firstBlock.Strong, sizeof firstBlock.Strong);

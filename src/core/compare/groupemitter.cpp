@@ -107,6 +107,20 @@ void TGroupEmitter::ReportProgress(std::int64_t indexReached) {
     FObserver.ProcessMessages();
 }
 
+void TGroupEmitter::ReportWithinRun(std::int64_t first, std::int64_t last, double done) {
+    const std::int64_t lastIndex = FState.LastFoundIndex();
+    if (lastIndex <= 0)
+        return;
+    const double reached =
+        static_cast<double>(first - 1) + static_cast<double>(last - first + 1) * std::clamp(done, 0.0, 1.0);
+    const int percent = static_cast<int>(reached * 100 / static_cast<double>(lastIndex));
+    if (percent <= FProgress)
+        return;
+    FProgress = percent;
+    Report();
+    FObserver.ProcessMessages();
+}
+
 void TGroupEmitter::ReportPercent(std::int64_t indexReached) {
     const int percent = PercentAt(indexReached);
     if (percent == FProgress)

@@ -32,6 +32,9 @@ public:
     // Only the progress moves to indexReached; the rest stays as last reported. Reports only when
     // the percentage changes.
     void ReportPercent(std::int64_t indexReached);
+    // The same for a run first..last of which the share `done` (0 to 1) has been read, so that a
+    // run of a few large files moves the bar by bytes rather than at its end.
+    void ReportWithinRun(std::int64_t first, std::int64_t last, double done);
     // The closing statistics: every scanned file counted, progress 100.
     void ReportEnd();
 

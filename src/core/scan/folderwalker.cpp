@@ -5,6 +5,7 @@
 #include "core/platform/descriptorlimit.h"
 #include "core/platform/dostime.h"
 #include "core/platform/filenames.h"
+#include "core/scan/readplan.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -24,7 +25,8 @@ TFolderWalker::TFolderWalker(ScanState& state, const TSearchOptions& options, co
     : FState(state), FOptions(options), FSpecial(special), FLog(log), FObserver(observer),
       FTagReader(std::move(tagReader)),
       FFilter(options, state.MinFileSize, state.MaxFileSize, state.ExcludeMaskArr),
-      FSizeAndAttrPattern(LocalText("SizeAndAttr")) {
+      FSizeAndAttrPattern(LocalText("SizeAndAttr")),
+      FStatPair(static_cast<std::size_t>(ChooseReadPlan(options).Depth - 1)) {
     FMaxOpenFolders = std::clamp<std::size_t>(DescriptorLimit(SIZE_MAX) / 8, 2, MaxOpenFolders);
     for (const QString& mask : state.IncludeMaskArr)
         FIncludeMasks.emplace_back(mask);

@@ -33,6 +33,7 @@ struct TSearchSettings {
     bool LimitFileNameLen = false;
     int MaxFileNameLen = 0;
     TKSXColumnSet CompareColumns = DefaultMusicCompareColumns; // the tags music-tag mode compares
+    int IoDepth = 0; // reads kept in flight; 0: chosen for the disk searched
 
     // Checksum cache: what searches read of files is kept for the next search of unchanged files.
     bool UseChecksumCache = true;
@@ -61,7 +62,7 @@ struct TSearchOptions : TSearchSettings {
     QString FileTypes = QStringLiteral("*.*");
     QString ExcludeTypes;
     QString ListFile;                  // a duplicate list to search instead of walking folders
-    int CompareThreads = 0;            // threads that read files in the content comparison; 0: one per core
+    int CompareThreads = 0;            // threads for processor work (tag reading, hashing); 0: one per core
     bool RefreshChecksumCache = false; // read everything again and keep that in the cache
     QString ChecksumCachePath;         // empty: the user's cache folder
 };

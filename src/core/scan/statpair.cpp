@@ -5,21 +5,22 @@
 
 namespace kestrix {
 
-TStatPair::TStatPair() {
-    if (std::thread::hardware_concurrency() > 1)
-        FHelper = std::thread([this] { HelperLoop(); });
+TStatPair::TStatPair(std::size_t helpers) {
+    for (std::size_t i = 0; i < helpers; ++i)
+        FHelpers.emplace_back([this] { HelperLoop(); });
 }
 
 TStatPair::~TStatPair() {
-    if (!FHelper.joinable())
+    if (FHelpers.empty())
         return;
     Finish();
     {
         std::lock_guard lock(FMutex);
         FQuit = true;
     }
-    FWake.notify_one();
-    FHelper.join();
+    FWake.notify_all();
+    for (std::thread& helper : FHelpers)
+        helper.join();
 }
 
 void TStatPair::Start(int folderFd, std::span<TDirEntry*> entries) {
@@ -32,14 +33,15 @@ void TStatPair::Start(int folderFd, std::span<TDirEntry*> entries) {
     for (std::size_t s = 0; s < FSteps; ++s)
         FStated[s].store(0, std::memory_order_relaxed);
     FNextStep.store(0, std::memory_order_relaxed);
-    FShared = FHelper.joinable() && entries.size() >= ShareFrom;
+    FShared = !FHelpers.empty() && entries.size() >= ShareFrom;
     if (!FShared)
         return;
     {
         std::lock_guard lock(FMutex);
-        FHelperBusy = true;
+        FHelpersBusy = FHelpers.size();
+        ++FGeneration;
     }
-    FWake.notify_one();
+    FWake.notify_all();
 }
 
 bool TStatPair::TakeStep() {
@@ -67,22 +69,25 @@ void TStatPair::Finish() {
     if (!FShared)
         return;
     std::unique_lock lock(FMutex);
-    FIdle.wait(lock, [this] { return !FHelperBusy; });
+    FIdle.wait(lock, [this] { return FHelpersBusy == 0; });
     FShared = false;
 }
 
+// Every helper joins each hand-over once: Finish waits for all of them before the next Start.
 void TStatPair::HelperLoop() {
+    std::uint64_t seen = 0;
     std::unique_lock lock(FMutex);
     for (;;) {
-        FWake.wait(lock, [this] { return FQuit || FHelperBusy; });
+        FWake.wait(lock, [&] { return FQuit || FGeneration != seen; });
         if (FQuit)
             return;
+        seen = FGeneration;
         lock.unlock();
         while (TakeStep()) {
         }
         lock.lock();
-        FHelperBusy = false;
-        FIdle.notify_one();
+        if (--FHelpersBusy == 0)
+            FIdle.notify_one();
     }
 }
 

@@ -6,26 +6,30 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 #include <span>
 #include <thread>
+#include <vector>
 
 namespace kestrix {
 
-// States the entries of a listing on two threads: most of a walk's time goes to asking the file
-// system for each entry's facts, one entry at a time, while a second core waits. A helper thread
-// states the entries ahead in steps of a few, in order, while the caller takes each entry as soon
-// as it is stated; a step the helper has not reached yet the caller states itself. So the
-// caller's own work on the entries overlaps the helper's asking, and the walk goes on in its own
-// order. A short list is stated on the caller's thread alone: handing it over would cost more than
-// it saves. On a single core there is no helper, and every list is stated on the caller's thread.
+// States the entries of a listing on several threads: most of a walk's time goes to asking the
+// file system for each entry's facts, one entry at a time, and on a cold cache each answer waits
+// for the disk. Helper threads state the entries ahead in steps of a few, in order, while the
+// caller takes each entry as soon as it is stated; a step no helper has reached yet the caller
+// states itself. So the caller's own work overlaps the helpers' asking, the disk gets as many
+// requests at once as there are helpers, and the walk goes on in its own order. A short list is
+// stated on the caller's thread alone: handing it over would cost more than it saves. With no
+// helper (one core and a depth of one) every list is stated on the caller's thread.
 class TStatPair {
 public:
     static constexpr std::size_t ShareFrom = 64; // entries, below which no work is handed over
     static constexpr std::size_t Step = 32;      // entries taken at a time by either thread
     static constexpr std::size_t MaxEntries = 1024;
 
-    TStatPair();
+    // helpers: the threads that state ahead besides the caller.
+    explicit TStatPair(std::size_t helpers = 1);
     ~TStatPair();
     TStatPair(const TStatPair&) = delete;
     TStatPair& operator=(const TStatPair&) = delete;
@@ -54,9 +58,10 @@ private:
     std::mutex FMutex;
     std::condition_variable FWake;
     std::condition_variable FIdle;
-    bool FHelperBusy = false;
+    std::size_t FHelpersBusy = 0;
+    std::uint64_t FGeneration = 0; // of Start calls that handed work over
     bool FQuit = false;
-    std::thread FHelper; // last: started once the rest is in place; none on a single core
+    std::vector<std::thread> FHelpers; // last: started once the rest is in place
 };
 
 // Starts the stating of entries and finishes it when it goes, also by an exception.

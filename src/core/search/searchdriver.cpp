@@ -10,6 +10,7 @@
 #include "core/compare/tagpool.h"
 #include "core/scan/listfile.h"
 #include "core/scan/maskparse.h"
+#include "core/scan/readplan.h"
 #include "core/search/statisticstexts.h"
 
 #include <QDeadlineTimer>
@@ -211,15 +212,15 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
     // seen yet: runs by size alone, no EXIF ranges; one reading thread reads in list order. What
     // the cache knows is not read (CRC32 mode: byte mode takes no digest from it).
     std::unique_ptr<TEarlyReads> early;
-    const int threads = CompareThreadCount(options.CompareThreads);
-    if (options.ListFile.isEmpty() && threads > 1 && !options.CompareFileNames && !options.ExcludeEXIFTags &&
+    const int depth = ChooseReadPlan(options).Depth;
+    if (options.ListFile.isEmpty() && depth > 1 && !options.CompareFileNames && !options.ExcludeEXIFTags &&
         (options.CompareMode == TCompareMode::cmCRC32 || options.CompareMode == TCompareMode::cmByteByByte)) {
         TEarlyReads::TKnownFirst known;
         if (usedCache != nullptr && options.CompareMode == TCompareMode::cmCRC32)
             known = [usedCache](std::size_t index, const TFileInfoType& file) {
                 return usedCache->KnowsFirstBlock(index, file);
             };
-        early = std::make_unique<TEarlyReads>(threads, state.StopRequested, std::move(known));
+        early = std::make_unique<TEarlyReads>(depth, state.StopRequested, std::move(known));
     }
     if (!options.ListFile.isEmpty()) {
         const TListFileSkips skips =

@@ -149,6 +149,9 @@ void ReadState(const TIniFile& ini, TKestrixSettings& s, const TSettingsReadCont
     s.MaxFileNameLen = ini.ReadInteger(CompareModeSection, u"MaxFileNameLen"_s, 0);
     if (s.MaxFileNameLen < 1)
         s.LimitFileNameLen = false;
+    s.IoDepth = ini.ReadInteger(CompareModeSection, u"IoDepth"_s, 0);
+    if (s.IoDepth < 0 || s.IoDepth > 256)
+        s.IoDepth = 0;
 
     s.SkipZero = ini.ReadBool(ExcludeFiles, u"SkipZero"_s, true);
     s.SkipSysFolders = ini.ReadBool(ExcludeFiles, u"SkipSysFolders"_s, true);
@@ -187,6 +190,7 @@ void WriteState(TIniFile& ini, const TKestrixSettings& s) {
     ini.WriteBool(CompareModeSection, u"ExcludeEXIFTags"_s, s.ExcludeEXIFTags);
     ini.WriteBool(CompareModeSection, u"LimitFileNameLen"_s, s.LimitFileNameLen);
     ini.WriteInteger(CompareModeSection, u"MaxFileNameLen"_s, s.MaxFileNameLen);
+    ini.WriteInteger(CompareModeSection, u"IoDepth"_s, s.IoDepth);
 
     ini.WriteBool(ExcludeFiles, u"SkipZero"_s, s.SkipZero);
     ini.WriteBool(ExcludeFiles, u"SkipSysFolders"_s, s.SkipSysFolders);

@@ -69,11 +69,17 @@ TEST_F(CliOutputTest, SameOutputOnOneThreadAndOnMany) {
     for (const char16_t* mode : {u"crc32", u"bytes"}) {
         const CliRun one = Run({u"--mode"_s, QString::fromUtf16(mode), u"--threads"_s, u"1"_s, tree.path()});
         const CliRun many = Run({u"--mode"_s, QString::fromUtf16(mode), u"--threads"_s, u"3"_s, tree.path()});
+        const CliRun listOrder =
+            Run({u"--mode"_s, QString::fromUtf16(mode), u"--io-depth"_s, u"1"_s, tree.path()});
+        const CliRun deep =
+            Run({u"--mode"_s, QString::fromUtf16(mode), u"--io-depth"_s, u"64"_s, tree.path()});
         const CliRun byDefault = Run({u"--mode"_s, QString::fromUtf16(mode), tree.path()});
         ASSERT_EQ(one.ExitCode, 0) << one.Err.toStdString();
         EXPECT_TRUE(one.Out.contains("Groups: 13\n")) << one.Out.constData();
         EXPECT_EQ(many.Out, one.Out);
         EXPECT_EQ(byDefault.Out, one.Out);
+        EXPECT_EQ(listOrder.Out, one.Out);
+        EXPECT_EQ(deep.Out, one.Out);
     }
 }
 
@@ -134,6 +140,8 @@ TEST_F(CliOutputTest, CsvRowsAndFormatErrors) {
     EXPECT_EQ(Run({u"--format"_s, u"xml"_s, tree.path()}).ExitCode, 2);
     EXPECT_EQ(Run({u"--threads"_s, u"0"_s, tree.path()}).ExitCode, 2);
     EXPECT_EQ(Run({u"--threads"_s, u"two"_s, tree.path()}).ExitCode, 2);
+    EXPECT_EQ(Run({u"--io-depth"_s, u"0"_s, tree.path()}).ExitCode, 2);
+    EXPECT_EQ(Run({u"--io-depth"_s, u"257"_s, tree.path()}).ExitCode, 2);
 }
 
 } // namespace

@@ -17,6 +17,7 @@ TSearchOptions ContentOptions(const QStringList& roots, TCompareMode mode, int t
     o.SkipSysFiles = false;
     o.ExcludeEXIFTags = false;
     o.CompareThreads = threads;
+    o.IoDepth = threads; // the reading threads: one reads in list order
     return o;
 }
 
