@@ -10,8 +10,8 @@ import re
 import sys
 
 FLOORS = {
-    "platform": 0, "base": 1, "scan": 2, "compare": 3, "cache": 3.5, "search": 4, "settings": 5,
-    "results": 6, "actions": 7, "email": 7, "tools": 7,
+    "platform": 0, "base": 1, "scan": 2, "compare": 3, "cache": 4, "search": 5, "settings": 6,
+    "results": 7, "actions": 8, "email": 8, "tools": 8,
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 root = pathlib.Path(__file__).resolve().parent.parent
