@@ -330,10 +330,16 @@ TMimeFields DecodeMessageFile(int fd) {
             g_mime_stream_mem_new_with_buffer(head.constData(), std::size_t(head.size())));
         return Decode(header, stream.get());
     }
-    // The stream must not close the caller's descriptor.
+    // The stream must not close the caller's descriptor, and reads from where the descriptor
+    // stands: at the start, not where a writer (a spooled IMAP message) left it.
     const int own = dup(fd);
     if (own < 0)
         throw std::runtime_error(std::string("cannot read the message file: ") + std::strerror(errno));
+    if (::lseek(own, 0, SEEK_SET) != 0) {
+        const int error = errno;
+        ::close(own);
+        throw std::runtime_error(std::string("cannot read the message file: ") + std::strerror(error));
+    }
     TGPtr<GMimeStream> stream(g_mime_stream_fs_new(own));
     return Decode(header, stream.get());
 }

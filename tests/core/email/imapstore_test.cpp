@@ -313,7 +313,14 @@ TEST_F(ImapStoreTest, BatchesAndLargeMessagesGiveTheSameGroupsAsMaildir) {
     }
     const QString maildir = Server.Maildir();
     const QStringList fromMaildir = GroupRows([maildir] { return OpenMaildirStore({{u"Test"_s, maildir}}); });
-    EXPECT_EQ(GroupRows(Factory()), fromMaildir);
+    const QStringList overImap = GroupRows(Factory());
+    EXPECT_EQ(overImap.size(), fromMaildir.size());
+    for (qsizetype i = 0; i < std::min(overImap.size(), fromMaildir.size()); ++i)
+        if (overImap[i] != fromMaildir[i]) {
+            ADD_FAILURE() << "row " << i << ": " << overImap[i].toStdString() << " | "
+                          << fromMaildir[i].toStdString();
+            break;
+        }
     ASSERT_EQ(fromMaildir.size(), 1300 + 2 + 3);
     EXPECT_EQ(fromMaildir.filter(u" Large 10 large text"_s).size(), 2) << fromMaildir.first().toStdString();
     EXPECT_EQ(fromMaildir.last(), u"not read: 0"_s);

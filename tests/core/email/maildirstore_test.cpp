@@ -142,11 +142,13 @@ TEST(MaildirStore, MessageRenamedBetweenListingAndReadingIsFoundByItsUniqueName)
     TMaildirFixture f;
     const QString path = f.Add(u"new"_s, u"5.x"_s, Message("A", "a"));
     auto store = f.Open();
-    auto items = store->GetFolderFromID(u""_s, f.Root)->Items();
-    TMailItemPtr item = items->GetLast();
+    // An item found by its identifier is read when first asked (a folder's items are read ahead).
+    TMailItemPtr item = store->GetItemFromID(u"/5.x"_s, f.Root);
+    ASSERT_TRUE(item);
     ASSERT_TRUE(QFile::rename(path, f.Root + u"/cur/5.x:2,S"_s)); // a mail program saw it meanwhile
     EXPECT_EQ(item->Subject(), u"A"_s);
-    TMailItemPtr gone = store->GetFolderFromID(u""_s, f.Root)->Items()->GetLast();
+    TMailItemPtr gone = store->GetItemFromID(u"/5.x"_s, f.Root);
+    ASSERT_TRUE(gone);
     ASSERT_TRUE(QFile::remove(f.Root + u"/cur/5.x:2,S"_s));
     EXPECT_THROW(gone->Subject(), TMailStoreError);
 }
