@@ -167,7 +167,9 @@ def bench(name, root, cli, floor, runs, warm, extra, before, peers=True, find=Fa
     reads, total = must_read(root)
     reads_file = os.path.join(scratch, "reads")
     write_reads(reads, reads_file)
-    table = tools(cli, os.path.join(scratch, "Kestrix.ini"), scratch, floor, reads_file, peers, extra, before)
+    settings = os.path.join(scratch, "Kestrix.ini")
+    open(settings, "w").close()  # empty: the defaults
+    table = tools(cli, settings, scratch, floor, reads_file, peers, extra, before)
     if find:
         table.append(("find", lambda d: ["find", d, "-printf", "%s\n"]))
     times = {t: [] for t, _ in table}
