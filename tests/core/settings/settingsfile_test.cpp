@@ -145,6 +145,18 @@ TEST(SettingsFile, EdgeCasesOfSingleKeys) {
          [](auto& s) {
              return s.LimitFileNameLen && s.MaxFileNameLen == 8;
          }},
+        {"[Compare Mode]\nIoDepth=4",
+         [](auto& s) {
+             return s.IoDepth == 4;
+         }},
+        {"[Compare Mode]\nIoDepth=-3",
+         [](auto& s) {
+             return s.IoDepth == 0;
+         }},
+        {"[Compare Mode]\nIoDepth=257",
+         [](auto& s) {
+             return s.IoDepth == 0;
+         }},
         {"[Main]\nShowQuickTips=5",
          [](auto& s) {
              return s.ShowQuickTips;
@@ -320,7 +332,7 @@ TEST(SettingsFile, EffectiveLinesListEveryKeyAndDecodeFolders) {
     EXPECT_TRUE(lines.contains(u"Directories/Lines="_s));
     EXPECT_EQ(lines.filter(u"Directories/ExcludeLines="_s),
               (QStringList{u"Directories/ExcludeLines=/tmp/a/"_s, u"Directories/ExcludeLines=/tmp/b/"_s}));
-    EXPECT_EQ(lines.size(), 62); // 61 keys, one folder list with two folders
+    EXPECT_EQ(lines.size(), 63); // 62 keys, one folder list with two folders
 }
 
 // Mail accounts survive a round through the file without their passwords; an account removed later
