@@ -96,8 +96,8 @@ long long ReadAll(const std::vector<TRead>& reads, int depth) {
             ::posix_fadvise(fd, 0, 0, r.Length > 1 << 20 ? POSIX_FADV_SEQUENTIAL : POSIX_FADV_RANDOM);
             long long done = 0;
             while (done < r.Length) {
-                const ssize_t n = ::pread(fd, buffer.data(), std::min<long long>(buffer.size(), r.Length - done),
-                                          r.Offset + done);
+                const ssize_t n = ::pread(
+                    fd, buffer.data(), std::min<long long>(buffer.size(), r.Length - done), r.Offset + done);
                 if (n <= 0)
                     break;
                 done += n;
