@@ -167,7 +167,9 @@ def bench(name, root, cli, floor, runs, warm, extra, before, peers=True, find=Fa
     reads, total = must_read(root)
     reads_file = os.path.join(scratch, "reads")
     write_reads(reads, reads_file)
-    table = tools(cli, os.path.join(scratch, "Kestrix.ini"), scratch, floor, reads_file, peers, extra, before)
+    settings = os.path.join(scratch, "Kestrix.ini")
+    open(settings, "w").close()  # empty: the defaults
+    table = tools(cli, settings, scratch, floor, reads_file, peers, extra, before)
     if find:
         table.append(("find", lambda d: ["find", d, "-printf", "%s\n"]))
     times = {t: [] for t, _ in table}
@@ -209,6 +211,7 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     ap.add_argument("--warm", action="store_true", help="also time each tool warm, after a full read")
     ap.add_argument("--io-depth", type=int, default=0, help="passed to Kestrix when above 0")
+    ap.add_argument("--skip-peers", action="store_true", help="time Kestrix and the floor only")
     ap.add_argument("--before", help="an earlier kestrix-cli, timed alongside with its own defaults")
     args = ap.parse_args()
     if os.geteuid() != 0:
@@ -229,11 +232,12 @@ def main():
     if "corpus" in sets:
         root = os.path.join(args.root, "corpus")
         compare_corpus.build("large", root)
-        bench("50,000-file corpus", root, cli, floor, args.runs, args.warm, extra, before)
+        bench("50,000-file corpus", root, cli, floor, args.runs, args.warm, extra, before, not args.skip_peers)
     if "large" in sets:
         root = os.path.join(args.root, "large")
         build_large(root)
-        med, total = bench("40 files of 256 MB in 20 pairs", root, cli, floor, args.runs, False, extra, before)
+        med, total = bench("40 files of 256 MB in 20 pairs", root, cli, floor, args.runs, False, extra, before,
+                         not args.skip_peers)
         # The disk's sequential rate: one 256 MB file read cold, alone.
         drop_caches()
         one = os.path.join(root, "pair00-a.bin")

@@ -10,7 +10,7 @@ namespace kestrix {
 // requests at once and is fastest with many in flight; a spinning disk serves one at a time, and
 // each jump of its head costs milliseconds, so it gets few, in physical order.
 struct TReadPlan {
-    static constexpr int SolidStateDepth = 16;
+    static constexpr int SolidStateDepth = 32; // the fastest depth of the read floor on a virtual disk
     static constexpr int RotationalDepth = 2;
     static constexpr int MaxDepth = 256;
 

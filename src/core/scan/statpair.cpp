@@ -29,11 +29,18 @@ void TStatPair::Start(int folderFd, std::span<TDirEntry*> entries) {
     Finish();
     FFolderFd = folderFd;
     FEntries = entries;
-    FSteps = (entries.size() + Step - 1) / Step;
+    bool cold = false;
+    if (!FHelpers.empty() && !entries.empty() && entries.size() < ShareFrom) {
+        const auto start = std::chrono::steady_clock::now();
+        StatEntry(folderFd, *entries[0]);
+        cold = std::chrono::steady_clock::now() - start > ColdStat;
+    }
+    FStep = cold ? 1 : Step;
+    FSteps = (entries.size() + FStep - 1) / FStep;
     for (std::size_t s = 0; s < FSteps; ++s)
         FStated[s].store(0, std::memory_order_relaxed);
     FNextStep.store(0, std::memory_order_relaxed);
-    FShared = !FHelpers.empty() && entries.size() >= ShareFrom;
+    FShared = !FHelpers.empty() && (entries.size() >= ShareFrom || cold);
     if (!FShared)
         return;
     {
@@ -48,8 +55,8 @@ bool TStatPair::TakeStep() {
     const std::size_t s = FNextStep.fetch_add(1, std::memory_order_relaxed);
     if (s >= FSteps)
         return false;
-    const std::size_t end = std::min(FEntries.size(), (s + 1) * Step);
-    for (std::size_t i = s * Step; i < end; ++i)
+    const std::size_t end = std::min(FEntries.size(), (s + 1) * FStep);
+    for (std::size_t i = s * FStep; i < end; ++i)
         StatEntry(FFolderFd, *FEntries[i]);
     FStated[s].store(1, std::memory_order_release);
     FStated[s].notify_one();
@@ -58,7 +65,7 @@ bool TStatPair::TakeStep() {
 
 // A step taken here may lie beyond i's while the helper still states i's: it is work done early.
 void TStatPair::Await(std::size_t i) {
-    std::atomic<int>& stated = FStated[i / Step];
+    std::atomic<int>& stated = FStated[i / FStep];
     while (stated.load(std::memory_order_acquire) == 0)
         if (!TakeStep())
             stated.wait(0, std::memory_order_acquire);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -20,13 +21,17 @@ namespace kestrix {
 // caller takes each entry as soon as it is stated; a step no helper has reached yet the caller
 // states itself. So the caller's own work overlaps the helpers' asking, the disk gets as many
 // requests at once as there are helpers, and the walk goes on in its own order. A short list is
-// stated on the caller's thread alone: handing it over would cost more than it saves. With no
-// helper (one core and a depth of one) every list is stated on the caller's thread.
+// stated on the caller's thread alone: handing it over would cost more than it saves, unless its
+// first entry took long enough to have come from the disk; then it is handed over one entry per
+// step, so that every helper has a request in flight. With no helper every list is stated on the
+// caller's thread.
 class TStatPair {
 public:
     static constexpr std::size_t ShareFrom = 64; // entries, below which no work is handed over
     static constexpr std::size_t Step = 32;      // entries taken at a time by either thread
     static constexpr std::size_t MaxEntries = 1024;
+    // A stat that takes longer waited for the disk (a cached one takes a microsecond or two).
+    static constexpr std::chrono::microseconds ColdStat{20};
 
     // helpers: the threads that state ahead besides the caller.
     explicit TStatPair(std::size_t helpers = 1);
@@ -50,10 +55,11 @@ private:
 
     int FFolderFd = -1;
     std::span<TDirEntry*> FEntries;
+    std::size_t FStep = Step;
     std::size_t FSteps = 0;
     bool FShared = false; // whether the helper works on the current entries
     std::atomic<std::size_t> FNextStep{0};
-    std::array<std::atomic<int>, MaxEntries / Step> FStated{};
+    std::array<std::atomic<int>, MaxEntries> FStated{}; // by step; a step may be one entry
 
     std::mutex FMutex;
     std::condition_variable FWake;

@@ -65,6 +65,23 @@ std::vector<QStringList> FilesOf(const std::vector<SeenGroup>& groups) {
     return files;
 }
 
+// Four equal large files are one run: read one at a time, the bar moves by the bytes read while
+// the run is compared, not only once its group is out.
+TEST(ContentProgress, ARunOfLargeFilesMovesTheBarByBytes) {
+    TempTree tree;
+    for (const char* name : {"a", "b", "c", "d"})
+        tree.writeSized(QString::fromLatin1(name), 1 << 20, 'q');
+    ContentObserver observer;
+    ContentRun run;
+    test::Search(run, ContentOptions({tree.path()}, TCompareMode::cmCRC32, 1), tree.root(), &observer);
+    ASSERT_EQ(run.Groups.size(), 1u);
+    std::vector<int> beforeTheGroup;
+    for (const TScanStatistics& s : observer.Statistics)
+        if (s.Groups == 0 && s.ProgressPercent > 0 && s.ProgressPercent < 100)
+            beforeTheGroup.push_back(s.ProgressPercent);
+    EXPECT_EQ(beforeTheGroup, (std::vector<int>{33, 66}));
+}
+
 // Size groups on both sides of the first-block size, a late difference, a first block shared by
 // a file that differs later, empty files: groups largest size first, numbered 1, 2, 3 …, each
 // file once, totals from the first file of each group.

@@ -82,8 +82,9 @@ TEST(ReadOrderOnExt4, FollowsTheExtentsOnTheDisk) {
     for (qsizetype i = 0; i < names.size(); ++i) {
         QFile f(fs.Path(names[i]));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        if (i < 3)
+        if (i < 3) {
             ASSERT_EQ(f.write(QByteArray((i + 1) * 300000, char('a' + i))), (i + 1) * 300000);
+        }
         ASSERT_TRUE(f.flush());
         ASSERT_EQ(::fsync(f.handle()), 0);
     }
@@ -96,8 +97,9 @@ TEST(ReadOrderOnExt4, FollowsTheExtentsOnTheDisk) {
         ASSERT_TRUE(fd.valid());
         fiemap.push_back(FirstPhysicalOffset(fd.get()));
         debugfs.push_back(name == u"a-empty"_s ? std::nullopt : fs.PlaceByDebugfs(name));
-        if (name != u"a-empty"_s)
+        if (name != u"a-empty"_s) {
             ASSERT_TRUE(debugfs.back().has_value()) << name.toStdString();
+        }
     }
     EXPECT_EQ(fiemap, debugfs);
     const std::vector<std::size_t> order =

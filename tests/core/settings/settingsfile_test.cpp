@@ -146,6 +146,18 @@ TEST(SettingsFile, EdgeCasesOfSingleKeys) {
          [](auto& s) {
              return s.LimitFileNameLen && s.MaxFileNameLen == 8;
          }},
+        {"[Compare Mode]\nIoDepth=4",
+         [](auto& s) {
+             return s.IoDepth == 4;
+         }},
+        {"[Compare Mode]\nIoDepth=-3",
+         [](auto& s) {
+             return s.IoDepth == 0;
+         }},
+        {"[Compare Mode]\nIoDepth=257",
+         [](auto& s) {
+             return s.IoDepth == 0;
+         }},
         {"[Main]\nShowQuickTips=5",
          [](auto& s) {
              return s.ShowQuickTips;
