@@ -2,12 +2,13 @@
 
 #include "actions/actionjournal.h"
 #include "actions/actionlock.h"
+#include "actions/actionoutcome.h"
 #include "actions/actionrules.h"
 #include "actions/fileoperation.h"
 #include "cli/console.h"
 #include "cli/interrupt.h"
+#include "cli/options.h"
 #include "cli/quoting.h"
-#include "cli/scanoptions.h"
 #include "platform/realpaths.h"
 
 #include <QDir>
@@ -57,14 +58,6 @@ std::optional<TCliAction> ParseCliAction(const QString& text, QString& error) {
     return action;
 }
 
-QString ActionHelpText() {
-    return u"  --action ACTION                what to do with the selected files (needs --select):\n"
-           "                                 trash, delete (permanently), move:DIR, move-tree:DIR\n"
-           "                                 (keeping the folder path below DIR), rename-prefix:TEXT,\n"
-           "                                 rename-suffix:TEXT; prints the plan and changes nothing\n"
-           "  --apply                        carry the action out (undo with kestrix-cli undo)\n"_s;
-}
-
 namespace {
 
 QString Verb(TActionKind kind) {
@@ -79,21 +72,6 @@ QString Verb(TActionKind kind) {
     case TActionKind::RenamePrefix:
     case TActionKind::RenameSuffix:
         return u"rename"_s;
-    }
-    return {};
-}
-
-QString FinalCount(TActionKind kind, int done, int total) {
-    switch (kind) {
-    case TActionKind::Trash:
-    case TActionKind::Delete:
-        return u"%1 of %2 files were deleted."_s.arg(done).arg(total);
-    case TActionKind::Move:
-    case TActionKind::MoveTree:
-        return u"%1 of %2 files were moved to specified folder."_s.arg(done).arg(total);
-    case TActionKind::RenamePrefix:
-    case TActionKind::RenameSuffix:
-        return u"%1 of %2 files were renamed."_s.arg(done).arg(total);
     }
     return {};
 }
@@ -172,7 +150,7 @@ int RunCliAction(const ScanState& state, TCompareMode mode, const TCliAction& ac
     }
     if (!queue.JournalError().isEmpty())
         PrintError(queue.JournalError());
-    const QString count = FinalCount(action.Kind, done, static_cast<int>(plan.Items.size()));
+    const QString count = actions::FinalReportText(action.Kind, done, static_cast<int>(plan.Items.size()));
     if (interrupts.Signal() != 0) {
         out.Line(count.chopped(1) + u"; interrupted; kestrix-cli undo reverts it."_s);
         return interrupts.ExitCode(ExitBadInput);

@@ -129,21 +129,4 @@ std::optional<QString> ApplySelectRule(ScanState& state, const TSelectRule& rule
     return std::nullopt;
 }
 
-QString SelectRuleHelp() {
-    return u"  --select RULE                  check files after the scan (repeatable, in order):\n"
-           "                                 newest, oldest: keep the newest (oldest) file of each\n"
-           "                                   group, check the others\n"
-           "                                 highest-bitrate, lowest-bitrate: the same by bit rate\n"
-           "                                   (--mode music)\n"
-           "                                 originals-in:DIR, originals-in-tree:DIR: files in DIR\n"
-           "                                   (and below) are the originals, their copies checked\n"
-           "                                 duplicates-in:DIR, duplicates-in-tree:DIR,\n"
-           "                                 duplicates-on-mount:DIR: check the files in DIR (and\n"
-           "                                   below, or on DIR's mount point), one copy per group\n"
-           "                                   always stays unchecked\n"
-           "                                 invert: flip every check\n"
-           "                                 Checked files show as \"* \" in text, 1 in the csv\n"
-           "                                 column selected, \"selected\": true in json\n"_s;
-}
-
 } // namespace kestrix::cli

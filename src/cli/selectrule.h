@@ -35,6 +35,4 @@ std::optional<TSelectRule> ParseSelectRule(const QString& text, QString& error);
 // result matches, returns the reason.
 std::optional<QString> ApplySelectRule(ScanState& state, const TSelectRule& rule);
 
-QString SelectRuleHelp();
-
 } // namespace kestrix::cli

@@ -174,7 +174,7 @@ void StoreSettingsFormValues(const TSettingsFormValues& v, TKestrixSettings& s) 
     for (std::size_t i = 0; i < SettingsEmailBits.size(); ++i)
         if (v.EmailFields[i])
             email |= static_cast<std::uint8_t>(1u << SettingsEmailBits[i]);
-    s.OutlookOptions = (email & EmailFieldBits) == 0 ? DefaultOutlookOptions : email;
+    s.OutlookOptions = OutlookOptionsOrDefault(email);
 
     s.CompareMode = v.CompareMode;
     s.LangID = v.LangID;

@@ -28,8 +28,6 @@ inline constexpr std::array<TKSXColumn, 8> SettingsMusicTags{
 // The eight e-mail boxes in dialog order and the option bit each edits: From, To, Subject,
 // Received Date, Body Size, Content, Subfolders, Case Sensitive.
 inline constexpr std::array<int, 8> SettingsEmailBits{2, 3, 4, 5, 6, 7, 0, 1};
-// Bits 2..7: the six comparison fields; a set without any of them is replaced by the default.
-inline constexpr std::uint8_t EmailFieldBits = 0xFC;
 
 struct TSettingsFormValues {
     // File Search
