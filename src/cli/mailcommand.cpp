@@ -108,13 +108,7 @@ int Run(const TMailCommand& cmd, TOutput& out) {
         PrintError(u"Message not read: %1: %2"_s.arg(n.Where, n.Why));
     for (const TOlScanNote& n : report.NotEmails)
         PrintError(u"Not an e-mail: %1: %2"_s.arg(n.Where, n.Why));
-    TMailTotals totals{scanner.ItemsScanned(),
-                       scanner.DuplicateGroupCount(),
-                       scanner.DuplicateCount(),
-                       scanner.SizeOriginals(),
-                       scanner.SizeDuplicates(),
-                       int(report.NotEmails.size()),
-                       int(report.FoldersNotRead.size()),
+    TMailTotals totals{scanner.Statistics(), int(report.NotEmails.size()), int(report.FoldersNotRead.size()),
                        int(report.MessagesNotRead.size())};
     TOlMailItemList view;
     for (int i = 0; i < scanner.Count(); ++i)

@@ -8,6 +8,7 @@
 #include "platform/fileproperties.h"
 #include "results/resultselection.h"
 #include "scan/sizetext.h"
+#include "scan/statisticstexts.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -34,12 +35,10 @@ QTreeWidgetItem* FindNode(QTreeWidget* tree, const QString& path) {
 } // namespace
 
 void TEmailMode::ShowTotals() {
-    const TOlScanner& s = *FOlScanner;
-    FForm.TotalFilesTextout->setText(CountToText(s.ItemsScanned()));
-    FForm.DuplicateTextout->setText(CountToText(s.Count() - s.DuplicateCount()) + u" + "_s +
-                                    CountToText(s.DuplicateCount()));
-    FForm.DiskUsingTextout->setText(SizeToText(s.SizeOriginals()) + u" + "_s +
-                                    SizeToText(s.SizeDuplicates()));
+    const TStatisticsTexts texts = StatisticsTexts(FOlScanner->Statistics());
+    FForm.TotalFilesTextout->setText(texts.TotalFiles);
+    FForm.DuplicateTextout->setText(texts.Duplicates);
+    FForm.DiskUsingTextout->setText(texts.DiskUsing);
 }
 
 void TEmailMode::CountSelected() {
