@@ -180,7 +180,7 @@ TStep ReadSelection(const TGivenOptions& given, const TKestrixSettings& settings
         if (!rule)
             return Usage(error);
         const bool byBitRate =
-            rule->What == TSelectRule::Kind::HighestBitRate || rule->What == TSelectRule::Kind::LowestBitRate;
+            rule->What == TSelectionRule::HighestBitRate || rule->What == TSelectionRule::LowestBitRate;
         if (byBitRate && cmd.Options.CompareMode != TCompareMode::cmMusicTags)
             return Usage(u"--select %1 needs --mode music."_s.arg(text));
         cmd.Select.push_back(*rule);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "results/namedselection.h"
 #include "scan/scanstate.h"
 
 #include <optional>
@@ -9,19 +10,7 @@ namespace kestrix::cli {
 
 // A selection rule of --select, applied after the scan as the result list's commands do.
 struct TSelectRule {
-    enum class Kind {
-        Newest,
-        Oldest,
-        HighestBitRate,
-        LowestBitRate,
-        OriginalsIn,
-        OriginalsInTree,
-        DuplicatesIn,
-        DuplicatesInTree,
-        DuplicatesOnMount,
-        Invert
-    };
-    Kind What = Kind::Newest;
+    TSelectionRule What = TSelectionRule::Newest;
     QString Folder; // absolute, with a trailing "/", for the folder rules
     QString Text;   // as given, for messages
 };
