@@ -278,7 +278,8 @@ void SettingsFormTests::calculatorListsChecksumsAndClearsCleanly() {
     calc.btnClearClick();
     QCOMPARE(model->rowCount(), 0);
     QCOMPARE(calc.Files().Count(), 0);
-    QTest::qWait(50);
+    QVERIFY(!calc.WorkerRunning()); // stopped and joined: what it sent is all posted by now
+    DeliverPostedEvents();
     QCOMPARE(model->rowCount(), 0);
 
     // Closing stops the worker; the entries stay and a new file starts a new worker.
