@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <QString>
+#include <span>
 
 namespace kestrix {
 
@@ -69,6 +70,17 @@ struct TSettingsFormValues {
 
     bool operator==(const TSettingsFormValues&) const = default;
 };
+
+// A check box of the dialog that edits one yes/no setting, shown inverted where the setting says
+// the opposite. The one table of these boxes: the dialog binds its boxes by it, the conversions
+// below and the tests read it.
+struct TSettingsBox {
+    const char* Control; // the dialog's object name
+    bool TSettingsFormValues::*Value;
+    bool TKestrixSettings::*Setting;
+    bool Inverse;
+};
+std::span<const TSettingsBox> SettingsFormBoxes();
 
 // What the running program offers: a mode whose back end is missing cannot be chosen.
 struct TSettingsFormContext {

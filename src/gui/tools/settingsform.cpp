@@ -362,37 +362,21 @@ void TSettingsForm::FillLanguages() {
     cbLanguage->setVisible(choice);
 }
 
+QCheckBox* TSettingsForm::BoxOf(const TSettingsBox& box) const {
+    return findChild<QCheckBox*>(QLatin1StringView(box.Control));
+}
+
 TSettingsFormValues TSettingsForm::Values() const {
     TSettingsFormValues v;
     for (std::size_t i = 0; i < ModeButtons.size(); ++i)
         if (ModeButtons[i]->isChecked())
             v.CompareMode = static_cast<TCompareMode>(i);
-    v.IncludeFilename = chkIncludeFilename->isChecked();
-    v.IncludeExtension = chkIncludeExtension->isChecked();
-    v.IncludeFileSize = chkIncludeFileSize->isChecked();
-    v.IncludeExifTags = chkIncludeExif->isChecked();
-    v.SkipTempFiles = chkSkipTempFiles->isChecked();
-    v.ProtectSysFiles = chkProtectSysFiles->isChecked();
-    v.SkipSysFolders = chkSkipSysFolders->isChecked();
-    v.SkipCompressedFiles = chkSkipCompressed->isChecked();
-    v.SkipZero = chkSkipZero->isChecked();
-    v.ScanSubdirectories = chkScanSubdirectories->isChecked();
-    v.AvoidRecycleBin = chkAvoidRecycleBin->isChecked();
-    v.IncludeHidden = chkIncludeHidden->isChecked();
-    v.RemoveEmpty = chkRemoveEmpty->isChecked();
-    v.MasterSelectMode = chkMasterSelectMode->isChecked();
-    v.SaveState = chkSaveState->isChecked();
-    v.CheckForUpdates = chkCheckForUpdates->isChecked();
-    v.MaximizeOnStartup = chkMaximize->isChecked();
-    v.ShowQuickTips = chkShowQuickTips->isChecked();
-    v.DisableWildcardWarning = chkDisableWildcardWarning->isChecked();
-    v.LaunchWizard = chkLaunchWizard->isChecked();
+    for (const TSettingsBox& box : SettingsFormBoxes())
+        v.*box.Value = BoxOf(box)->isChecked();
     v.LimitFileNameLen = chkLimitFileNameLen->isChecked();
     v.FileNameLenText = edtFileNameLen->text();
     v.LangID = cbLanguage->currentIndex() >= 0 ? cbLanguage->currentData().toInt() : FSettings.LangID;
-    v.EnableLogging = chkEnableLogging->isChecked();
     v.LogDirectory = edtLogDirectory->text();
-    v.AutoDeleteLogFiles = chkAutoDelete->isChecked();
     v.DaysToKeepLogFiles = seDaysToKeep->value();
     for (std::size_t i = 0; i < LogEventBoxes.size(); ++i)
         v.LogEvents[i] = LogEventBoxes[i]->isChecked();
@@ -407,33 +391,13 @@ void TSettingsForm::SetValues(const TSettingsFormValues& v) {
     const auto mode = static_cast<std::size_t>(v.CompareMode);
     if (mode < ModeButtons.size())
         ModeButtons[mode]->setChecked(true);
-    chkIncludeFilename->setChecked(v.IncludeFilename);
-    chkIncludeExtension->setChecked(v.IncludeExtension);
-    chkIncludeFileSize->setChecked(v.IncludeFileSize);
-    chkIncludeExif->setChecked(v.IncludeExifTags);
-    chkSkipTempFiles->setChecked(v.SkipTempFiles);
-    chkProtectSysFiles->setChecked(v.ProtectSysFiles);
-    chkSkipSysFolders->setChecked(v.SkipSysFolders);
-    chkSkipCompressed->setChecked(v.SkipCompressedFiles);
-    chkSkipZero->setChecked(v.SkipZero);
-    chkScanSubdirectories->setChecked(v.ScanSubdirectories);
-    chkAvoidRecycleBin->setChecked(v.AvoidRecycleBin);
-    chkIncludeHidden->setChecked(v.IncludeHidden);
-    chkRemoveEmpty->setChecked(v.RemoveEmpty);
-    chkMasterSelectMode->setChecked(v.MasterSelectMode);
-    chkSaveState->setChecked(v.SaveState);
-    chkCheckForUpdates->setChecked(v.CheckForUpdates);
-    chkMaximize->setChecked(v.MaximizeOnStartup);
-    chkShowQuickTips->setChecked(v.ShowQuickTips);
-    chkDisableWildcardWarning->setChecked(v.DisableWildcardWarning);
-    chkLaunchWizard->setChecked(v.LaunchWizard);
+    for (const TSettingsBox& box : SettingsFormBoxes())
+        BoxOf(box)->setChecked(v.*box.Value);
     chkLimitFileNameLen->setChecked(v.LimitFileNameLen);
     edtFileNameLen->setText(v.FileNameLenText);
     if (const int index = cbLanguage->findData(v.LangID); index >= 0)
         cbLanguage->setCurrentIndex(index);
-    chkEnableLogging->setChecked(v.EnableLogging);
     edtLogDirectory->setText(v.LogDirectory);
-    chkAutoDelete->setChecked(v.AutoDeleteLogFiles);
     seDaysToKeep->setValue(v.DaysToKeepLogFiles);
     for (std::size_t i = 0; i < LogEventBoxes.size(); ++i)
         LogEventBoxes[i]->setChecked(v.LogEvents[i]);
