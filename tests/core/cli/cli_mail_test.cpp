@@ -133,6 +133,12 @@ TEST_F(CliMailTest, BadInputIsNamed) {
         {{u"--maildir"_s, Maildir, u"--fields"_s, u"colour"_s}, 2, u"--fields takes"_s},
         {{u"--maildir"_s, Maildir, u"--apply"_s}, 2, u"--apply needs --action"_s},
         {{}, 2, u"--maildir DIR"_s},
+        // The same parser as scan's: the same answers.
+        {{u"--maildir"_s, Maildir, u"--bogus"_s},
+         2,
+         u"Unknown option \"--bogus\".\nSee kestrix-cli mail --help."_s},
+        {{u"--maildir"_s, Maildir, u"stray"_s}, 2, u"Unexpected argument \"stray\"."_s},
+        {{u"--maildir"_s, Maildir, u"--apply=yes"_s}, 2, u"--apply takes no value."_s},
     };
     for (const auto& c : cases) {
         const TMailRun r = Run(c.Args);
