@@ -9,6 +9,7 @@
 #include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/quoting.h"
+#include "platform/folderpaths.h"
 #include "platform/realpaths.h"
 
 #include <QDir>
@@ -78,7 +79,7 @@ QString Verb(TActionKind kind) {
 
 QString Target(const actions::TActionItem& item) {
     if (item.Operation == actions::TOperation::opMoveItem)
-        return u" -> "_s + QuoteName(item.DestFolder + u'/');
+        return u" -> "_s + QuoteName(WithTrailingSlash(item.DestFolder));
     if (item.Operation == actions::TOperation::opRenameItem)
         return u" -> "_s + QuoteName(item.NewName);
     return {};

@@ -1,7 +1,7 @@
 #include "cli/selectrule.h"
 
+#include "platform/folderpaths.h"
 #include "platform/specialfolders.h"
-#include "scan/folderwalker.h"
 
 #include <array>
 #include <QDir>

@@ -2,6 +2,7 @@
 
 #include "actions/undo.h"
 #include "platform/filenames.h"
+#include "platform/folderpaths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -49,7 +50,7 @@ QString RealJournalPath(const QString& path) {
     if (::realpath(folder.constData(), resolved) == nullptr)
         return info.absoluteFilePath();
     QString real = DecodeFileName(resolved);
-    return (real.endsWith(u'/') ? real : real + u'/') + info.fileName();
+    return JoinPath(real, info.fileName());
 }
 
 struct TActionFile {

@@ -3,6 +3,7 @@
 #include "actions/pausepoint.h"
 #include "actions/privatename.h"
 #include "platform/filenames.h"
+#include "platform/folderpaths.h"
 
 #include <cerrno>
 #include <cstring>
@@ -41,10 +42,6 @@ TItemOutcome Missing() {
     TItemOutcome outcome = Fail(ENOENT, SystemText(ENOENT));
     outcome.Missing = true;
     return outcome;
-}
-
-QByteArray Join(const QByteArray& folder, const QByteArray& name) {
-    return (folder.endsWith('/') ? folder : folder + '/') + name;
 }
 
 // A name free in `dir`: `wanted` itself, or "wanted (n).ext" when collisions are renamed. 0, EEXIST
@@ -125,7 +122,7 @@ TItemOutcome TItemExecutor::Run(const TActionItem& item) {
         return Fail(EINVAL, QStringLiteral("not an absolute file path"));
     file.Folder = folder;
     file.Name = name;
-    file.Path = Join(folder, name);
+    file.Path = JoinPath(folder, name);
     file.Dir = item.FolderIno != 0 ? platform::OpenFolderAs(folder, item.FolderDev, item.FolderIno)
                                    : platform::OpenFolderNoFollow(folder);
     const int statError = !file.Dir.valid() ? errno
@@ -228,7 +225,7 @@ TItemOutcome TItemExecutor::FailHidden(TPrivateName& hidden, const QByteArray& p
 TItemOutcome TItemExecutor::Delete(TChecked& file) {
     TPrivateName hidden(file.Dir.get(), file.Name, PrivateName(FActionId, FItem));
     TJournalEntry start = Entry("start", "delete", file);
-    start.Hidden = Join(file.Folder, hidden.Hidden());
+    start.Hidden = JoinPath(file.Folder, hidden.Hidden());
     Log(start);
     TItemOutcome outcome = Hide(file, hidden, start);
     if (outcome.Succeeded()) {
@@ -244,7 +241,7 @@ TItemOutcome TItemExecutor::Delete(TChecked& file) {
 TItemOutcome TItemExecutor::Trash(TChecked& file) {
     TPrivateName hidden(file.Dir.get(), file.Name, PrivateName(FActionId, FItem));
     TJournalEntry start = Entry("start", "trash", file);
-    start.Hidden = Join(file.Folder, hidden.Hidden());
+    start.Hidden = JoinPath(file.Folder, hidden.Hidden());
     Log(start);
     TItemOutcome outcome = Hide(file, hidden, start);
     if (!outcome.Succeeded()) {
@@ -281,8 +278,8 @@ TItemOutcome TItemExecutor::Rename(const TActionItem& item, TChecked& file) {
     const int dir = file.Dir.get();
     TPrivateName hidden(dir, file.Name, PrivateName(FActionId, FItem));
     TJournalEntry start = Entry("start", "rename", file);
-    start.Dest = Join(file.Folder, wanted);
-    start.Hidden = Join(file.Folder, hidden.Hidden());
+    start.Dest = JoinPath(file.Folder, wanted);
+    start.Hidden = JoinPath(file.Folder, hidden.Hidden());
     Log(start);
     TItemOutcome outcome = Hide(file, hidden, start);
     for (int attempt = 0; outcome.Succeeded() && attempt < MaxCollisionNames; ++attempt) {
@@ -299,7 +296,7 @@ TItemOutcome TItemExecutor::Rename(const TActionItem& item, TChecked& file) {
                                                  : SystemText(error));
             break;
         }
-        return Placed(start, Join(file.Folder, chosen), outcome);
+        return Placed(start, JoinPath(file.Folder, chosen), outcome);
     }
     return NotPlaced(hidden, start, outcome);
 }
@@ -334,8 +331,8 @@ TItemOutcome TItemExecutor::Move(const TActionItem& item, TChecked& file, bool k
 
     TPrivateName hidden(file.Dir.get(), file.Name, PrivateName(FActionId, FItem));
     TJournalEntry start = Entry("start", "move", file);
-    start.Dest = Join(target, wanted);
-    start.Hidden = Join(file.Folder, hidden.Hidden());
+    start.Dest = JoinPath(target, wanted);
+    start.Hidden = JoinPath(file.Folder, hidden.Hidden());
     Log(start);
     TItemOutcome outcome = Hide(file, hidden, start);
     for (int attempt = 0; outcome.Succeeded() && attempt < MaxCollisionNames; ++attempt) {
@@ -373,7 +370,7 @@ TItemOutcome TItemExecutor::Move(const TActionItem& item, TChecked& file, bool k
                                      : SystemText(error));
             break;
         }
-        return Placed(start, Join(target, chosen), outcome);
+        return Placed(start, JoinPath(target, chosen), outcome);
     }
     return NotPlaced(hidden, start, outcome);
 }
@@ -393,10 +390,10 @@ TItemOutcome TItemExecutor::MoveAcross(TChecked& file, int targetDir, const QByt
     const QByteArray temp = ".kestrix-" + FActionId.toLatin1() + '-' + QByteArray::number(FItem) + ".tmp";
     TPrivateName hidden(file.Dir.get(), file.Name, PrivateName(FActionId, FItem));
     TJournalEntry start = Entry("start", keepSource ? "copy" : "move", file);
-    start.Dest = Join(target, wanted);
-    start.Temp = Join(target, temp);
+    start.Dest = JoinPath(target, wanted);
+    start.Temp = JoinPath(target, temp);
     if (!keepSource)
-        start.Hidden = Join(file.Folder, hidden.Hidden());
+        start.Hidden = JoinPath(file.Folder, hidden.Hidden());
     Log(start);
 
     struct stat made {};
@@ -452,7 +449,7 @@ TItemOutcome TItemExecutor::MoveAcross(TChecked& file, int targetDir, const QByt
         Log(start, "failed", outcome.Reason);
         return outcome;
     }
-    const QByteArray dest = Join(target, chosen);
+    const QByteArray dest = JoinPath(target, chosen);
     Log(start, "placed", {}, dest);
     outcome.NewPath = PathText(dest);
     if (!keepSource) {
@@ -499,7 +496,7 @@ TItemOutcome TItemExecutor::NewItem(const TActionItem& item) {
         return Fail(openError, SystemText(openError));
     }
     TItemOutcome outcome;
-    outcome.NewPath = PathText(Join(target, chosen));
+    outcome.NewPath = PathText(JoinPath(target, chosen));
     return outcome;
 }
 

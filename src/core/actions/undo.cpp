@@ -3,6 +3,7 @@
 #include "actions/actionitem.h"
 #include "actions/trash.h"
 #include "platform/filenames.h"
+#include "platform/folderpaths.h"
 #include "platform/safefs.h"
 
 #include <cerrno>
@@ -173,10 +174,6 @@ bool Exists(const QByteArray& path) {
     return place.Dir.valid() && platform::NameTaken(place.Dir.get(), place.Name);
 }
 
-QByteArray Join(const QByteArray& folder, const QByteArray& name) {
-    return (folder.endsWith('/') ? folder : folder + '/') + name;
-}
-
 // Where the file (dev, ino) is now: one of the names the journal gave it, or, when a crash kept
 // its final name out of the journal, a collision name of the wanted one.
 std::optional<QByteArray> FindByInode(const std::vector<QByteArray>& names, const QByteArray& wanted,
@@ -199,7 +196,7 @@ std::optional<QByteArray> FindByInode(const std::vector<QByteArray>& names, cons
             continue;
         }
         if (S_ISREG(st.st_mode) && IsInode(st, dev, ino))
-            return Join(folder, candidate);
+            return JoinPath(folder, candidate);
     }
     return std::nullopt;
 }
@@ -321,7 +318,7 @@ int TItemUndo::CopyBack(const TPlace& from, const struct stat& st, const TPlace&
     created.Event = QStringLiteral("undo-created");
     created.Operation = S.Operation;
     created.Source = S.Source;
-    created.Temp = Join(platform::SplitPath(toPath).Folder, folderName);
+    created.Temp = JoinPath(platform::SplitPath(toPath).Folder, folderName);
     created.CreatedDev = folderSt.st_dev;
     created.CreatedIno = folderSt.st_ino;
     if (!FJournal.Append(created) || !FJournal.Flush()) {

@@ -1,6 +1,6 @@
 #include "app/folderentries.h"
 
-#include "scan/folderwalker.h"
+#include "platform/folderpaths.h"
 
 #include <QDir>
 #include <QFileInfo>

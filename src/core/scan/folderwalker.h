@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/direntries.h"
+#include "platform/folderpaths.h"
 #include "platform/specialfolders.h"
 #include "scan/filefilter.h"
 #include "scan/namepool.h"
@@ -117,9 +118,6 @@ private:
     // Folders entered so far, in both passes of master select mode, by identity.
     std::unordered_map<TFileId, std::int32_t, TFileIdHash> FEntered;
 };
-
-// A folder path as the walk keeps it: with exactly one trailing "/".
-QString WithTrailingSlash(const QString& folder);
 
 // Why the walk passes over a folder (with trailing "/"), as the log writes it; nothing when it
 // walks it. The exclusion list holds folders with trailing "/".

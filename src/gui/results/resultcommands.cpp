@@ -9,6 +9,7 @@
 #include "gui/results/picturepreviewform.h"
 #include "gui/results/resultmenu.h"
 #include "gui/results/resultview.h"
+#include "platform/folderpaths.h"
 #include "platform/specialfolders.h"
 #include "results/resultlist.h"
 
@@ -191,10 +192,7 @@ std::optional<TCustomPath> TResultCommands::BrowseCustomPath(const QString& titl
         grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignLeft);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    QString path = dialog.selectedFiles().constFirst();
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    return TCustomPath{path, box->isChecked()};
+    return TCustomPath{WithTrailingSlash(dialog.selectedFiles().constFirst()), box->isChecked()};
 }
 
 } // namespace kestrix::gui

@@ -4,6 +4,7 @@
 #include "app/localtext.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/app/named.h"
+#include "platform/folderpaths.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -476,7 +477,7 @@ void TSettingsForm::CRCCalculatorClick() {
 void TSettingsForm::BrowseLogDirectory() {
     const QString folder = QFileDialog::getExistingDirectory(this, QString(), edtLogDirectory->text());
     if (!folder.isEmpty())
-        edtLogDirectory->setText(folder.endsWith(u'/') ? folder : folder + u'/');
+        edtLogDirectory->setText(WithTrailingSlash(folder));
 }
 
 int ShowSettings(TKestrixSettings& settings, const TSettingsFormContext& context, QWidget* parent,
