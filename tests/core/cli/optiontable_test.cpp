@@ -75,11 +75,11 @@ TEST(CliOptionTable, HelpListsEveryOptionOfTheTable) {
     EXPECT_TRUE(help.startsWith(u"Usage: demo\n"_s));
     const QString indent(33, u' ');
     EXPECT_TRUE(
-        help.contains(u"  --mode M"_s + QString(24, u' ') + u"the mode\n"_s + indent + u"second line\n"_s))
+        help.contains(u"  --mode M"_s + QString(23, u' ') + u"the mode\n"_s + indent + u"second line\n"_s))
         << help.toStdString();
     EXPECT_TRUE(help.contains(u"  --hidden / --no-hidden\n      hidden files (off)\n"_s))
         << help.toStdString();
-    EXPECT_TRUE(help.contains(u"  --"_s + QString(31, u' ') + u"ends the options\n"_s)) << help.toStdString();
+    EXPECT_TRUE(help.contains(u"  --"_s + QString(29, u' ') + u"ends the options\n"_s)) << help.toStdString();
     EXPECT_TRUE(help.endsWith(u"Footer\n"_s));
 }
 
