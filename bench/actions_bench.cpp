@@ -3,7 +3,7 @@
 // each item off, on (metadata) and with the byte compare against a kept copy.
 // Usage: kestrix_actions_bench [FILES] [FOLDER]   (defaults: 10000, a folder under $TMPDIR)
 
-#include "actions/fileoperation.h"
+#include "core/actions/fileoperation.h"
 
 #include <cstdio>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // Throughput of the two CRC-32 routes and of the strong hash over one buffer in the cache and one
 // far larger than it. Usage: kestrix_crc_bench [MiB]
-#include "compare/crc32.h"
+#include "core/compare/crc32.h"
 
 #include <chrono>
 #include <cstdio>

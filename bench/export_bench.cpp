@@ -3,8 +3,8 @@
 // of the result (the kernel's high-water mark, reset before each export).
 // Usage: kestrix_export_bench [rows] [folder]   (default 1000000 rows, $TMPDIR or /tmp)
 
-#include "results/exportlist.h"
-#include "scan/statisticstexts.h"
+#include "core/results/exportlist.h"
+#include "core/search/statisticstexts.h"
 #include "syntheticresult.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 // MaxListLine, so both stay flat however long the line is.
 // Usage: kestrix_listfile_bench [MiB] [folder]   (default 64 MiB, $TMPDIR or /tmp)
 
-#include "scan/listfile.h"
+#include "core/scan/listfile.h"
 
 #include <cstdio>
 #include <fstream>

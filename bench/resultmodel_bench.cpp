@@ -2,8 +2,8 @@
 // column sorts of the view. Prints wall and processor milliseconds.
 // Usage: kestrix_resultmodel_bench [rows]   (default 1000000; English/US locale, offscreen)
 
+#include "core/results/resultlist.h"
 #include "gui/results/resultmodel.h"
-#include "results/resultlist.h"
 #include "syntheticresult.h"
 
 #include <cstdio>

@@ -1,8 +1,8 @@
 // Sorts generated file lists the way a scan does and prints the times.
 // Usage: kestrix_sort_bench [records]   (default 1000000; English/US collation)
 
-#include "compare/sorting.h"
-#include "compare/sortkeys.h"
+#include "core/compare/sorting.h"
+#include "core/compare/sortkeys.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // A result as a content comparison leaves it, for the benchmarks: groups of 2 to 4 files, largest
 // sizes first, the files of a group in different folders, names of a photo and document library.
 
-#include "platform/dostime.h"
-#include "scan/scanstate.h"
+#include "core/platform/dostime.h"
+#include "core/scan/scanstate.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Times the folder walk alone (no sort, no comparison) over a tree and reports the memory it
 // takes per accepted file beyond the file's name. Usage: kestrix_walk_bench DIR [RUNS] [--memory]
-#include "platform/specialfolders.h"
-#include "scan/folderwalker.h"
-#include "scan/maskparse.h"
-#include "scan/searchdriver.h"
+#include "core/platform/specialfolders.h"
+#include "core/scan/folderwalker.h"
+#include "core/scan/maskparse.h"
+#include "core/search/searchdriver.h"
 
 #include <algorithm>
 #include <cstdio>

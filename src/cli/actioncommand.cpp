@@ -1,16 +1,16 @@
 #include "cli/actioncommand.h"
 
-#include "actions/actionjournal.h"
-#include "actions/actionlock.h"
-#include "actions/actionoutcome.h"
-#include "actions/actionrules.h"
-#include "actions/fileoperation.h"
 #include "cli/console.h"
 #include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/quoting.h"
-#include "platform/folderpaths.h"
-#include "platform/realpaths.h"
+#include "core/actions/actionjournal.h"
+#include "core/actions/actionlock.h"
+#include "core/actions/actionoutcome.h"
+#include "core/actions/actionrules.h"
+#include "core/actions/fileoperation.h"
+#include "core/platform/folderpaths.h"
+#include "core/platform/realpaths.h"
 
 #include <QDir>
 

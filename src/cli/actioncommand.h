@@ -1,9 +1,9 @@
 #pragma once
 
-#include "actions/actionjournal.h"
-#include "actions/actionlock.h"
-#include "actions/actionplan.h"
 #include "cli/output.h"
+#include "core/actions/actionjournal.h"
+#include "core/actions/actionlock.h"
+#include "core/actions/actionplan.h"
 
 #include <optional>
 #include <QString>

@@ -1,11 +1,11 @@
 #include "cli/clisettings.h"
 
-#include "app/datafolders.h"
-#include "app/localtext.h"
-#include "app/settingsfile.h"
 #include "cli/console.h"
 #include "cli/quoting.h"
-#include "platform/filenames.h"
+#include "core/base/datafolders.h"
+#include "core/base/localtext.h"
+#include "core/platform/filenames.h"
+#include "core/settings/settingsfile.h"
 
 #include <unistd.h>
 

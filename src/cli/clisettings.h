@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/settings.h"
 #include "cli/options.h"
+#include "core/settings/settings.h"
 
 #include <optional>
 #include <QString>

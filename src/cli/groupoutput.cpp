@@ -1,8 +1,8 @@
 #include "cli/groupoutput.h"
 
 #include "cli/quoting.h"
-#include "platform/filenames.h"
-#include "results/exportlist.h"
+#include "core/platform/filenames.h"
+#include "core/results/exportlist.h"
 
 #include <charconv>
 #include <iterator>

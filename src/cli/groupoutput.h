@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/atomicwriter.h"
-#include "scan/scanstate.h"
-#include "scan/searchdriver.h"
+#include "core/base/atomicwriter.h"
+#include "core/scan/scanstate.h"
+#include "core/search/searchdriver.h"
 
 #include <cstdio>
 #include <optional>

@@ -9,7 +9,7 @@
 // (the queue's worker), so no system call of an item is interrupted; the handler runs on another
 // thread and only wakes the guard's thread through a pipe. One guard at a time.
 
-#include "platform/uniquefd.h"
+#include "core/platform/uniquefd.h"
 
 #include <atomic>
 #include <functional>

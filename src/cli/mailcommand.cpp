@@ -1,10 +1,10 @@
 #include "cli/mailcommand.h"
 
-#include "actions/actionoutcome.h"
 #include "cli/console.h"
 #include "cli/mailoptions.h"
 #include "cli/mailoutput.h"
-#include "email/olscanner.h"
+#include "core/actions/actionoutcome.h"
+#include "core/email/olscanner.h"
 
 namespace kestrix::cli {
 

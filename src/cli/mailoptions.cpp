@@ -1,8 +1,8 @@
 #include "cli/mailoptions.h"
 
-#include "app/mailaccounts.h"
 #include "cli/clisettings.h"
-#include "email/keyring.h"
+#include "core/email/keyring.h"
+#include "core/settings/mailaccounts.h"
 
 #include <fcntl.h>
 #include <QDir>

@@ -2,9 +2,9 @@
 
 #include "cli/groupoutput.h"
 #include "cli/options.h"
-#include "email/imapstore.h"
-#include "email/maildirstore.h"
-#include "email/olrecords.h"
+#include "core/email/imapstore.h"
+#include "core/email/maildirstore.h"
+#include "core/email/olrecords.h"
 
 #include <optional>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "cli/mailoutput.h"
 
-#include "scan/sizetext.h"
-#include "scan/statisticstexts.h"
+#include "core/base/sizetext.h"
+#include "core/search/statisticstexts.h"
 
 namespace kestrix::cli {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/groupoutput.h"
-#include "email/olrecords.h"
-#include "scan/scanobserver.h"
+#include "core/email/olrecords.h"
+#include "core/scan/scanobserver.h"
 
 #include <cstdio>
 

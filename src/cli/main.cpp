@@ -1,5 +1,3 @@
-#include "app/settingsfile.h"
-#include "app/verinfo.h"
 #include "cli/clisettings.h"
 #include "cli/console.h"
 #include "cli/interrupt.h"
@@ -10,8 +8,10 @@
 #include "cli/scanoptions.h"
 #include "cli/toolcommands.h"
 #include "cli/undocommand.h"
-#include "platform/descriptorlimit.h"
-#include "platform/filenames.h"
+#include "core/base/verinfo.h"
+#include "core/platform/descriptorlimit.h"
+#include "core/platform/filenames.h"
+#include "core/settings/settingsfile.h"
 
 #include <cerrno>
 #include <fcntl.h>

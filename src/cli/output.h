@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/atomicwriter.h"
+#include "core/base/atomicwriter.h"
 
 #include <optional>
 #include <QByteArray>

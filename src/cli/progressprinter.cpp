@@ -1,7 +1,7 @@
 #include "cli/progressprinter.h"
 
 #include "cli/quoting.h"
-#include "scan/sizetext.h"
+#include "core/base/sizetext.h"
 
 #include <algorithm>
 #include <cstdio>

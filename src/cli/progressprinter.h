@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/scanobserver.h"
+#include "core/scan/scanobserver.h"
 
 #include <QElapsedTimer>
 

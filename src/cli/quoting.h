@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/quoting.h"
+#include "core/platform/quoting.h"
 
 namespace kestrix::cli {
 

@@ -5,12 +5,12 @@
 #include "cli/progressprinter.h"
 #include "cli/quoting.h"
 #include "cli/scanoptions.h"
-#include "compare/sonverabinding.h"
-#include "results/exportlist.h"
-#include "results/resultselection.h"
-#include "scan/listfile.h"
-#include "scan/searchdriver.h"
-#include "scan/sizetext.h"
+#include "core/base/sizetext.h"
+#include "core/compare/sonverabinding.h"
+#include "core/results/exportlist.h"
+#include "core/results/resultselection.h"
+#include "core/scan/listfile.h"
+#include "core/search/searchdriver.h"
 
 #include <csignal>
 #include <exception>

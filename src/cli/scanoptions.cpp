@@ -1,15 +1,15 @@
 #include "cli/scanoptions.h"
 
-#include "actions/fileoperation.h"
-#include "app/columnlayout.h"
-#include "app/localtext.h"
-#include "app/searchsettings.h"
 #include "cli/console.h"
 #include "cli/quoting.h"
 #include "cli/scansyntax.h"
-#include "platform/filenames.h"
-#include "platform/realpaths.h"
-#include "results/exportlist.h"
+#include "core/actions/fileoperation.h"
+#include "core/base/localtext.h"
+#include "core/platform/filenames.h"
+#include "core/platform/realpaths.h"
+#include "core/results/exportlist.h"
+#include "core/settings/columnlayout.h"
+#include "core/settings/searchsettings.h"
 
 #include <array>
 #include <QFileInfo>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/settings.h"
 #include "cli/actioncommand.h"
 #include "cli/clisettings.h"
 #include "cli/groupoutput.h"
 #include "cli/options.h"
 #include "cli/selectrule.h"
-#include "scan/scanlog.h"
-#include "scan/searchoptions.h"
-#include "scan/sizeinput.h"
+#include "core/base/sizeinput.h"
+#include "core/scan/scanlog.h"
+#include "core/scan/searchoptions.h"
+#include "core/settings/settings.h"
 
 #include <optional>
 #include <QString>

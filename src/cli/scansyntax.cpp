@@ -1,8 +1,8 @@
 #include "cli/scansyntax.h"
 
-#include "app/searchsettings.h"
-#include "app/settingsfile.h"
 #include "cli/clisettings.h"
+#include "core/settings/searchsettings.h"
+#include "core/settings/settingsfile.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/options.h"
-#include "scan/searchoptions.h"
+#include "core/scan/searchoptions.h"
 
 namespace kestrix::cli {
 

@@ -1,7 +1,7 @@
 #include "cli/selectrule.h"
 
-#include "platform/folderpaths.h"
-#include "platform/specialfolders.h"
+#include "core/platform/folderpaths.h"
+#include "core/platform/specialfolders.h"
 
 #include <array>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "results/namedselection.h"
-#include "scan/scanstate.h"
+#include "core/results/namedselection.h"
+#include "core/scan/scanstate.h"
 
 #include <optional>
 #include <QString>

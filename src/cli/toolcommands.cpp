@@ -1,11 +1,11 @@
 #include "cli/toolcommands.h"
 
-#include "app/verinfo.h"
 #include "cli/clisettings.h"
 #include "cli/console.h"
 #include "cli/options.h"
-#include "tools/exceptionreport.h"
-#include "tools/updatecheck.h"
+#include "core/base/verinfo.h"
+#include "core/tools/exceptionreport.h"
+#include "core/tools/updatecheck.h"
 
 #include <stdexcept>
 

@@ -1,12 +1,12 @@
 #include "cli/undocommand.h"
 
-#include "actions/undo.h"
-#include "app/localtext.h"
 #include "cli/actioncommand.h"
 #include "cli/console.h"
 #include "cli/interrupt.h"
 #include "cli/options.h"
 #include "cli/quoting.h"
+#include "core/actions/undo.h"
+#include "core/base/localtext.h"
 
 using namespace Qt::StringLiterals;
 

@@ -1,13 +1,13 @@
-#include "app/datafolders.h"
-#include "compare/sonverabinding.h"
+#include "core/base/datafolders.h"
+#include "core/compare/sonverabinding.h"
+#include "core/platform/descriptorlimit.h"
+#include "core/tools/crashfile.h"
+#include "core/tools/tempcleanup.h"
 #include "gui/app/mainform.h"
 #include "gui/app/programicon.h"
 #include "gui/app/singleinstance.h"
 #include "gui/tools/crashtest.h"
 #include "gui/tools/exceptionhandler.h"
-#include "platform/descriptorlimit.h"
-#include "tools/crashfile.h"
-#include "tools/tempcleanup.h"
 
 #include <csignal>
 #include <cstdio>

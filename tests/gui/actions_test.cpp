@@ -1,7 +1,9 @@
-#include "actions/actionlock.h"
-#include "actions/trash.h"
-#include "app/languages.h"
-#include "app/localtext.h"
+#include "core/actions/actionlock.h"
+#include "core/actions/trash.h"
+#include "core/base/languages.h"
+#include "core/base/localtext.h"
+#include "core/platform/filenames.h"
+#include "core/results/resultlist.h"
 #include "gui/actions/actionprogress.h"
 #include "gui/actions/deleteform.h"
 #include "gui/actions/fileactions.h"
@@ -11,8 +13,6 @@
 #include "gui/app/messagedlgcheck.h"
 #include "gui/results/resultview.h"
 #include "guisupport.h"
-#include "platform/filenames.h"
-#include "results/resultlist.h"
 
 #include <QCheckBox>
 #include <QDate>

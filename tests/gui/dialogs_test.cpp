@@ -1,9 +1,9 @@
+#include "core/scan/masksets.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/scan/editmaskform.h"
 #include "gui/scan/maskform.h"
 #include "gui/scan/summaryform.h"
 #include "guisupport.h"
-#include "scan/masksets.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 #include "core/email/memorystore.h"
-#include "email/olscanner.h"
+#include "core/email/olscanner.h"
 #include "gui/email/emailresultmodel.h"
 #include "gui/email/mailfolderpicker.h"
 #include "gui/results/resultmodel.h"

@@ -1,9 +1,9 @@
+#include "core/results/resultlist.h"
 #include "gui/results/filepropertiesform.h"
 #include "gui/results/resultcommands.h"
 #include "gui/results/resultmenu.h"
 #include "gui/results/resultview.h"
 #include "guisupport.h"
-#include "results/resultlist.h"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -1,8 +1,8 @@
 #include "guisupport.h"
 
-#include "app/settingsfile.h"
+#include "core/results/resultlist.h"
+#include "core/settings/settingsfile.h"
 #include "gui/results/resultview.h"
-#include "results/resultlist.h"
 
 #include <QApplication>
 #include <QCheckBox>

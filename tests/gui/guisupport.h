@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/datafolders.h"
-#include "app/settings.h"
+#include "core/base/datafolders.h"
+#include "core/settings/settings.h"
 #include "gui/app/mainform.h"
 #include "support/tempdir.h"
 

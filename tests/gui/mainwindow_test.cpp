@@ -1,4 +1,4 @@
-#include "app/languages.h"
+#include "core/base/languages.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/app/qttranslations.h"
 #include "gui/results/resultview.h"

@@ -1,6 +1,6 @@
+#include "core/results/resultlist.h"
 #include "gui/results/resultview.h"
 #include "guisupport.h"
-#include "results/resultlist.h"
 
 #include <functional>
 #include <QHeaderView>

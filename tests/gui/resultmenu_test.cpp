@@ -1,9 +1,9 @@
+#include "core/platform/specialfolders.h"
+#include "core/results/resultlist.h"
 #include "gui/results/resultcommands.h"
 #include "gui/results/resultmenu.h"
 #include "gui/results/resultview.h"
 #include "guisupport.h"
-#include "platform/specialfolders.h"
-#include "results/resultlist.h"
 
 #include <QBuffer>
 #include <QCheckBox>

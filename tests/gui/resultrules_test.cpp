@@ -1,8 +1,8 @@
+#include "core/results/resultlist.h"
 #include "gui/results/resultcommands.h"
 #include "gui/results/resultmenu.h"
 #include "gui/results/resultview.h"
 #include "guisupport.h"
-#include "results/resultlist.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

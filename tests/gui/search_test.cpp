@@ -1,4 +1,5 @@
 #include "core/compare/audiofiles.h"
+#include "core/results/resultlist.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/sizeedit.h"
 #include "gui/results/resultview.h"
@@ -6,7 +7,6 @@
 #include "gui/scan/summaryform.h"
 #include "gui/scan/waitanimation.h"
 #include "guisupport.h"
-#include "results/resultlist.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "app/languages.h"
-#include "app/localtext.h"
+#include "core/base/languages.h"
+#include "core/base/localtext.h"
 #include "gui/results/resultview.h"
 #include "gui/tools/crc32calcform.h"
 #include "gui/tools/settingsform.h"

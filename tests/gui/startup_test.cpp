@@ -1,5 +1,5 @@
-#include "app/languages.h"
-#include "app/localtext.h"
+#include "core/base/languages.h"
+#include "core/base/localtext.h"
 #include "gui/actions/fileactions.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/sizeedit.h"

@@ -1,11 +1,11 @@
-#include "app/inifile.h"
+#include "core/base/inifile.h"
+#include "core/tools/updatecheck.h"
 #include "gui/tools/autoupdateform.h"
 #include "gui/tools/exceptionform.h"
 #include "gui/tools/exceptionhandler.h"
 #include "gui/tools/updatestartup.h"
 #include "guisupport.h"
 #include "support/httpsserver.h"
-#include "tools/updatecheck.h"
 
 #include <QAction>
 #include <QFileInfo>

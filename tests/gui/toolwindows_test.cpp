@@ -1,5 +1,7 @@
-#include "app/languages.h"
-#include "app/localtext.h"
+#include "core/base/languages.h"
+#include "core/base/localtext.h"
+#include "core/scan/masksets.h"
+#include "core/tools/quicktips.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/tools/aboutform.h"
 #include "gui/tools/browsecustompath.h"
@@ -8,8 +10,6 @@
 #include "gui/tools/shadower.h"
 #include "gui/tools/wizardform.h"
 #include "guisupport.h"
-#include "scan/masksets.h"
-#include "tools/quicktips.h"
 
 #include <QApplication>
 #include <QCheckBox>

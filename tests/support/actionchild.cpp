@@ -9,9 +9,9 @@
 //                                         as one copy of a group whose other copy KEPT must stay;
 //                                         prints "ready" before and "outcome CODE REASON" after
 
-#include "actions/actionjournal.h"
-#include "actions/itemexecutor.h"
+#include "core/actions/actionjournal.h"
 #include "core/actions/actionsupport.h"
+#include "core/actions/itemexecutor.h"
 #include "core/actions/pausehook.h"
 
 #include <csignal>

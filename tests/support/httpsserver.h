@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/tools/updateinfo.h"
 #include "support/tempdir.h"
-#include "tools/updateinfo.h"
 
 #include <QByteArray>
 #include <QProcess>

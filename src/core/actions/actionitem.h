@@ -1,8 +1,8 @@
 #pragma once
 
-#include "actions/trash.h"
-#include "platform/filenames.h"
-#include "platform/safefs.h"
+#include "core/actions/trash.h"
+#include "core/platform/filenames.h"
+#include "core/platform/safefs.h"
 
 #include <atomic>
 #include <optional>

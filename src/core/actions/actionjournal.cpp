@@ -1,8 +1,8 @@
-#include "actions/actionjournal.h"
+#include "core/actions/actionjournal.h"
 
-#include "actions/undo.h"
-#include "platform/filenames.h"
-#include "platform/folderpaths.h"
+#include "core/actions/undo.h"
+#include "core/platform/filenames.h"
+#include "core/platform/folderpaths.h"
 
 #include <algorithm>
 #include <cerrno>

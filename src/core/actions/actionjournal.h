@@ -21,7 +21,7 @@
 //   undo-created undo made Temp (CreatedDev/CreatedIno) on its way; the next undo removes it when
 //                it is still that inode
 
-#include "platform/uniquefd.h"
+#include "core/platform/uniquefd.h"
 
 #include <cstdint>
 #include <QByteArray>

@@ -1,6 +1,6 @@
-#include "actions/actionlock.h"
+#include "core/actions/actionlock.h"
 
-#include "platform/filenames.h"
+#include "core/platform/filenames.h"
 
 #include <cerrno>
 #include <cstring>

@@ -5,7 +5,7 @@
 // pid and program into the file, so a second action can say whom it waits for. The file is
 // never removed: removing a flock file lets two processes lock two different inodes.
 
-#include "platform/uniquefd.h"
+#include "core/platform/uniquefd.h"
 
 #include <QString>
 

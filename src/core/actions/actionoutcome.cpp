@@ -1,8 +1,8 @@
-#include "actions/actionoutcome.h"
+#include "core/actions/actionoutcome.h"
 
-#include "app/localtext.h"
-#include "app/windowtexts.h"
-#include "scan/sizetext.h"
+#include "core/base/localtext.h"
+#include "core/base/sizetext.h"
+#include "core/search/windowtexts.h"
 
 #include <QDateTime>
 #include <QSet>

@@ -4,11 +4,11 @@
 // resolved, what is counted, what the scan log gets, which question a failure asks (and when Yes
 // to All has silenced it), and the texts of the progress window and the final report.
 
-#include "actions/actionitem.h"
-#include "actions/actionplan.h"
-#include "actions/undo.h"
-#include "scan/scanlog.h"
-#include "scan/scanstate.h"
+#include "core/actions/actionitem.h"
+#include "core/actions/actionplan.h"
+#include "core/actions/undo.h"
+#include "core/scan/scanlog.h"
+#include "core/scan/scanstate.h"
 
 namespace kestrix::actions {
 

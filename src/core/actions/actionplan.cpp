@@ -1,6 +1,6 @@
-#include "actions/actionplan.h"
+#include "core/actions/actionplan.h"
 
-#include "actions/actionrules.h"
+#include "core/actions/actionrules.h"
 
 #include <map>
 #include <set>

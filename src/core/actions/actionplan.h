@@ -5,8 +5,8 @@
 // still be there unchanged when it is acted on. Members that are one file (device, inode) are
 // never each other's copy.
 
-#include "actions/actionitem.h"
-#include "scan/scanstate.h"
+#include "core/actions/actionitem.h"
+#include "core/scan/scanstate.h"
 
 #include <vector>
 

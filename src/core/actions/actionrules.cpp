@@ -1,4 +1,4 @@
-#include "actions/actionrules.h"
+#include "core/actions/actionrules.h"
 
 namespace kestrix::actions {
 

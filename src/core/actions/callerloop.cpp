@@ -1,4 +1,4 @@
-#include "actions/callerloop.h"
+#include "core/actions/callerloop.h"
 
 #include <chrono>
 #include <QCoreApplication>

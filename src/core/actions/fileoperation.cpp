@@ -1,7 +1,7 @@
-#include "actions/fileoperation.h"
+#include "core/actions/fileoperation.h"
 
-#include "actions/itemexecutor.h"
-#include "actions/madefolders.h"
+#include "core/actions/itemexecutor.h"
+#include "core/actions/madefolders.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -7,10 +7,10 @@
 // effect here; the others are accepted for the shape of the queue and change nothing on Linux
 // (the progress window and questions belong to the caller).
 
-#include "actions/actionitem.h"
-#include "actions/actionjournal.h"
-#include "actions/callerloop.h"
-#include "app/settings.h"
+#include "core/actions/actionitem.h"
+#include "core/actions/actionjournal.h"
+#include "core/actions/callerloop.h"
+#include "core/settings/settings.h"
 
 #include <atomic>
 #include <functional>

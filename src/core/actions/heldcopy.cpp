@@ -1,7 +1,7 @@
-#include "actions/heldcopy.h"
+#include "core/actions/heldcopy.h"
 
-#include "platform/filenames.h"
-#include "platform/safefs.h"
+#include "core/platform/filenames.h"
+#include "core/platform/safefs.h"
 
 #include <fcntl.h>
 

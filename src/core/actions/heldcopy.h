@@ -4,8 +4,8 @@
 // file and of the folder it was checked through. A descriptor alone would still read a file that
 // another program (or a second action) has since deleted; the name is asked again at the end.
 
-#include "actions/actionitem.h"
-#include "platform/uniquefd.h"
+#include "core/actions/actionitem.h"
+#include "core/platform/uniquefd.h"
 
 #include <sys/stat.h>
 

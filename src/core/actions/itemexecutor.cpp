@@ -1,9 +1,9 @@
-#include "actions/itemexecutor.h"
+#include "core/actions/itemexecutor.h"
 
-#include "actions/pausepoint.h"
-#include "actions/privatename.h"
-#include "platform/filenames.h"
-#include "platform/folderpaths.h"
+#include "core/actions/pausepoint.h"
+#include "core/actions/privatename.h"
+#include "core/platform/filenames.h"
+#include "core/platform/folderpaths.h"
 
 #include <cerrno>
 #include <cstring>

@@ -12,10 +12,10 @@
 // folder to disk, renames it into place without replacing, and only then takes the source out of reach and
 // removes it. Whatever the action made is removed by its inode.
 
-#include "actions/actionitem.h"
-#include "actions/actionjournal.h"
-#include "actions/heldcopy.h"
-#include "platform/uniquefd.h"
+#include "core/actions/actionitem.h"
+#include "core/actions/actionjournal.h"
+#include "core/actions/heldcopy.h"
+#include "core/platform/uniquefd.h"
 
 #include <optional>
 

@@ -1,4 +1,4 @@
-#include "actions/madefolders.h"
+#include "core/actions/madefolders.h"
 
 #include <cerrno>
 #include <fcntl.h>

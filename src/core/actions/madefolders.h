@@ -3,7 +3,7 @@
 // Target folders that an action makes on its way: each one it makes is journaled (`mkdir`, with
 // its inode), so that undo removes it again when it is empty and still that folder.
 
-#include "actions/actionjournal.h"
+#include "core/actions/actionjournal.h"
 
 namespace kestrix::actions {
 

@@ -1,4 +1,4 @@
-#include "actions/pausepoint.h"
+#include "core/actions/pausepoint.h"
 
 namespace kestrix::actions {
 

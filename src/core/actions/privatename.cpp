@@ -1,7 +1,7 @@
-#include "actions/privatename.h"
+#include "core/actions/privatename.h"
 
-#include "actions/actionitem.h"
-#include "platform/safefs.h"
+#include "core/actions/actionitem.h"
+#include "core/platform/safefs.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
-#include "actions/removeempty.h"
+#include "core/actions/removeempty.h"
 
-#include "platform/filenames.h"
-#include "platform/safefs.h"
+#include "core/platform/filenames.h"
+#include "core/platform/safefs.h"
 
 #include <dirent.h>
 #include <fcntl.h>

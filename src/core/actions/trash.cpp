@@ -1,9 +1,9 @@
-#include "actions/trash.h"
+#include "core/actions/trash.h"
 
-#include "platform/filenames.h"
-#include "platform/folderpaths.h"
-#include "platform/safefs.h"
-#include "platform/uniquefd.h"
+#include "core/platform/filenames.h"
+#include "core/platform/folderpaths.h"
+#include "core/platform/safefs.h"
+#include "core/platform/uniquefd.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,10 +1,10 @@
-#include "actions/undo.h"
+#include "core/actions/undo.h"
 
-#include "actions/actionitem.h"
-#include "actions/trash.h"
-#include "platform/filenames.h"
-#include "platform/folderpaths.h"
-#include "platform/safefs.h"
+#include "core/actions/actionitem.h"
+#include "core/actions/trash.h"
+#include "core/platform/filenames.h"
+#include "core/platform/folderpaths.h"
+#include "core/platform/safefs.h"
 
 #include <cerrno>
 #include <cstring>

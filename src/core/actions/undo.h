@@ -9,7 +9,7 @@
 // copy. A file is never taken for another because its bytes are the same. An item that cannot
 // be restored is recorded as such (final), so the next undo goes on to the action before.
 
-#include "actions/actionjournal.h"
+#include "core/actions/actionjournal.h"
 
 #include <QString>
 #include <vector>

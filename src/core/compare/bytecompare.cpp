@@ -1,7 +1,7 @@
-#include "compare/bytecompare.h"
+#include "core/compare/bytecompare.h"
 
-#include "compare/contentfile.h"
-#include "platform/descriptorlimit.h"
+#include "core/compare/contentfile.h"
+#include "core/platform/descriptorlimit.h"
 
 #include <algorithm>
 #include <cstring>

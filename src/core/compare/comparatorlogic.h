@@ -9,8 +9,8 @@
 //   s.Tag(tag, a, b)             text comparison of one music tag
 //   s.Columns()                  the music-tag columns to compare
 
-#include "compare/comparators.h"
-#include "scan/filetime.h"
+#include "core/compare/comparators.h"
+#include "core/scan/filetime.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "compare/comparators.h"
+#include "core/compare/comparators.h"
 
-#include "compare/comparatorlogic.h"
+#include "core/compare/comparatorlogic.h"
 
 #include <stdexcept>
 

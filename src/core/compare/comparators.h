@@ -1,9 +1,9 @@
 #pragma once
 
-#include "compare/textcollation.h"
-#include "scan/columns.h"
-#include "scan/filerecords.h"
-#include "scan/pathtable.h"
+#include "core/compare/textcollation.h"
+#include "core/scan/columns.h"
+#include "core/scan/filerecords.h"
+#include "core/scan/pathtable.h"
 
 #include <cstdint>
 

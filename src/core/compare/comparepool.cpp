@@ -1,4 +1,4 @@
-#include "compare/comparepool.h"
+#include "core/compare/comparepool.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compare/filechecksum.h"
+#include "core/compare/filechecksum.h"
 
 #include <atomic>
 #include <condition_variable>

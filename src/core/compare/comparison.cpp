@@ -1,8 +1,8 @@
-#include "compare/comparison.h"
+#include "core/compare/comparison.h"
 
-#include "compare/contentcompare.h"
-#include "compare/musiccompare.h"
-#include "compare/namecompare.h"
+#include "core/compare/contentcompare.h"
+#include "core/compare/musiccompare.h"
+#include "core/compare/namecompare.h"
 
 namespace kestrix {
 

@@ -1,13 +1,13 @@
-#include "compare/contentcompare.h"
+#include "core/compare/contentcompare.h"
 
-#include "compare/bytecompare.h"
-#include "compare/comparepool.h"
-#include "compare/contentplan.h"
-#include "compare/earlyreads.h"
-#include "compare/exiflocation.h"
-#include "compare/folderhandles.h"
-#include "compare/groupemitter.h"
-#include "compare/runsort.h"
+#include "core/compare/bytecompare.h"
+#include "core/compare/comparepool.h"
+#include "core/compare/contentplan.h"
+#include "core/compare/earlyreads.h"
+#include "core/compare/exiflocation.h"
+#include "core/compare/folderhandles.h"
+#include "core/compare/groupemitter.h"
+#include "core/compare/runsort.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "compare/contentfile.h"
+#include "core/compare/contentfile.h"
 
-#include "platform/direntries.h"
-#include "platform/filenames.h"
+#include "core/platform/direntries.h"
+#include "core/platform/filenames.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/uniquefd.h"
-#include "scan/filerecords.h"
-#include "scan/pathtable.h"
-#include "scan/scanerrors.h"
+#include "core/platform/uniquefd.h"
+#include "core/scan/filerecords.h"
+#include "core/scan/pathtable.h"
+#include "core/scan/scanerrors.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "compare/contentplan.h"
+#include "core/compare/contentplan.h"
 
 namespace kestrix {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "compare/comparators.h"
-#include "compare/filechecksum.h"
-#include "scan/filerecords.h"
+#include "core/compare/comparators.h"
+#include "core/compare/filechecksum.h"
+#include "core/scan/filerecords.h"
 
 #include <atomic>
 #include <cstdint>

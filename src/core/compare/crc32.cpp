@@ -1,4 +1,4 @@
-#include "compare/crc32.h"
+#include "core/compare/crc32.h"
 
 #include <array>
 #include <isa-l/crc.h>

@@ -1,7 +1,7 @@
-#include "compare/earlyreads.h"
+#include "core/compare/earlyreads.h"
 
-#include "platform/descriptorlimit.h"
-#include "platform/filenames.h"
+#include "core/platform/descriptorlimit.h"
+#include "core/platform/filenames.h"
 
 #include <algorithm>
 #include <fcntl.h>

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "compare/filechecksum.h"
-#include "platform/uniquefd.h"
-#include "scan/filerecords.h"
+#include "core/compare/filechecksum.h"
+#include "core/platform/uniquefd.h"
+#include "core/scan/filerecords.h"
+#include "core/scan/walkfilesink.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -32,7 +33,7 @@ namespace kestrix {
 // over and wakes a reader once per batch; a full queue makes the walk wait, so walking and reading
 // go on side by side. Memory stays bounded: after MaxFiles results or MaxSizes sizes it reads no
 // more.
-class TEarlyReads {
+class TEarlyReads : public TWalkFileSink {
 public:
     static constexpr std::size_t MaxFiles = 1 << 18;
     static constexpr std::size_t MaxSizes = 1 << 18;
@@ -49,7 +50,7 @@ public:
 
     // A file the walk accepted, at that index of its found files, in the folder folderFd (walk
     // node `node`), which stays open for the call only.
-    void Accept(int folderFd, std::int32_t node, std::size_t index, const TFileInfoType& file);
+    void Accept(int folderFd, std::int32_t node, std::size_t index, const TFileInfoType& file) override;
     // Ends the reading: waits for the reads queued, then Find can be used.
     void Finish();
     // The result for the file found at that index, or nothing.

@@ -1,6 +1,6 @@
-#include "compare/exiflocation.h"
+#include "core/compare/exiflocation.h"
 
-#include "compare/contentfile.h"
+#include "core/compare/contentfile.h"
 
 namespace kestrix {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "compare/contentfile.h"
-#include "scan/filerecords.h"
+#include "core/compare/contentfile.h"
+#include "core/scan/filerecords.h"
 
 #include <cstdint>
 #include <functional>

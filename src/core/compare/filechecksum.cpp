@@ -1,6 +1,6 @@
-#include "compare/filechecksum.h"
+#include "core/compare/filechecksum.h"
 
-#include "compare/crc32.h"
+#include "core/compare/crc32.h"
 
 #include <xxh_x86dispatch.h> // the same hash, by the widest vector unit the processor has
 

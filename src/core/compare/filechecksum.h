@@ -1,8 +1,8 @@
 #pragma once
 
-#include "compare/contentfile.h"
-#include "scan/filerecords.h"
-#include "scan/scanobserver.h"
+#include "core/compare/contentfile.h"
+#include "core/scan/filerecords.h"
+#include "core/scan/scanobserver.h"
 
 #include <atomic>
 #include <cstdint>

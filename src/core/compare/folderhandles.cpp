@@ -1,8 +1,8 @@
-#include "compare/folderhandles.h"
+#include "core/compare/folderhandles.h"
 
-#include "platform/descriptorlimit.h"
-#include "platform/direntries.h"
-#include "platform/filenames.h"
+#include "core/platform/descriptorlimit.h"
+#include "core/platform/direntries.h"
+#include "core/platform/filenames.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "compare/contentfile.h"
-#include "scan/scanstate.h"
+#include "core/compare/contentfile.h"
+#include "core/scan/scanstate.h"
 
 #include <cstdint>
 #include <list>

@@ -1,4 +1,4 @@
-#include "compare/groupemitter.h"
+#include "core/compare/groupemitter.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scan/scanobserver.h"
-#include "scan/scanstate.h"
+#include "core/scan/scanobserver.h"
+#include "core/scan/scanstate.h"
 
 #include <cstdint>
 #include <span>

@@ -1,6 +1,6 @@
-#include "compare/mp4reader.h"
+#include "core/compare/mp4reader.h"
 
-#include "platform/filenames.h"
+#include "core/platform/filenames.h"
 
 #include <array>
 #include <cmath>

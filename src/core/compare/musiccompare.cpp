@@ -1,6 +1,6 @@
-#include "compare/musiccompare.h"
+#include "core/compare/musiccompare.h"
 
-#include "compare/groupemitter.h"
+#include "core/compare/groupemitter.h"
 
 namespace kestrix {
 

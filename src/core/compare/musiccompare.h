@@ -1,9 +1,9 @@
 #pragma once
 
-#include "compare/textcollation.h"
-#include "scan/columns.h"
-#include "scan/scanobserver.h"
-#include "scan/scanstate.h"
+#include "core/compare/textcollation.h"
+#include "core/scan/columns.h"
+#include "core/scan/scanobserver.h"
+#include "core/scan/scanstate.h"
 
 namespace kestrix {
 

@@ -1,7 +1,7 @@
-#include "compare/namecompare.h"
+#include "core/compare/namecompare.h"
 
-#include "compare/groupemitter.h"
-#include "compare/textcollation.h"
+#include "core/compare/groupemitter.h"
+#include "core/compare/textcollation.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "scan/scanobserver.h"
-#include "scan/scanstate.h"
-#include "scan/searchoptions.h"
+#include "core/scan/scanobserver.h"
+#include "core/scan/scanstate.h"
+#include "core/scan/searchoptions.h"
 
 namespace kestrix {
 

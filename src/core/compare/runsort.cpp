@@ -1,7 +1,7 @@
-#include "compare/runsort.h"
+#include "core/compare/runsort.h"
 
-#include "compare/sorting.h"
-#include "compare/twopasssort.h"
+#include "core/compare/sorting.h"
+#include "core/compare/twopasssort.h"
 
 #include <numeric>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "compare/comparators.h"
-#include "scan/filerecords.h"
+#include "core/compare/comparators.h"
+#include "core/scan/filerecords.h"
 
 namespace kestrix {
 

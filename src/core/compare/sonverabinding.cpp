@@ -1,6 +1,6 @@
-#include "compare/sonverabinding.h"
+#include "core/compare/sonverabinding.h"
 
-#include "compare/mp4reader.h"
+#include "core/compare/mp4reader.h"
 
 #include <array>
 #include <QDir>

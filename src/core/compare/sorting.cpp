@@ -1,8 +1,8 @@
-#include "compare/sorting.h"
+#include "core/compare/sorting.h"
 
-#include "compare/comparatorlogic.h"
-#include "compare/sortkeys.h"
-#include "compare/twopasssort.h"
+#include "core/compare/comparatorlogic.h"
+#include "core/compare/sortkeys.h"
+#include "core/compare/twopasssort.h"
 
 #include <algorithm>
 #include <numeric>

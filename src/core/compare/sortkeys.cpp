@@ -1,4 +1,4 @@
-#include "compare/sortkeys.h"
+#include "core/compare/sortkeys.h"
 
 #include <stdexcept>
 

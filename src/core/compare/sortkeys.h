@@ -1,8 +1,8 @@
 #pragma once
 
-#include "compare/comparatorlogic.h"
-#include "compare/comparators.h"
-#include "compare/textcollation.h"
+#include "core/compare/comparatorlogic.h"
+#include "core/compare/comparators.h"
+#include "core/compare/textcollation.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "compare/tagpool.h"
+#include "core/compare/tagpool.h"
 
-#include "compare/comparepool.h"
+#include "core/compare/comparepool.h"
 
 #include <atomic>
 #include <thread>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "compare/sonverabinding.h"
-#include "scan/scanstate.h"
+#include "core/compare/sonverabinding.h"
+#include "core/scan/scanstate.h"
 
 namespace kestrix {
 

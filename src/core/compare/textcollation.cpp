@@ -1,4 +1,4 @@
-#include "compare/textcollation.h"
+#include "core/compare/textcollation.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "email/addresslist.h"
+#include "core/email/addresslist.h"
 
-#include "email/encodedwords.h"
+#include "core/email/encodedwords.h"
 
 #include <cstring>
 #include <QByteArray>

@@ -1,8 +1,8 @@
 // RFC 2047 decoding by our own rules: one library's decoder merged adjacent base64 words before
 // decoding them and stopped at the first padding ("Report 2" for "Report 2019").
-#include "email/encodedwords.h"
+#include "core/email/encodedwords.h"
 
-#include "email/mimelibs.h"
+#include "core/email/mimelibs.h"
 
 #include <algorithm>
 #include <cerrno>

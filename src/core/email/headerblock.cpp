@@ -1,4 +1,4 @@
-#include "email/headerblock.h"
+#include "core/email/headerblock.h"
 
 namespace kestrix::email {
 

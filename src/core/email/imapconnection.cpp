@@ -1,8 +1,8 @@
 // IMAP through libetpan. Scans only ever EXAMINE a mailbox and fetch BODY.PEEK[], so the server
 // sets no flag; actions SELECT the mailbox and touch exactly one UID at a time.
-#include "email/imapconnection.h"
+#include "core/email/imapconnection.h"
 
-#include "email/imaplogin.h"
+#include "core/email/imaplogin.h"
 
 #include <csignal>
 #include <gnutls/gnutls.h>

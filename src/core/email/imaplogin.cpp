@@ -1,4 +1,4 @@
-#include "email/imaplogin.h"
+#include "core/email/imaplogin.h"
 
 #include <memory>
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "email/imapstore.h"
+#include "core/email/imapstore.h"
 
 #include <libetpan/libetpan.h>
 

@@ -1,9 +1,9 @@
-#include "email/imapstore.h"
+#include "core/email/imapstore.h"
 
-#include "email/imapconnection.h"
-#include "email/mimefields.h"
-#include "email/mutf7.h"
-#include "email/olrecords.h"
+#include "core/email/imapconnection.h"
+#include "core/email/mimefields.h"
+#include "core/email/mutf7.h"
+#include "core/email/olrecords.h"
 
 #include <optional>
 

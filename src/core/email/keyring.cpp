@@ -1,4 +1,4 @@
-#include "email/keyring.h"
+#include "core/email/keyring.h"
 
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>

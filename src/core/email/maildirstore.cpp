@@ -1,12 +1,12 @@
 // Maildir back end. Folders are opened through directory handles without following links; message
 // files are regular files opened with O_NOFOLLOW below those handles.
-#include "email/maildirstore.h"
+#include "core/email/maildirstore.h"
 
-#include "email/mimefields.h"
-#include "email/mutf7.h"
-#include "email/olrecords.h"
-#include "platform/filenames.h"
-#include "platform/uniquefd.h"
+#include "core/email/mimefields.h"
+#include "core/email/mutf7.h"
+#include "core/email/olrecords.h"
+#include "core/platform/filenames.h"
+#include "core/platform/uniquefd.h"
 
 #include <algorithm>
 #include <cerrno>

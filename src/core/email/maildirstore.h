@@ -1,6 +1,6 @@
 #pragma once
 
-#include "email/mailstore.h"
+#include "core/email/mailstore.h"
 
 #include <QStringList>
 #include <vector>

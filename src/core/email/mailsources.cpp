@@ -1,6 +1,6 @@
-#include "email/mailsources.h"
+#include "core/email/mailsources.h"
 
-#include "email/keyring.h"
+#include "core/email/keyring.h"
 
 #include <QDir>
 #include <QFileInfo>

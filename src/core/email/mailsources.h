@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/mailaccounts.h"
-#include "email/imapstore.h"
-#include "email/maildirstore.h"
+#include "core/email/imapstore.h"
+#include "core/email/maildirstore.h"
+#include "core/settings/mailaccounts.h"
 
 #include <vector>
 

@@ -1,11 +1,11 @@
 // GMime parses the message (RFC 2047 words, transfer encodings, charsets through iconv) and keeps
 // attachment contents in the stream instead of memory; libxml2's HTML parser reads HTML bodies.
-#include "email/mimefields.h"
+#include "core/email/mimefields.h"
 
-#include "email/addresslist.h"
-#include "email/encodedwords.h"
-#include "email/headerblock.h"
-#include "email/mimelibs.h"
+#include "core/email/addresslist.h"
+#include "core/email/encodedwords.h"
+#include "core/email/headerblock.h"
+#include "core/email/mimelibs.h"
 
 #include <cerrno>
 #include <cstring>

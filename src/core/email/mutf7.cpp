@@ -1,4 +1,4 @@
-#include "email/mutf7.h"
+#include "core/email/mutf7.h"
 
 namespace kestrix::email {
 

@@ -1,6 +1,6 @@
-#include "email/olcolumns.h"
+#include "core/email/olcolumns.h"
 
-#include "scan/sizetext.h"
+#include "core/base/sizetext.h"
 
 #include <QRegularExpression>
 

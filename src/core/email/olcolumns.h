@@ -1,7 +1,7 @@
 #pragma once
 
-#include "email/olrecords.h"
-#include "scan/columns.h"
+#include "core/email/olrecords.h"
+#include "core/scan/columns.h"
 
 #include <functional>
 #include <QLocale>

@@ -1,6 +1,6 @@
-#include "email/olexport.h"
+#include "core/email/olexport.h"
 
-#include "email/olcolumns.h"
+#include "core/email/olcolumns.h"
 
 namespace kestrix::email {
 

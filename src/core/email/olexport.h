@@ -1,7 +1,7 @@
 #pragma once
 
-#include "email/olscanner.h"
-#include "results/exportlist.h"
+#include "core/email/olscanner.h"
+#include "core/results/exportlist.h"
 
 namespace kestrix::email {
 

@@ -1,4 +1,4 @@
-#include "email/olrecords.h"
+#include "core/email/olrecords.h"
 
 #include <algorithm>
 #include <cmath>

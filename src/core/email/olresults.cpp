@@ -1,5 +1,5 @@
 // Operations on the result of an e-mail scan: regrouping, selections, delete and move, view order.
-#include "email/olscanner.h"
+#include "core/email/olscanner.h"
 
 #include <algorithm>
 

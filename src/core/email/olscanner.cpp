@@ -1,4 +1,4 @@
-#include "email/olscanner.h"
+#include "core/email/olscanner.h"
 
 #include <QMetaObject>
 #include <stdexcept>

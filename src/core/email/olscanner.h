@@ -1,7 +1,7 @@
 #pragma once
 
-#include "email/olscanthread.h"
-#include "scan/scanobserver.h"
+#include "core/email/olscanthread.h"
+#include "core/scan/scanobserver.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "email/olscanthread.h"
+#include "core/email/olscanthread.h"
 
 #include <algorithm>
 #include <QCollator>

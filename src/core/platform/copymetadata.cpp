@@ -1,4 +1,4 @@
-#include "platform/copymetadata.h"
+#include "core/platform/copymetadata.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/descriptorlimit.h"
+#include "core/platform/descriptorlimit.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "platform/direntries.h"
+#include "core/platform/direntries.h"
 
-#include "platform/filenames.h"
-#include "scan/filerecords.h"
+#include "core/platform/fileattr.h"
+#include "core/platform/filenames.h"
 
 #include <algorithm>
 #include <climits>

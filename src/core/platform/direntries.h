@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/uniquefd.h"
-#include "scan/folderidentity.h"
+#include "core/platform/folderidentity.h"
+#include "core/platform/uniquefd.h"
 
 #include <cerrno>
 #include <cstdint>

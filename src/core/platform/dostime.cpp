@@ -1,4 +1,4 @@
-#include "platform/dostime.h"
+#include "core/platform/dostime.h"
 
 namespace kestrix {
 

@@ -1,6 +1,6 @@
-#include "platform/fileproperties.h"
+#include "core/platform/fileproperties.h"
 
-#include "platform/filenames.h"
+#include "core/platform/filenames.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/folderpaths.h"
+#include "core/platform/folderpaths.h"
 
 namespace kestrix {
 

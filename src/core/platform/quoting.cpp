@@ -1,6 +1,6 @@
-#include "platform/quoting.h"
+#include "core/platform/quoting.h"
 
-#include "platform/filenames.h"
+#include "core/platform/filenames.h"
 
 namespace kestrix {
 

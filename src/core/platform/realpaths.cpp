@@ -1,6 +1,6 @@
-#include "platform/realpaths.h"
+#include "core/platform/realpaths.h"
 
-#include "platform/folderpaths.h"
+#include "core/platform/folderpaths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "platform/safefs.h"
+#include "core/platform/safefs.h"
 
-#include "platform/copymetadata.h"
-#include "platform/dostime.h"
+#include "core/platform/copymetadata.h"
+#include "core/platform/dostime.h"
 
 #include <cerrno>
 #include <cstring>

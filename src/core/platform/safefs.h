@@ -4,7 +4,7 @@
 // component at a time without following symbolic links, and nothing is ever renamed over an
 // existing name.
 
-#include "platform/uniquefd.h"
+#include "core/platform/uniquefd.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "platform/specialfolders.h"
+#include "core/platform/specialfolders.h"
 
-#include "platform/filenames.h"
-#include "platform/folderpaths.h"
+#include "core/platform/filenames.h"
+#include "core/platform/folderpaths.h"
 
 #include <linux/magic.h>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "results/columnroom.h"
+#include "core/results/columnroom.h"
 
 namespace kestrix {
 

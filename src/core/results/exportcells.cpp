@@ -1,9 +1,9 @@
-#include "results/exportcells.h"
+#include "core/results/exportcells.h"
 
-#include "results/exportlist.h"
-#include "results/resultlist.h"
-#include "scan/filetime.h"
-#include "scan/sizetext.h"
+#include "core/base/sizetext.h"
+#include "core/results/exportlist.h"
+#include "core/results/resultlist.h"
+#include "core/scan/filetime.h"
 
 #include <charconv>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "scan/columns.h"
-#include "scan/filetime.h"
-#include "scan/scanstate.h"
+#include "core/scan/columns.h"
+#include "core/scan/filetime.h"
+#include "core/scan/scanstate.h"
 
 #include <QByteArray>
 #include <QLocale>

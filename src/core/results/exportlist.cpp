@@ -1,10 +1,10 @@
-#include "results/exportlist.h"
+#include "core/results/exportlist.h"
 
-#include "app/localtext.h"
-#include "platform/filenames.h"
-#include "platform/quoting.h"
-#include "results/exportcells.h"
-#include "results/selectionrules.h"
+#include "core/base/localtext.h"
+#include "core/platform/filenames.h"
+#include "core/platform/quoting.h"
+#include "core/results/exportcells.h"
+#include "core/results/selectionrules.h"
 
 #include <algorithm>
 #include <QFileInfo>

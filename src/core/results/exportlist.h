@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/atomicwriter.h"
-#include "scan/columns.h"
-#include "scan/scanstate.h"
+#include "core/base/atomicwriter.h"
+#include "core/scan/columns.h"
+#include "core/scan/scanstate.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
-#include "app/localtext.h"
-#include "results/exportcells.h"
-#include "results/exportlist.h"
-#include "results/resultlist.h"
-#include "scan/sizetext.h"
+#include "core/base/localtext.h"
+#include "core/base/sizetext.h"
+#include "core/results/exportcells.h"
+#include "core/results/exportlist.h"
+#include "core/results/resultlist.h"
 
 namespace kestrix {
 

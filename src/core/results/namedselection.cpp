@@ -1,6 +1,6 @@
-#include "results/namedselection.h"
+#include "core/results/namedselection.h"
 
-#include "results/selectionrules.h"
+#include "core/results/selectionrules.h"
 
 namespace kestrix {
 

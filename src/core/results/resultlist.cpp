@@ -1,8 +1,8 @@
-#include "results/resultlist.h"
+#include "core/results/resultlist.h"
 
-#include "platform/quoting.h"
-#include "scan/filetime.h"
-#include "scan/sizetext.h"
+#include "core/base/sizetext.h"
+#include "core/platform/quoting.h"
+#include "core/scan/filetime.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
-#include "results/resultmenu.h"
+#include "core/results/resultmenu.h"
 
-#include "results/resultlist.h"
-#include "results/selectionrules.h"
+#include "core/results/resultlist.h"
+#include "core/results/selectionrules.h"
 
 namespace kestrix {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/scanstate.h"
+#include "core/scan/scanstate.h"
 
 #include <array>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "results/resultselection.h"
+#include "core/results/resultselection.h"
 
-#include "results/resultlist.h"
-#include "scan/statisticstexts.h"
+#include "core/results/resultlist.h"
+#include "core/search/statisticstexts.h"
 
 #include <algorithm>
 #include <unordered_set>

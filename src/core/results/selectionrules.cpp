@@ -1,7 +1,7 @@
-#include "results/selectionrules.h"
+#include "core/results/selectionrules.h"
 
-#include "platform/folderpaths.h"
-#include "results/resultlist.h"
+#include "core/platform/folderpaths.h"
+#include "core/results/resultlist.h"
 
 #include <algorithm>
 

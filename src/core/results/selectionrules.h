@@ -1,9 +1,9 @@
 #pragma once
 
-#include "compare/sorting.h"
-#include "platform/specialfolders.h"
-#include "scan/columns.h"
-#include "scan/scanstate.h"
+#include "core/compare/sorting.h"
+#include "core/platform/specialfolders.h"
+#include "core/scan/columns.h"
+#include "core/scan/scanstate.h"
 
 #include <cstdint>
 #include <QString>

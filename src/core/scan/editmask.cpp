@@ -1,7 +1,7 @@
-#include "scan/editmask.h"
+#include "core/scan/editmask.h"
 
-#include "app/localtext.h"
-#include "scan/masksets.h"
+#include "core/base/localtext.h"
+#include "core/scan/masksets.h"
 
 namespace kestrix {
 

@@ -1,8 +1,8 @@
-#include "scan/filefilter.h"
+#include "core/scan/filefilter.h"
 
-#include "app/localtext.h"
-#include "scan/filerecords.h"
-#include "scan/searchoptions.h"
+#include "core/base/localtext.h"
+#include "core/scan/filerecords.h"
+#include "core/scan/searchoptions.h"
 
 #include <array>
 

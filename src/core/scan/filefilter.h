@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/direntries.h"
-#include "scan/wildcard.h"
+#include "core/platform/direntries.h"
+#include "core/scan/wildcard.h"
 
 #include <cstdint>
 #include <optional>

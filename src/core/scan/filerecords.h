@@ -1,6 +1,7 @@
 #pragma once
 
-#include "scan/boxed.h"
+#include "core/platform/fileattr.h"
+#include "core/scan/boxed.h"
 
 #include <cstdint>
 #include <QHashFunctions>
@@ -37,19 +38,6 @@ struct TEXIFOffset {
     bool operator==(const TEXIFOffset&) const = default;
 };
 using TEXIFLocation = std::vector<TEXIFOffset>;
-
-// Windows attribute bits as stored in TFileInfoType::Attr; the walk maps Linux facts onto them.
-namespace FileAttr {
-inline constexpr std::uint32_t ReadOnly = 0x1;
-inline constexpr std::uint32_t Hidden = 0x2;
-inline constexpr std::uint32_t System = 0x4;
-inline constexpr std::uint32_t Directory = 0x10;
-inline constexpr std::uint32_t Archive = 0x20;
-inline constexpr std::uint32_t Normal = 0x80;
-inline constexpr std::uint32_t Temporary = 0x100;
-inline constexpr std::uint32_t ReparsePoint = 0x400;
-inline constexpr std::uint32_t Compressed = 0x800;
-} // namespace FileAttr
 
 // 80 bytes: a million-file search holds one per file. The flags are bits beside the attributes,
 // and the rare extras (music tags) live on the heap; EXIF ranges stay with the comparison.

@@ -1,4 +1,4 @@
-#include "scan/filestage.h"
+#include "core/scan/filestage.h"
 
 #include <memory>
 #include <new>

@@ -1,4 +1,4 @@
-#include "scan/filetime.h"
+#include "core/scan/filetime.h"
 
 #include <ctime>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/dostime.h"
-#include "scan/filerecords.h"
+#include "core/platform/dostime.h"
+#include "core/scan/filerecords.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,11 +1,10 @@
-#include "scan/folderwalker.h"
+#include "core/scan/folderwalker.h"
 
-#include "app/localtext.h"
-#include "compare/earlyreads.h"
-#include "platform/descriptorlimit.h"
-#include "platform/dostime.h"
-#include "platform/filenames.h"
-#include "scan/sizetext.h"
+#include "core/base/localtext.h"
+#include "core/base/sizetext.h"
+#include "core/platform/descriptorlimit.h"
+#include "core/platform/dostime.h"
+#include "core/platform/filenames.h"
 
 #include <algorithm>
 #include <dirent.h>
@@ -374,10 +373,10 @@ void TFolderWalker::AcceptEntry(TListedFolder& listed, const TPendingEntry& p) {
     if (FTagReader && FOptions.CompareMode == TCompareMode::cmMusicTags)
         FTagReader(listed.Folder + name, file.AudioInfo.edit());
     file.Name = FNames.Make(name);
-    if (FEarly != nullptr) {
+    if (FSink != nullptr) {
         const auto index = static_cast<std::size_t>(FState.LastFoundIndex());
         file.DuplicateNum = static_cast<std::int32_t>(index);
-        FEarly->Accept(listed.Fd, listed.Node, index, file);
+        FSink->Accept(listed.Fd, listed.Node, index, file);
     }
 }
 

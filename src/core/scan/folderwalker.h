@@ -1,15 +1,16 @@
 #pragma once
 
-#include "platform/direntries.h"
-#include "platform/folderpaths.h"
-#include "platform/specialfolders.h"
-#include "scan/filefilter.h"
-#include "scan/namepool.h"
-#include "scan/scanlog.h"
-#include "scan/scanobserver.h"
-#include "scan/scanstate.h"
-#include "scan/searchoptions.h"
-#include "scan/statpair.h"
+#include "core/platform/direntries.h"
+#include "core/platform/folderpaths.h"
+#include "core/platform/specialfolders.h"
+#include "core/scan/filefilter.h"
+#include "core/scan/namepool.h"
+#include "core/scan/scanlog.h"
+#include "core/scan/scanobserver.h"
+#include "core/scan/scanstate.h"
+#include "core/scan/searchoptions.h"
+#include "core/scan/statpair.h"
+#include "core/scan/walkfilesink.h"
 
 #include <functional>
 #include <optional>
@@ -17,8 +18,6 @@
 #include <unordered_set>
 
 namespace kestrix {
-
-class TEarlyReads;
 
 // Reads the music tags of one file into its record (music-tag mode only).
 using TTagReader = std::function<void(const QString& fullPath, TAudioInfo& info)>;
@@ -45,7 +44,7 @@ public:
     void WalkRootList(const QStringList& scanList, const QStringList& exclusionList);
     // Every accepted file is also handed to early (when given), with its folder still open; its
     // record's DuplicateNum then holds its index among the found files.
-    void SetEarlyReads(TEarlyReads* early) { FEarly = early; }
+    void SetFileSink(TWalkFileSink* sink) { FSink = sink; }
 
 private:
     struct TFrame {
@@ -99,7 +98,7 @@ private:
     TScanLog* FLog;
     TScanObserver& FObserver;
     TTagReader FTagReader;
-    TEarlyReads* FEarly = nullptr;
+    TWalkFileSink* FSink = nullptr;
     TFileFilter FFilter;
     std::vector<TWildcard> FIncludeMasks;
     QStringList FExclusionList;

@@ -1,9 +1,9 @@
-#include "scan/listentries.h"
+#include "core/scan/listentries.h"
 
-#include "platform/direntries.h"
-#include "platform/dostime.h"
-#include "platform/filenames.h"
-#include "platform/quoting.h"
+#include "core/platform/direntries.h"
+#include "core/platform/dostime.h"
+#include "core/platform/filenames.h"
+#include "core/platform/quoting.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/specialfolders.h"
-#include "scan/scanstate.h"
+#include "core/platform/specialfolders.h"
+#include "core/scan/scanstate.h"
 
 #include <set>
 #include <unordered_map>

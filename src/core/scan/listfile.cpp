@@ -1,8 +1,8 @@
-#include "scan/listfile.h"
+#include "core/scan/listfile.h"
 
-#include "app/boundedfile.h"
-#include "platform/filenames.h"
-#include "scan/listentries.h"
+#include "core/base/boundedfile.h"
+#include "core/platform/filenames.h"
+#include "core/scan/listentries.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scan/folderwalker.h"
-#include "scan/scanstate.h"
+#include "core/scan/folderwalker.h"
+#include "core/scan/scanstate.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "scan/maskparse.h"
+#include "core/scan/maskparse.h"
 
 namespace kestrix {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/filerecords.h"
+#include "core/scan/filerecords.h"
 
 #include <QString>
 

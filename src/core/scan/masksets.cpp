@@ -1,7 +1,7 @@
-#include "scan/masksets.h"
+#include "core/scan/masksets.h"
 
-#include "app/atomicfile.h"
-#include "app/boundedfile.h"
+#include "core/base/atomicfile.h"
+#include "core/base/boundedfile.h"
 
 #include <QFile>
 #include <QStringDecoder>

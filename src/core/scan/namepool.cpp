@@ -1,4 +1,4 @@
-#include "scan/namepool.h"
+#include "core/scan/namepool.h"
 
 #include <algorithm>
 

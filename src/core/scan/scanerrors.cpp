@@ -1,4 +1,4 @@
-#include "scan/scanerrors.h"
+#include "core/scan/scanerrors.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "scan/scanlog.h"
+#include "core/scan/scanlog.h"
 
-#include "app/verinfo.h"
-#include "platform/filenames.h"
-#include "platform/folderpaths.h"
+#include "core/base/verinfo.h"
+#include "core/platform/filenames.h"
+#include "core/platform/folderpaths.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/uniquefd.h"
+#include "core/platform/uniquefd.h"
 
 #include <cstdint>
 #include <functional>

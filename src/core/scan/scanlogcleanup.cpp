@@ -1,5 +1,5 @@
-#include "platform/filenames.h"
-#include "scan/scanlog.h"
+#include "core/platform/filenames.h"
+#include "core/scan/scanlog.h"
 
 #include <dirent.h>
 #include <fcntl.h>

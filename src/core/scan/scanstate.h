@@ -1,10 +1,10 @@
 #pragma once
 
-#include "scan/filerecords.h"
-#include "scan/filestage.h"
-#include "scan/folderidentity.h"
-#include "scan/pathtable.h"
-#include "scan/scanerrors.h"
+#include "core/platform/folderidentity.h"
+#include "core/scan/filerecords.h"
+#include "core/scan/filestage.h"
+#include "core/scan/pathtable.h"
+#include "core/scan/scanerrors.h"
 
 #include <atomic>
 #include <cstdint>

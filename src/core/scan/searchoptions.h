@@ -1,7 +1,7 @@
 #pragma once
 
-#include "scan/columns.h"
-#include "scan/filerecords.h"
+#include "core/scan/columns.h"
+#include "core/scan/filerecords.h"
 
 #include <QString>
 #include <QStringList>

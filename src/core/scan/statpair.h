@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/direntries.h"
+#include "core/platform/direntries.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "scan/wildcard.h"
+#include "core/scan/wildcard.h"
 
 namespace kestrix {
 

@@ -1,7 +1,7 @@
-#include "tools/crashfile.h"
+#include "core/tools/crashfile.h"
 
-#include "platform/safefs.h"
-#include "platform/uniquefd.h"
+#include "core/platform/safefs.h"
+#include "core/platform/uniquefd.h"
 
 #include <array>
 #include <boost/stacktrace.hpp>

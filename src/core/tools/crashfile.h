@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/safefs.h"
-#include "tools/exceptionreport.h"
+#include "core/platform/safefs.h"
+#include "core/tools/exceptionreport.h"
 
 #include <optional>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "tools/crccolumns.h"
+#include "core/tools/crccolumns.h"
 
-#include "app/columnlayout.h"
-#include "results/resultlist.h"
-#include "scan/sizetext.h"
+#include "core/base/sizetext.h"
+#include "core/results/resultlist.h"
+#include "core/settings/columnlayout.h"
 
 namespace kestrix {
 

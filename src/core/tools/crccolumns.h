@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/crcfiles.h"
+#include "core/tools/crcfiles.h"
 
 #include <array>
 #include <optional>

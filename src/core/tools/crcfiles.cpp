@@ -1,8 +1,8 @@
-#include "tools/crcfiles.h"
+#include "core/tools/crcfiles.h"
 
-#include "compare/crc32.h"
-#include "platform/dostime.h"
-#include "platform/uniquefd.h"
+#include "core/compare/crc32.h"
+#include "core/platform/dostime.h"
+#include "core/platform/uniquefd.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "tools/crcthread.h"
+#include "core/tools/crcthread.h"
 
 #include <chrono>
 #include <exception>

@@ -1,6 +1,6 @@
-#include "tools/downloadthread.h"
+#include "core/tools/downloadthread.h"
 
-#include "app/verinfo.h"
+#include "core/base/verinfo.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -1,6 +1,6 @@
-#include "tools/errorlogpost.h"
+#include "core/tools/errorlogpost.h"
 
-#include "tools/exceptionreport.h"
+#include "core/tools/exceptionreport.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>

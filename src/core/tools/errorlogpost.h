@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/toolsettings.h"
+#include "core/tools/toolsettings.h"
 
 #include <QString>
 #include <QStringList>

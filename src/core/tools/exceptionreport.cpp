@@ -1,6 +1,6 @@
-#include "tools/exceptionreport.h"
+#include "core/tools/exceptionreport.h"
 
-#include "tools/reportsystem.h"
+#include "core/tools/reportsystem.h"
 
 #include <cxxabi.h>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/stacktrace.h"
+#include "core/tools/stacktrace.h"
 
 #include <exception>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "tools/installerfile.h"
+#include "core/tools/installerfile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "tools/installersignature.h"
+#include "core/tools/installersignature.h"
 
-#include "platform/uniquefd.h"
+#include "core/platform/uniquefd.h"
 
 #include <fcntl.h>
 #include <QByteArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tools/updateinfo.h"
+#include "core/tools/updateinfo.h"
 
 #include <QString>
 

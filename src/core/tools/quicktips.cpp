@@ -1,6 +1,6 @@
-#include "tools/quicktips.h"
+#include "core/tools/quicktips.h"
 
-#include "app/languages.h"
+#include "core/base/languages.h"
 
 namespace kestrix {
 

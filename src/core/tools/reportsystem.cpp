@@ -1,7 +1,7 @@
-#include "tools/reportsystem.h"
+#include "core/tools/reportsystem.h"
 
-#include "app/verinfo.h"
-#include "tools/exceptionreport.h"
+#include "core/base/verinfo.h"
+#include "core/tools/exceptionreport.h"
 
 #include <algorithm>
 #include <grp.h>

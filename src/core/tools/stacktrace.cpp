@@ -1,4 +1,4 @@
-#include "tools/stacktrace.h"
+#include "core/tools/stacktrace.h"
 
 #include <boost/stacktrace.hpp>
 #include <cxxabi.h>

@@ -1,6 +1,6 @@
-#include "tools/tempcleanup.h"
+#include "core/tools/tempcleanup.h"
 
-#include "platform/uniquefd.h"
+#include "core/platform/uniquefd.h"
 
 #include <ctime>
 #include <dirent.h>

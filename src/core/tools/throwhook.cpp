@@ -1,6 +1,6 @@
 // No <cxxabi.h> here: the compiler's own declaration of __cxa_throw (with void* for the type)
 // must be the only one this definition meets.
-#include "tools/stacktrace.h"
+#include "core/tools/stacktrace.h"
 
 #include <dlfcn.h>
 

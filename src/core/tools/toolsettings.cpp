@@ -1,6 +1,6 @@
-#include "tools/toolsettings.h"
+#include "core/tools/toolsettings.h"
 
-#include "buildversion.h"
+#include "core/base/buildversion.h"
 
 namespace kestrix {
 

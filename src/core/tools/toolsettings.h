@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/inifile.h"
+#include "core/base/inifile.h"
 
 #include <QString>
 

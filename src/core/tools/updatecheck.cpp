@@ -1,6 +1,6 @@
-#include "tools/updatecheck.h"
+#include "core/tools/updatecheck.h"
 
-#include "tools/installersignature.h"
+#include "core/tools/installersignature.h"
 
 #include <algorithm>
 #include <QByteArray>

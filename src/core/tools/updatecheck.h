@@ -1,9 +1,9 @@
 #pragma once
 
-#include "tools/downloadthread.h"
-#include "tools/installerfile.h"
-#include "tools/toolsettings.h"
-#include "tools/updateinfo.h"
+#include "core/tools/downloadthread.h"
+#include "core/tools/installerfile.h"
+#include "core/tools/toolsettings.h"
+#include "core/tools/updateinfo.h"
 
 #include <atomic>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "tools/updateinfo.h"
+#include "core/tools/updateinfo.h"
 
-#include "app/verinfo.h"
+#include "core/base/verinfo.h"
 
 #include <QStringList>
 #include <QUrl>

@@ -1,6 +1,6 @@
-#include "tools/wizard.h"
+#include "core/tools/wizard.h"
 
-#include "platform/folderpaths.h"
+#include "core/platform/folderpaths.h"
 
 #include <QDir>
 #include <QFileInfo>

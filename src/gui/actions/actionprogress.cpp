@@ -1,6 +1,6 @@
 #include "gui/actions/actionprogress.h"
 
-#include "app/localtext.h"
+#include "core/base/localtext.h"
 
 #include <QApplication>
 

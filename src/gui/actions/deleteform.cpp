@@ -1,6 +1,6 @@
 #include "gui/actions/deleteform.h"
 
-#include "app/localtext.h"
+#include "core/base/localtext.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

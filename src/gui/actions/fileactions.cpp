@@ -1,9 +1,11 @@
 #include "gui/actions/fileactions.h"
 
-#include "actions/fileoperation.h"
-#include "actions/removeempty.h"
-#include "app/localtext.h"
-#include "app/windowtexts.h"
+#include "core/actions/fileoperation.h"
+#include "core/actions/removeempty.h"
+#include "core/base/localtext.h"
+#include "core/results/resultlist.h"
+#include "core/results/resultselection.h"
+#include "core/search/windowtexts.h"
 #include "gui/actions/actionprogress.h"
 #include "gui/actions/deleteform.h"
 #include "gui/actions/moveform.h"
@@ -12,8 +14,6 @@
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/results/resultview.h"
-#include "results/resultlist.h"
-#include "results/resultselection.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "actions/actionlock.h"
-#include "actions/actionoutcome.h"
-#include "actions/trash.h"
+#include "core/actions/actionlock.h"
+#include "core/actions/actionoutcome.h"
+#include "core/actions/trash.h"
 
 #include <QObject>
 #include <QPointer>

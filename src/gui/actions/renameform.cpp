@@ -1,7 +1,7 @@
 #include "gui/actions/renameform.h"
 
-#include "actions/actionrules.h"
-#include "app/localtext.h"
+#include "core/actions/actionrules.h"
+#include "core/base/localtext.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/messagedlgcheck.h"
 

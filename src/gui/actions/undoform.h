@@ -1,6 +1,6 @@
 #pragma once
 
-#include "actions/actionoutcome.h"
+#include "core/actions/actionoutcome.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "gui/app/languagecontroller.h"
 
-#include "app/languages.h"
+#include "core/base/languages.h"
 
 namespace kestrix::gui {
 

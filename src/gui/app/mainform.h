@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/datafolders.h"
-#include "app/settings.h"
-#include "compare/sonverabinding.h"
+#include "core/base/datafolders.h"
+#include "core/compare/sonverabinding.h"
+#include "core/scan/scanlog.h"
+#include "core/scan/scanstate.h"
+#include "core/search/searchdriver.h"
+#include "core/settings/settings.h"
+#include "core/tools/toolsettings.h"
 #include "gui/scan/summaryform.h"
-#include "scan/scanlog.h"
-#include "scan/scanstate.h"
-#include "scan/searchdriver.h"
-#include "tools/toolsettings.h"
 
 #include <array>
 #include <functional>

@@ -1,8 +1,8 @@
-#include "app/folderentries.h"
+#include "core/scan/folderentries.h"
+#include "core/scan/folderwalker.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/mainform.h"
 #include "gui/email/emailmode.h"
-#include "scan/folderwalker.h"
 
 #include <QFileDialog>
 #include <QFileSystemModel>

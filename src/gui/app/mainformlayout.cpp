@@ -1,3 +1,5 @@
+#include "core/results/resultselection.h"
+#include "core/search/statisticstexts.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/mainform.h"
@@ -8,8 +10,6 @@
 #include "gui/scan/waitanimation.h"
 #include "gui/tools/crc32calcform.h"
 #include "gui/tools/wizardform.h"
-#include "results/resultselection.h"
-#include "scan/statisticstexts.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,8 +1,9 @@
-#include "app/languages.h"
-#include "app/localtext.h"
-#include "app/settingsfile.h"
-#include "app/settingsform.h"
-#include "app/windowtexts.h"
+#include "core/base/languages.h"
+#include "core/base/localtext.h"
+#include "core/search/windowtexts.h"
+#include "core/settings/maskchooser.h"
+#include "core/settings/settingsfile.h"
+#include "core/settings/settingsform.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
@@ -13,7 +14,6 @@
 #include "gui/scan/maskform.h"
 #include "gui/tools/crc32calcform.h"
 #include "gui/tools/settingsform.h"
-#include "scan/maskchooser.h"
 
 #include <QCheckBox>
 #include <QComboBox>

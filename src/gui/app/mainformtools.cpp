@@ -1,4 +1,5 @@
-#include "app/helppage.h"
+#include "core/base/helppage.h"
+#include "core/scan/masksets.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/mainform.h"
 #include "gui/results/resultview.h"
@@ -6,7 +7,6 @@
 #include "gui/tools/quicktipsform.h"
 #include "gui/tools/updatestartup.h"
 #include "gui/tools/wizardform.h"
-#include "scan/masksets.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>

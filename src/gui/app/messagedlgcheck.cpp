@@ -1,6 +1,6 @@
 #include "gui/app/messagedlgcheck.h"
 
-#include "app/localtext.h"
+#include "core/base/localtext.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "gui/app/qttranslations.h"
 
-#include "app/languages.h"
+#include "core/base/languages.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,6 +1,6 @@
 #include "gui/app/singleinstance.h"
 
-#include "platform/folderpaths.h"
+#include "core/platform/folderpaths.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #include "gui/app/sizeedit.h"
 
-#include "app/sizeeditrules.h"
+#include "core/base/sizeeditrules.h"
 
 #include <QKeyEvent>
 #include <QLocale>

@@ -1,14 +1,14 @@
-#include "app/localtext.h"
-#include "email/olexport.h"
+#include "core/base/localtext.h"
+#include "core/base/sizetext.h"
+#include "core/email/olexport.h"
+#include "core/platform/fileproperties.h"
+#include "core/results/resultselection.h"
+#include "core/search/statisticstexts.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/email/emailmode.h"
 #include "gui/email/emailresultview.h"
 #include "gui/results/resultmenu.h"
-#include "platform/fileproperties.h"
-#include "results/resultselection.h"
-#include "scan/sizetext.h"
-#include "scan/statisticstexts.h"
 
 #include <QLabel>
 #include <QProgressBar>

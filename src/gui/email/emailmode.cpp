@@ -1,9 +1,13 @@
 #include "gui/email/emailmode.h"
 
-#include "app/localtext.h"
-#include "app/windowtexts.h"
-#include "email/keyring.h"
-#include "email/olexport.h"
+#include "core/base/localtext.h"
+#include "core/base/sizetext.h"
+#include "core/email/keyring.h"
+#include "core/email/olexport.h"
+#include "core/results/resultselection.h"
+#include "core/search/searchdriver.h"
+#include "core/search/summary.h"
+#include "core/search/windowtexts.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
@@ -14,10 +18,6 @@
 #include "gui/results/resultview.h"
 #include "gui/scan/summaryform.h"
 #include "gui/scan/waitanimation.h"
-#include "results/resultselection.h"
-#include "scan/searchdriver.h"
-#include "scan/sizetext.h"
-#include "scan/summary.h"
 
 #include <mutex>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "email/mailsources.h"
-#include "email/olscanner.h"
+#include "core/email/mailsources.h"
+#include "core/email/olscanner.h"
+#include "core/results/exportlist.h"
+#include "core/results/resultmenu.h"
 #include "gui/email/mailaccountsform.h"
 #include "gui/email/mailmessageform.h"
-#include "results/exportlist.h"
-#include "results/resultmenu.h"
 
 #include <memory>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "gui/email/emailresultmodel.h"
 
-#include "app/localtext.h"
-#include "email/olcolumns.h"
+#include "core/base/localtext.h"
+#include "core/email/olcolumns.h"
 #include "gui/results/resultmodel.h"
 
 #include <QColor>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "email/olscanner.h"
-#include "scan/columns.h"
+#include "core/email/olscanner.h"
+#include "core/scan/columns.h"
 
 #include <QAbstractTableModel>
 #include <QFont>

@@ -1,8 +1,8 @@
 #include "gui/email/mailaccountsform.h"
 
-#include "app/localtext.h"
-#include "email/keyring.h"
-#include "email/mailsources.h"
+#include "core/base/localtext.h"
+#include "core/email/keyring.h"
+#include "core/email/mailsources.h"
 #include "gui/app/messagedlgcheck.h"
 
 #include <QComboBox>

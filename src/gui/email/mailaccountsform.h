@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/mailaccounts.h"
-#include "email/mailstore.h"
+#include "core/email/mailstore.h"
+#include "core/settings/mailaccounts.h"
 
 #include <functional>
 #include <map>

@@ -1,6 +1,6 @@
 #include "gui/email/mailfolderpicker.h"
 
-#include "app/localtext.h"
+#include "core/base/localtext.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

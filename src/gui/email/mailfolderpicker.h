@@ -1,6 +1,6 @@
 #pragma once
 
-#include "email/olrecords.h"
+#include "core/email/olrecords.h"
 
 #include <QDialog>
 

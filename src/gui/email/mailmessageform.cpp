@@ -1,6 +1,6 @@
 #include "gui/email/mailmessageform.h"
 
-#include "app/localtext.h"
+#include "core/base/localtext.h"
 #include "gui/app/messagedlgcheck.h"
 
 #include <QDesktopServices>

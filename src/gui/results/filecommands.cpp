@@ -1,9 +1,9 @@
 #include "gui/results/filecommands.h"
 
+#include "core/platform/filenames.h"
+#include "core/platform/fileproperties.h"
+#include "core/platform/specialfolders.h"
 #include "gui/results/filepropertiesform.h"
-#include "platform/filenames.h"
-#include "platform/fileproperties.h"
-#include "platform/specialfolders.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

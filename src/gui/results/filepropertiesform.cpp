@@ -1,10 +1,10 @@
 #include "gui/results/filepropertiesform.h"
 
-#include "app/localtext.h"
+#include "core/base/localtext.h"
+#include "core/base/sizetext.h"
+#include "core/results/resultlist.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/messagedlgcheck.h"
-#include "results/resultlist.h"
-#include "scan/sizetext.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/fileproperties.h"
+#include "core/platform/fileproperties.h"
 
 #include <QDialog>
 

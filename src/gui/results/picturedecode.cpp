@@ -1,7 +1,7 @@
 #include "gui/results/picturedecode.h"
 
-#include "platform/filenames.h"
-#include "results/resultmenu.h"
+#include "core/platform/filenames.h"
+#include "core/results/resultmenu.h"
 
 #include <cerrno>
 #include <cstring>

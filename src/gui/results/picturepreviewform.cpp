@@ -1,6 +1,6 @@
 #include "gui/results/picturepreviewform.h"
 
-#include "app/localtext.h"
+#include "core/base/localtext.h"
 #include "gui/app/languagecontroller.h"
 
 #include <QLabel>

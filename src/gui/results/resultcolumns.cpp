@@ -1,7 +1,7 @@
-#include "app/localtext.h"
+#include "core/base/localtext.h"
+#include "core/results/columnroom.h"
+#include "core/results/resultlist.h"
 #include "gui/results/resultview.h"
-#include "results/columnroom.h"
-#include "results/resultlist.h"
 
 #include <QHeaderView>
 

@@ -1,6 +1,9 @@
 #include "gui/results/resultcommands.h"
 
-#include "app/localtext.h"
+#include "core/base/localtext.h"
+#include "core/platform/folderpaths.h"
+#include "core/platform/specialfolders.h"
+#include "core/results/resultlist.h"
 #include "gui/actions/fileactions.h"
 #include "gui/app/mainform.h"
 #include "gui/email/emailmode.h"
@@ -9,9 +12,6 @@
 #include "gui/results/picturepreviewform.h"
 #include "gui/results/resultmenu.h"
 #include "gui/results/resultview.h"
-#include "platform/folderpaths.h"
-#include "platform/specialfolders.h"
-#include "results/resultlist.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "results/exportlist.h"
-#include "results/resultmenu.h"
-#include "results/selectionrules.h"
-#include "scan/filerecords.h"
+#include "core/results/exportlist.h"
+#include "core/results/resultmenu.h"
+#include "core/results/selectionrules.h"
+#include "core/scan/filerecords.h"
 
 #include <optional>
 #include <QObject>

@@ -1,4 +1,5 @@
-#include "app/localtext.h"
+#include "core/base/localtext.h"
+#include "core/platform/fileproperties.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/mainform.h"
@@ -6,7 +7,6 @@
 #include "gui/email/emailmode.h"
 #include "gui/results/resultcommands.h"
 #include "gui/results/resultview.h"
-#include "platform/fileproperties.h"
 
 #include <QDesktopServices>
 #include <QDir>

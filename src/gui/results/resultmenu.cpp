@@ -1,7 +1,7 @@
 #include "gui/results/resultmenu.h"
 
+#include "core/results/selectionrules.h"
 #include "gui/app/languagecontroller.h"
-#include "results/selectionrules.h"
 
 namespace kestrix::gui {
 

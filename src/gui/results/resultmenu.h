@@ -1,6 +1,6 @@
 #pragma once
 
-#include "results/resultmenu.h"
+#include "core/results/resultmenu.h"
 
 #include <array>
 #include <QMenu>

@@ -1,9 +1,9 @@
 #include "gui/results/resultmodel.h"
 
-#include "app/localtext.h"
+#include "core/base/localtext.h"
+#include "core/platform/quoting.h"
+#include "core/results/resultlist.h"
 #include "gui/results/rowimages.h"
-#include "platform/quoting.h"
-#include "results/resultlist.h"
 
 #include <QColor>
 

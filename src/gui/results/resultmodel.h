@@ -1,8 +1,8 @@
 #pragma once
 
-#include "results/resultselection.h"
-#include "scan/columns.h"
-#include "scan/scanstate.h"
+#include "core/results/resultselection.h"
+#include "core/scan/columns.h"
+#include "core/scan/scanstate.h"
 
 #include <QAbstractTableModel>
 #include <QFont>

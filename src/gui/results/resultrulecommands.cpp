@@ -1,11 +1,11 @@
-#include "app/localtext.h"
+#include "core/base/localtext.h"
+#include "core/results/resultlist.h"
+#include "core/search/statisticstexts.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/results/resultcommands.h"
 #include "gui/results/resultmenu.h"
 #include "gui/results/resultview.h"
-#include "results/resultlist.h"
-#include "scan/statisticstexts.h"
 
 #include <QLabel>
 

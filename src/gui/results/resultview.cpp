@@ -1,10 +1,10 @@
 #include "gui/results/resultview.h"
 
-#include "app/localtext.h"
+#include "core/base/localtext.h"
+#include "core/results/resultlist.h"
+#include "core/results/resultselection.h"
+#include "core/results/selectionrules.h"
 #include "gui/app/messagedlgcheck.h"
-#include "results/resultlist.h"
-#include "results/resultselection.h"
-#include "results/selectionrules.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/columnlayout.h"
+#include "core/results/resultmenu.h"
+#include "core/settings/columnlayout.h"
 #include "gui/results/resultmodel.h"
-#include "results/resultmenu.h"
 
 #include <array>
 #include <QMenu>

@@ -1,7 +1,7 @@
 #include "gui/scan/editmaskform.h"
 
+#include "core/scan/editmask.h"
 #include "gui/app/messagedlgcheck.h"
-#include "scan/editmask.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

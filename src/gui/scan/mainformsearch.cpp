@@ -1,7 +1,12 @@
-#include "app/folderentries.h"
-#include "app/localtext.h"
-#include "app/searchsettings.h"
-#include "app/windowtexts.h"
+#include "core/base/localtext.h"
+#include "core/base/sizetext.h"
+#include "core/platform/realpaths.h"
+#include "core/results/resultselection.h"
+#include "core/scan/folderentries.h"
+#include "core/search/statisticstexts.h"
+#include "core/search/summary.h"
+#include "core/search/windowtexts.h"
+#include "core/settings/searchsettings.h"
 #include "gui/app/folderlistbox.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
@@ -11,11 +16,6 @@
 #include "gui/scan/searchrun.h"
 #include "gui/scan/summaryform.h"
 #include "gui/scan/waitanimation.h"
-#include "platform/realpaths.h"
-#include "results/resultselection.h"
-#include "scan/sizetext.h"
-#include "scan/statisticstexts.h"
-#include "scan/summary.h"
 
 #include <QCheckBox>
 #include <QComboBox>

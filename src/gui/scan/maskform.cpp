@@ -1,6 +1,6 @@
 #include "gui/scan/maskform.h"
 
-#include "app/localtext.h"
+#include "core/base/localtext.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/scan/editmaskform.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/datafolders.h"
+#include "core/base/datafolders.h"
+#include "core/settings/maskchooser.h"
 #include "gui/app/languagecontroller.h"
-#include "scan/maskchooser.h"
 
 #include <optional>
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "gui/scan/searchrun.h"
 
+#include "core/scan/listfile.h"
 #include "gui/tools/exceptionhandler.h"
-#include "scan/listfile.h"
 
 #include <exception>
 

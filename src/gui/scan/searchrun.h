@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/specialfolders.h"
-#include "scan/scanlog.h"
-#include "scan/scanobserver.h"
-#include "scan/scanstate.h"
-#include "scan/searchchecks.h"
-#include "scan/searchdriver.h"
-#include "scan/searchoptions.h"
+#include "core/platform/specialfolders.h"
+#include "core/scan/scanlog.h"
+#include "core/scan/scanobserver.h"
+#include "core/scan/scanstate.h"
+#include "core/scan/searchoptions.h"
+#include "core/search/searchchecks.h"
+#include "core/search/searchdriver.h"
 
 #include <atomic>
 #include <functional>

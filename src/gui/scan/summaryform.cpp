@@ -1,6 +1,6 @@
 #include "gui/scan/summaryform.h"
 
-#include "app/localtext.h"
+#include "core/base/localtext.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scan/summary.h"
+#include "core/search/summary.h"
 
 #include <QCheckBox>
 #include <QDialog>

@@ -1,8 +1,8 @@
 #include "gui/tools/aboutform.h"
 
-#include "app/helppage.h"
-#include "app/localtext.h"
-#include "app/verinfo.h"
+#include "core/base/helppage.h"
+#include "core/base/localtext.h"
+#include "core/base/verinfo.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,9 +1,9 @@
 #include "gui/tools/autoupdateform.h"
 
-#include "app/localtext.h"
-#include "app/verinfo.h"
+#include "core/base/localtext.h"
+#include "core/base/verinfo.h"
+#include "core/tools/updatecheck.h"
 #include "gui/app/languagecontroller.h"
-#include "tools/updatecheck.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "core/tools/downloadthread.h"
+#include "core/tools/installerfile.h"
+#include "core/tools/toolsettings.h"
+#include "core/tools/updateinfo.h"
 #include "gui/tools/exceptionform.h"
-#include "tools/downloadthread.h"
-#include "tools/installerfile.h"
-#include "tools/toolsettings.h"
-#include "tools/updateinfo.h"
 
 #include <atomic>
 #include <memory>

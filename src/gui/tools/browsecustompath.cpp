@@ -1,6 +1,6 @@
 #include "gui/tools/browsecustompath.h"
 
-#include "app/folderentries.h"
+#include "core/scan/folderentries.h"
 
 #include <QCheckBox>
 #include <QFileDialog>

@@ -1,8 +1,8 @@
 #include "gui/tools/crc32calcform.h"
 
-#include "app/localtext.h"
+#include "core/base/localtext.h"
+#include "core/results/columnroom.h"
 #include "gui/app/messagedlgcheck.h"
-#include "results/columnroom.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/tools/crccolumns.h"
+#include "core/tools/crcthread.h"
 #include "gui/app/languagecontroller.h"
-#include "tools/crccolumns.h"
-#include "tools/crcthread.h"
 
 #include <memory>
 #include <QAbstractTableModel>

@@ -1,9 +1,9 @@
 #include "gui/tools/exceptionform.h"
 
-#include "app/atomicwriter.h"
+#include "core/base/atomicwriter.h"
+#include "core/tools/errorlogpost.h"
+#include "core/tools/exceptionreport.h"
 #include "gui/app/messagedlgcheck.h"
-#include "tools/errorlogpost.h"
-#include "tools/exceptionreport.h"
 
 #include <QAction>
 #include <QApplication>

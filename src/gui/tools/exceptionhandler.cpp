@@ -1,7 +1,7 @@
 #include "gui/tools/exceptionhandler.h"
 
+#include "core/tools/crashfile.h"
 #include "gui/tools/exceptionform.h"
-#include "tools/crashfile.h"
 
 #include <cstdio>
 #include <QThread>

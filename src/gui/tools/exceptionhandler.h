@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tools/exceptionreport.h"
-#include "tools/toolsettings.h"
+#include "core/tools/exceptionreport.h"
+#include "core/tools/toolsettings.h"
 
 #include <exception>
 #include <functional>

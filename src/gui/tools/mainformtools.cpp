@@ -1,4 +1,4 @@
-#include "app/datafolders.h"
+#include "core/base/datafolders.h"
 #include "gui/app/mainform.h"
 #include "gui/scan/searchrun.h"
 #include "gui/tools/autoupdateform.h"

@@ -1,7 +1,7 @@
 #include "gui/tools/quicktipsform.h"
 
+#include "core/tools/quicktips.h"
 #include "gui/tools/shadower.h"
-#include "tools/quicktips.h"
 
 #include <QEvent>
 #include <QFrame>

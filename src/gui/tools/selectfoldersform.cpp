@@ -1,6 +1,6 @@
 #include "gui/tools/selectfoldersform.h"
 
-#include "app/folderentries.h"
+#include "core/scan/folderentries.h"
 #include "gui/tools/shadower.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "gui/tools/settingsform.h"
 
-#include "app/languages.h"
-#include "app/localtext.h"
+#include "core/base/languages.h"
+#include "core/base/localtext.h"
+#include "core/platform/folderpaths.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/app/named.h"
-#include "platform/folderpaths.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/settingsform.h"
+#include "core/settings/settingsform.h"
 #include "gui/app/languagecontroller.h"
 
 #include <array>

@@ -1,9 +1,9 @@
 #include "gui/tools/updatestartup.h"
 
-#include "app/verinfo.h"
+#include "core/base/verinfo.h"
+#include "core/tools/updatecheck.h"
 #include "gui/app/mainform.h"
 #include "gui/tools/autoupdateform.h"
-#include "tools/updatecheck.h"
 
 #include <QPointer>
 

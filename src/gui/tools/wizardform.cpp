@@ -1,12 +1,12 @@
 #include "gui/tools/wizardform.h"
 
-#include "app/localtext.h"
+#include "core/base/localtext.h"
+#include "core/scan/masksets.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/scan/editmaskform.h"
 #include "gui/tools/selectfoldersform.h"
 #include "gui/tools/shadower.h"
 #include "gui/tools/wizardicons.h"
-#include "scan/masksets.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/datafolders.h"
+#include "core/base/datafolders.h"
+#include "core/tools/wizard.h"
 #include "gui/app/languagecontroller.h"
-#include "tools/wizard.h"
 
 #include <array>
 #include <functional>

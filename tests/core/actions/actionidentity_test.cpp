@@ -1,12 +1,12 @@
 // What a plan acts on: one file is one member however many paths reach it, and "unchanged since
 // the search" means the nanosecond modification time the walk saw.
 
-#include "actions/actionplan.h"
-#include "actions/itemexecutor.h"
+#include "core/actions/actionplan.h"
 #include "core/actions/actionsupport.h"
+#include "core/actions/itemexecutor.h"
 #include "core/compare/contentfixture.h"
-#include "platform/filenames.h"
-#include "results/resultselection.h"
+#include "core/platform/filenames.h"
+#include "core/results/resultselection.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "actions/actionlock.h"
+#include "core/actions/actionlock.h"
 #include "support/tempdir.h"
 
 #include <cerrno>

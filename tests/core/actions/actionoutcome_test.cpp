@@ -1,5 +1,5 @@
-#include "actions/actionoutcome.h"
-#include "actions/removeempty.h"
+#include "core/actions/actionoutcome.h"
+#include "core/actions/removeempty.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "actions/actionplan.h"
-#include "actions/actionrules.h"
-#include "actions/itemexecutor.h"
+#include "core/actions/actionplan.h"
+#include "core/actions/actionrules.h"
 #include "core/actions/actionsupport.h"
-#include "platform/dostime.h"
+#include "core/actions/itemexecutor.h"
+#include "core/platform/dostime.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/actions/actionsupport.h"
 
-#include "platform/filenames.h"
+#include "core/platform/filenames.h"
 
 #include <cerrno>
 #include <cstring>

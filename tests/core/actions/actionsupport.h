@@ -1,7 +1,7 @@
 #pragma once
 
-#include "actions/actionitem.h"
-#include "actions/actionjournal.h"
+#include "core/actions/actionitem.h"
+#include "core/actions/actionjournal.h"
 
 #include <QByteArray>
 #include <QString>

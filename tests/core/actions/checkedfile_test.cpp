@@ -2,8 +2,8 @@
 // the act: other programs change the world between the check and the act (at the executor's pause
 // points, or a second action in another process).
 
-#include "actions/itemexecutor.h"
 #include "core/actions/actionsupport.h"
+#include "core/actions/itemexecutor.h"
 #include "core/actions/pausehook.h"
 #include "support/tempdir.h"
 

@@ -2,11 +2,11 @@
 // The copy keeps what mv keeps, is on disk before the source goes, and an interrupted copy leaves
 // nothing behind.
 
-#include "actions/actionjournal.h"
-#include "actions/itemexecutor.h"
-#include "actions/undo.h"
+#include "core/actions/actionjournal.h"
 #include "core/actions/actionsupport.h"
+#include "core/actions/itemexecutor.h"
 #include "core/actions/pausehook.h"
+#include "core/actions/undo.h"
 #include "support/tempdir.h"
 
 #include <atomic>

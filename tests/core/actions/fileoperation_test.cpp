@@ -1,8 +1,8 @@
-#include "actions/actionjournal.h"
-#include "actions/fileoperation.h"
-#include "actions/undo.h"
+#include "core/actions/actionjournal.h"
 #include "core/actions/actionsupport.h"
-#include "platform/filenames.h"
+#include "core/actions/fileoperation.h"
+#include "core/actions/undo.h"
+#include "core/platform/filenames.h"
 #include "support/tempdir.h"
 
 #include <fcntl.h>

@@ -1,7 +1,7 @@
-#include "actions/actionjournal.h"
-#include "actions/fileoperation.h"
-#include "actions/undo.h"
+#include "core/actions/actionjournal.h"
 #include "core/actions/actionsupport.h"
+#include "core/actions/fileoperation.h"
+#include "core/actions/undo.h"
 #include "support/tempdir.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-#include "actions/actionjournal.h"
-#include "actions/undo.h"
+#include "core/actions/actionjournal.h"
 #include "core/actions/actionsupport.h"
+#include "core/actions/undo.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

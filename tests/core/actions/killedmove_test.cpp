@@ -1,6 +1,7 @@
-#include "actions/actionjournal.h"
-#include "actions/undo.h"
+#include "core/actions/actionjournal.h"
 #include "core/actions/actionsupport.h"
+#include "core/actions/itemexecutor.h"
+#include "core/actions/undo.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/actions/pausehook.h"
 
-#include "actions/pausepoint.h"
+#include "core/actions/pausepoint.h"
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
-#include "actions/itemexecutor.h"
-#include "actions/trash.h"
 #include "core/actions/actionsupport.h"
+#include "core/actions/itemexecutor.h"
+#include "core/actions/trash.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

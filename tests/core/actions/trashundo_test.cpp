@@ -1,7 +1,7 @@
-#include "actions/fileoperation.h"
-#include "actions/trash.h"
-#include "actions/undo.h"
 #include "core/actions/actionsupport.h"
+#include "core/actions/fileoperation.h"
+#include "core/actions/trash.h"
+#include "core/actions/undo.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // at each step, then one undo; the source must come back whole and nothing the action did not
 // make may go.
 
-#include "actions/actionjournal.h"
-#include "actions/madefolders.h"
-#include "actions/trash.h"
-#include "actions/undo.h"
+#include "core/actions/actionjournal.h"
 #include "core/actions/actionsupport.h"
+#include "core/actions/madefolders.h"
+#include "core/actions/trash.h"
+#include "core/actions/undo.h"
 #include "support/tempdir.h"
 
 #include <fcntl.h>

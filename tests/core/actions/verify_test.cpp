@@ -1,6 +1,6 @@
-#include "actions/actionjournal.h"
-#include "actions/itemexecutor.h"
+#include "core/actions/actionjournal.h"
 #include "core/actions/actionsupport.h"
+#include "core/actions/itemexecutor.h"
 #include "support/tempdir.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
-#include "actions/actionlock.h"
+#include "core/actions/actionlock.h"
 #include "core/actions/actionsupport.h"
-#include "platform/filenames.h"
+#include "core/platform/filenames.h"
 #include "support/tempdir.h"
 
 #include <csignal>

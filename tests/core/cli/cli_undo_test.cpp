@@ -1,6 +1,6 @@
-#include "actions/fileoperation.h"
 #include "core/actions/actionsupport.h"
-#include "platform/filenames.h"
+#include "core/actions/fileoperation.h"
+#include "core/platform/filenames.h"
 #include "support/tempdir.h"
 
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #include "cli/progressprinter.h"
 #include "cli/quoting.h"
 #include "cli/scanoptions.h"
-#include "platform/filenames.h"
+#include "core/platform/filenames.h"
 
 #include <gtest/gtest.h>
 #include <QProcess>

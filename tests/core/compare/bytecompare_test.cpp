@@ -1,4 +1,4 @@
-#include "compare/bytecompare.h"
+#include "core/compare/bytecompare.h"
 #include "support/descriptorlimit.h"
 #include "support/tempdir.h"
 

@@ -1,4 +1,4 @@
-#include "compare/comparators.h"
+#include "core/compare/comparators.h"
 #include "core/compare/sortfixtures.h"
 
 #include <gtest/gtest.h>

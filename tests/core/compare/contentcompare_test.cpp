@@ -1,5 +1,5 @@
-#include "compare/filechecksum.h"
 #include "contentfixture.h"
+#include "core/compare/filechecksum.h"
 #include "support/permissionbits.h"
 
 #include <algorithm>

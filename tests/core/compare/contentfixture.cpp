@@ -1,7 +1,7 @@
 #include "contentfixture.h"
 
-#include "compare/crc32.h"
-#include "scan/searchchecks.h"
+#include "core/compare/crc32.h"
+#include "core/search/searchchecks.h"
 
 #include <array>
 #include <stdexcept>

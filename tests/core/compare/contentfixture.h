@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/scan/walkfixture.h"
-#include "scan/searchdriver.h"
+#include "core/search/searchdriver.h"
 #include "support/tempdir.h"
 
 #include <functional>

@@ -1,5 +1,5 @@
-#include "compare/crc32.h"
-#include "compare/filechecksum.h"
+#include "core/compare/crc32.h"
+#include "core/compare/filechecksum.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "compare/exiflocation.h"
+#include "core/compare/exiflocation.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

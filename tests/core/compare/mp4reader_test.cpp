@@ -1,4 +1,4 @@
-#include "compare/mp4reader.h"
+#include "core/compare/mp4reader.h"
 #include "support/tempdir.h"
 
 #include <fcntl.h>

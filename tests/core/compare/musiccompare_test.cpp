@@ -1,6 +1,6 @@
-#include "compare/musiccompare.h"
-#include "compare/sorting.h"
 #include "contentfixture.h"
+#include "core/compare/musiccompare.h"
+#include "core/compare/sorting.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "compare/namecompare.h"
 #include "contentfixture.h"
+#include "core/compare/namecompare.h"
 
 #include <gtest/gtest.h>
 

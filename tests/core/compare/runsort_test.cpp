@@ -1,6 +1,6 @@
-#include "compare/runsort.h"
-#include "compare/sorting.h"
+#include "core/compare/runsort.h"
 #include "core/compare/sortfixtures.h"
+#include "core/compare/sorting.h"
 
 #include <gtest/gtest.h>
 

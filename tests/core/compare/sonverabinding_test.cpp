@@ -1,6 +1,6 @@
 #include "audiofiles.h"
-#include "compare/mp4reader.h"
-#include "compare/sonverabinding.h"
+#include "core/compare/mp4reader.h"
+#include "core/compare/sonverabinding.h"
 #include "support/tempdir.h"
 
 #include <cmath>

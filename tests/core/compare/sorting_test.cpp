@@ -1,6 +1,6 @@
-#include "compare/sorting.h"
-#include "compare/twopasssort.h"
 #include "core/compare/sortfixtures.h"
+#include "core/compare/sorting.h"
+#include "core/compare/twopasssort.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

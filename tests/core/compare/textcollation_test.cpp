@@ -1,4 +1,4 @@
-#include "compare/textcollation.h"
+#include "core/compare/textcollation.h"
 
 #include <gtest/gtest.h>
 #include <QCollator>

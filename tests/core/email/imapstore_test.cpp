@@ -1,8 +1,8 @@
 #include "core/email/dovecotserver.h"
-#include "email/imapstore.h"
-#include "email/maildirstore.h"
-#include "email/olscanner.h"
-#include "email/olscanthread.h"
+#include "core/email/imapstore.h"
+#include "core/email/maildirstore.h"
+#include "core/email/olscanner.h"
+#include "core/email/olscanthread.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "email/maildirstore.h"
-#include "email/mutf7.h"
-#include "email/olscanner.h"
-#include "email/olscanthread.h"
+#include "core/email/maildirstore.h"
+#include "core/email/mutf7.h"
+#include "core/email/olscanner.h"
+#include "core/email/olscanthread.h"
 #include "support/tempdir.h"
 
 #include <fcntl.h>

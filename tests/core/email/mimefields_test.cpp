@@ -1,5 +1,5 @@
 #include "core/email/memorystore.h"
-#include "email/mimefields.h"
+#include "core/email/mimefields.h"
 #include "support/tempdir.h"
 
 #include <fcntl.h>

@@ -1,5 +1,5 @@
 #include "core/email/memorystore.h"
-#include "email/olexport.h"
+#include "core/email/olexport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/email/memorystore.h"
-#include "email/olscanner.h"
+#include "core/email/olscanner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "platform/descriptorlimit.h"
-#include "platform/dostime.h"
-#include "platform/filenames.h"
-#include "platform/specialfolders.h"
-#include "platform/uniquefd.h"
+#include "core/platform/descriptorlimit.h"
+#include "core/platform/dostime.h"
+#include "core/platform/filenames.h"
+#include "core/platform/specialfolders.h"
+#include "core/platform/uniquefd.h"
 #include "support/descriptorlimit.h"
 
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "platform/realpaths.h"
+#include "core/platform/realpaths.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

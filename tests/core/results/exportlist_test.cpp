@@ -1,8 +1,8 @@
-#include "platform/filenames.h"
-#include "results/exportcells.h"
-#include "results/exportlist.h"
-#include "results/resultlist.h"
-#include "scan/listfile.h"
+#include "core/platform/filenames.h"
+#include "core/results/exportcells.h"
+#include "core/results/exportlist.h"
+#include "core/results/resultlist.h"
+#include "core/scan/listfile.h"
 #include "support/tempdir.h"
 
 #include <csignal>

@@ -1,6 +1,6 @@
-#include "platform/dostime.h"
-#include "results/resultlist.h"
-#include "scan/filetime.h"
+#include "core/platform/dostime.h"
+#include "core/results/resultlist.h"
+#include "core/scan/filetime.h"
 
 #include <ctime>
 #include <gtest/gtest.h>

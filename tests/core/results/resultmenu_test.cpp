@@ -1,5 +1,5 @@
-#include "results/resultmenu.h"
-#include "results/selectionrules.h"
+#include "core/results/resultmenu.h"
+#include "core/results/selectionrules.h"
 
 #include <gtest/gtest.h>
 

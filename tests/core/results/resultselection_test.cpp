@@ -1,6 +1,6 @@
-#include "results/columnroom.h"
-#include "results/resultlist.h"
-#include "results/resultselection.h"
+#include "core/results/columnroom.h"
+#include "core/results/resultlist.h"
+#include "core/results/resultselection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "platform/dostime.h"
-#include "results/resultlist.h"
-#include "results/selectionrules.h"
-#include "scan/statisticstexts.h"
+#include "core/platform/dostime.h"
+#include "core/results/resultlist.h"
+#include "core/results/selectionrules.h"
+#include "core/search/statisticstexts.h"
 
 #include <gtest/gtest.h>
 

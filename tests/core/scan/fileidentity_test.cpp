@@ -1,5 +1,5 @@
 #include "core/compare/contentfixture.h"
-#include "scan/listfile.h"
+#include "core/scan/listfile.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "platform/filenames.h"
-#include "scan/editmask.h"
-#include "scan/listfile.h"
-#include "scan/maskchooser.h"
-#include "scan/masksets.h"
-#include "scan/scanlog.h"
+#include "core/platform/filenames.h"
+#include "core/scan/editmask.h"
+#include "core/scan/listfile.h"
+#include "core/scan/masksets.h"
+#include "core/scan/scanlog.h"
+#include "core/settings/maskchooser.h"
 #include "support/tempdir.h"
 
 #include <fcntl.h>

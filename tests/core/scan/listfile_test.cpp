@@ -1,6 +1,6 @@
 #include "core/compare/contentfixture.h"
-#include "platform/filenames.h"
-#include "scan/listfile.h"
+#include "core/platform/filenames.h"
+#include "core/scan/listfile.h"
 #include "support/folderchain.h"
 #include "support/tempdir.h"
 

@@ -1,6 +1,6 @@
-#include "app/languages.h"
-#include "scan/editmask.h"
-#include "scan/masksets.h"
+#include "core/base/languages.h"
+#include "core/scan/editmask.h"
+#include "core/scan/masksets.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

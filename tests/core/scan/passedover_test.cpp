@@ -1,4 +1,4 @@
-#include "scan/searchdriver.h"
+#include "core/search/searchdriver.h"
 #include "support/tempdir.h"
 #include "walkfixture.h"
 

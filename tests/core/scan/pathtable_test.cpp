@@ -1,4 +1,4 @@
-#include "scan/pathtable.h"
+#include "core/scan/pathtable.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

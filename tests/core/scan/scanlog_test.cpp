@@ -1,5 +1,5 @@
-#include "buildversion.h"
-#include "scan/scanlog.h"
+#include "core/base/buildversion.h"
+#include "core/scan/scanlog.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

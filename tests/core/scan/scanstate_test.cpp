@@ -1,4 +1,4 @@
-#include "scan/scanstate.h"
+#include "core/scan/scanstate.h"
 
 #include <gtest/gtest.h>
 

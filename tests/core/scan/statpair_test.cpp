@@ -1,4 +1,4 @@
-#include "scan/statpair.h"
+#include "core/scan/statpair.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/specialfolders.h"
-#include "scan/scanlog.h"
-#include "scan/searchdriver.h"
+#include "core/platform/specialfolders.h"
+#include "core/scan/scanlog.h"
+#include "core/search/searchdriver.h"
 #include "support/tempdir.h"
 
 #include <QFile>

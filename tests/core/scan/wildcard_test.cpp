@@ -1,5 +1,5 @@
-#include "scan/maskparse.h"
-#include "scan/wildcard.h"
+#include "core/scan/maskparse.h"
+#include "core/scan/wildcard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "compare/crc32.h"
+#include "core/compare/crc32.h"
+#include "core/tools/crccolumns.h"
+#include "core/tools/crcthread.h"
 #include "support/tempdir.h"
-#include "tools/crccolumns.h"
-#include "tools/crcthread.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,8 +1,8 @@
+#include "core/tools/crashfile.h"
+#include "core/tools/errorlogpost.h"
+#include "core/tools/exceptionreport.h"
+#include "core/tools/reportsystem.h"
 #include "support/httpsserver.h"
-#include "tools/crashfile.h"
-#include "tools/errorlogpost.h"
-#include "tools/exceptionreport.h"
-#include "tools/reportsystem.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

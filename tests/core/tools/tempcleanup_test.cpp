@@ -1,5 +1,5 @@
+#include "core/tools/tempcleanup.h"
 #include "support/tempdir.h"
-#include "tools/tempcleanup.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
+#include "core/tools/errorlogpost.h"
+#include "core/tools/installerfile.h"
+#include "core/tools/updatecheck.h"
 #include "support/httpsserver.h"
-#include "tools/errorlogpost.h"
-#include "tools/installerfile.h"
-#include "tools/updatecheck.h"
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>

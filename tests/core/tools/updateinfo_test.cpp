@@ -1,4 +1,4 @@
-#include "tools/updateinfo.h"
+#include "core/tools/updateinfo.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "app/helppage.h"
-#include "scan/masksets.h"
+#include "core/base/helppage.h"
+#include "core/scan/masksets.h"
+#include "core/tools/quicktips.h"
+#include "core/tools/wizard.h"
 #include "support/tempdir.h"
-#include "tools/quicktips.h"
-#include "tools/wizard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The e-mail decoder as both stores feed it: IMAP hands it the message in memory, Maildir an open
 // file (here a memory file, so the same reads and the same chunking happen).
-#include "email/mimefields.h"
+#include "core/email/mimefields.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The program's own MP4 reader, fed through a file as in the program.
-#include "compare/mp4reader.h"
+#include "core/compare/mp4reader.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,0 +1,28 @@
+#include "core/settings/settings.h"
+
+namespace kestrix {
+
+QString& StoredIncludeMasks(TKestrixSettings& settings, TCompareMode mode) {
+    return mode == TCompareMode::cmMusicTags ? settings.MusicFileTypes : settings.FileTypes;
+}
+
+const QString& StoredIncludeMasks(const TKestrixSettings& settings, TCompareMode mode) {
+    return mode == TCompareMode::cmMusicTags ? settings.MusicFileTypes : settings.FileTypes;
+}
+
+QString& StoredListColumns(TKestrixSettings& settings, TCompareMode mode) {
+    switch (mode) {
+    case TCompareMode::cmMusicTags:
+        return settings.MusicListColumns;
+    case TCompareMode::cmOutlook:
+        return settings.EmailListColumns;
+    default:
+        return settings.ListColumns;
+    }
+}
+
+const QString& StoredListColumns(const TKestrixSettings& settings, TCompareMode mode) {
+    return StoredListColumns(const_cast<TKestrixSettings&>(settings), mode);
+}
+
+} // namespace kestrix
