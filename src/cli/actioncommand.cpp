@@ -2,12 +2,14 @@
 
 #include "cli/console.h"
 #include "cli/interrupt.h"
+#include "cli/options.h"
 #include "cli/quoting.h"
-#include "cli/scanoptions.h"
 #include "core/actions/actionjournal.h"
 #include "core/actions/actionlock.h"
+#include "core/actions/actionoutcome.h"
 #include "core/actions/actionrules.h"
 #include "core/actions/fileoperation.h"
+#include "core/platform/folderpaths.h"
 #include "core/platform/realpaths.h"
 
 #include <QDir>
@@ -57,14 +59,6 @@ std::optional<TCliAction> ParseCliAction(const QString& text, QString& error) {
     return action;
 }
 
-QString ActionHelpText() {
-    return u"  --action ACTION                what to do with the selected files (needs --select):\n"
-           "                                 trash, delete (permanently), move:DIR, move-tree:DIR\n"
-           "                                 (keeping the folder path below DIR), rename-prefix:TEXT,\n"
-           "                                 rename-suffix:TEXT; prints the plan and changes nothing\n"
-           "  --apply                        carry the action out (undo with kestrix-cli undo)\n"_s;
-}
-
 namespace {
 
 QString Verb(TActionKind kind) {
@@ -83,24 +77,9 @@ QString Verb(TActionKind kind) {
     return {};
 }
 
-QString FinalCount(TActionKind kind, int done, int total) {
-    switch (kind) {
-    case TActionKind::Trash:
-    case TActionKind::Delete:
-        return u"%1 of %2 files were deleted."_s.arg(done).arg(total);
-    case TActionKind::Move:
-    case TActionKind::MoveTree:
-        return u"%1 of %2 files were moved to specified folder."_s.arg(done).arg(total);
-    case TActionKind::RenamePrefix:
-    case TActionKind::RenameSuffix:
-        return u"%1 of %2 files were renamed."_s.arg(done).arg(total);
-    }
-    return {};
-}
-
 QString Target(const actions::TActionItem& item) {
     if (item.Operation == actions::TOperation::opMoveItem)
-        return u" -> "_s + QuoteName(item.DestFolder + u'/');
+        return u" -> "_s + QuoteName(WithTrailingSlash(item.DestFolder));
     if (item.Operation == actions::TOperation::opRenameItem)
         return u" -> "_s + QuoteName(item.NewName);
     return {};
@@ -177,7 +156,7 @@ int RunCliAction(const ScanState& state, TCompareMode mode, const TCliAction& ac
     }
     if (!queue.JournalError().isEmpty())
         PrintError(queue.JournalError());
-    const QString count = FinalCount(action.Kind, done, static_cast<int>(plan.Items.size()));
+    const QString count = actions::FinalReportText(action.Kind, done, static_cast<int>(plan.Items.size()));
     if (interrupts.Signal() != 0) {
         out.Line(count.chopped(1) + u"; interrupted; kestrix-cli undo reverts it."_s);
         return interrupts.ExitCode(ExitBadInput);

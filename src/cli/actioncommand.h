@@ -18,7 +18,6 @@ struct TCliAction {
 
 // trash | delete | move:DIR | move-tree:DIR | rename-prefix:TEXT | rename-suffix:TEXT
 std::optional<TCliAction> ParseCliAction(const QString& text, QString& error);
-QString ActionHelpText();
 
 // Prints the plan (one line a file, then the totals); with `apply` acts through the queue, its
 // checks and the journal, prints each outcome and the final count. The exit code.

@@ -314,14 +314,7 @@ void AppendJsonString(QByteArray& out, QStringView text) {
 }
 
 QByteArray CsvCell(const QByteArray& text) {
-    QByteArray cell = text;
-    if (NeedsCsvGuard(cell))
-        cell.prepend('\'');
-    if (cell.contains(',') || cell.contains('"') || cell.contains('\n') || cell.contains('\r')) {
-        cell.replace("\"", "\"\"");
-        return '"' + cell + '"';
-    }
-    return cell;
+    return CsvField(CsvGuarded(text));
 }
 
 void WriteGroups(TByteSink& out, const ScanState& state, const TSearchOutcome& outcome,

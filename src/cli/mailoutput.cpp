@@ -1,6 +1,7 @@
 #include "cli/mailoutput.h"
 
 #include "core/base/sizetext.h"
+#include "core/search/statisticstexts.h"
 
 namespace kestrix::cli {
 
@@ -26,10 +27,9 @@ QByteArray Text(const email::TOlMailItemList& items, const TMailTotals& t) {
                 .arg(item->Size)
                 .toUtf8();
     }
-    out += u"\nE-mails scanned: %1\nOriginal e-mails + duplicates: %2 + %3\nSize: %4 + %5\nGroups: %6\n"_s
-               .arg(CountToText(t.ItemsScanned), CountToText(qint64(items.size()) - t.Duplicates),
-                    CountToText(t.Duplicates), SizeToText(t.SizeOriginals), SizeToText(t.SizeDuplicates),
-                    CountToText(t.Groups))
+    const TStatisticsTexts texts = StatisticsTexts(t.Statistics);
+    out += u"\nE-mails scanned: %1\nOriginal e-mails + duplicates: %2\nSize: %3\nGroups: %4\n"_s
+               .arg(texts.TotalFiles, texts.Duplicates, texts.DiskUsing, CountToText(t.Statistics.Groups))
                .toUtf8();
     out += u"Items that are not e-mails: %1\nFolders not read: %2\nMessages not read: %3\n"_s
                .arg(CountToText(t.NotEmails), CountToText(t.FoldersNotRead), CountToText(t.MessagesNotRead))
@@ -68,11 +68,12 @@ QByteArray Json(const email::TOlMailItemList& items, const TMailTotals& t) {
     }
     if (group != 0)
         out += "]}\n";
-    out += "], \"totals\": {\"emailsScanned\": " + QByteArray::number(t.ItemsScanned) +
-           ", \"groups\": " + QByteArray::number(t.Groups) +
-           ", \"duplicates\": " + QByteArray::number(t.Duplicates) +
-           ", \"originalBytes\": " + QByteArray::number(t.SizeOriginals) +
-           ", \"duplicateBytes\": " + QByteArray::number(t.SizeDuplicates) +
+    const TScanStatistics& s = t.Statistics;
+    out += "], \"totals\": {\"emailsScanned\": " + QByteArray::number(s.FilesScanned) +
+           ", \"groups\": " + QByteArray::number(s.Groups) +
+           ", \"duplicates\": " + QByteArray::number(s.Duplicates) +
+           ", \"originalBytes\": " + QByteArray::number(s.OrigSizeTotal) +
+           ", \"duplicateBytes\": " + QByteArray::number(s.DupSizeTotal) +
            ", \"notEmails\": " + QByteArray::number(t.NotEmails) +
            ", \"foldersNotRead\": " + QByteArray::number(t.FoldersNotRead) +
            ", \"messagesNotRead\": " + QByteArray::number(t.MessagesNotRead) + "}}\n";

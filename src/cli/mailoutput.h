@@ -2,17 +2,14 @@
 
 #include "cli/groupoutput.h"
 #include "core/email/olrecords.h"
+#include "core/scan/scanobserver.h"
 
 #include <cstdio>
 
 namespace kestrix::cli {
 
 struct TMailTotals {
-    int ItemsScanned = 0;
-    int Groups = 0;
-    int Duplicates = 0;
-    int SizeOriginals = 0;
-    int SizeDuplicates = 0;
+    TScanStatistics Statistics;
     int NotEmails = 0;
     int FoldersNotRead = 0;
     int MessagesNotRead = 0;

@@ -1,7 +1,9 @@
 #include "cli/cachecommand.h"
+#include "cli/clisettings.h"
 #include "cli/console.h"
 #include "cli/interrupt.h"
 #include "cli/mailcommand.h"
+#include "cli/options.h"
 #include "cli/output.h"
 #include "cli/scancommand.h"
 #include "cli/scanoptions.h"
@@ -41,19 +43,22 @@ QString MainHelp() {
            u"\n"_s + ScanHelpText() + u"\n"_s + ToolsHelpText() + u"\n"_s + CacheHelpText();
 }
 
-int PrintSettings(QStringList args, TOutput& out) {
-    QString error;
-    const auto choice = TakeSettingsPath(args, error);
-    if (!choice) {
-        PrintError(error + u"\nSee kestrix-cli --help."_s);
-        return ExitUsage;
-    }
-    if (!args.isEmpty()) {
-        PrintError(u"Unexpected argument \"%1\". See kestrix-cli --help."_s.arg(args.first()));
-        return ExitUsage;
-    }
+TCommandSyntax SettingsSyntax() {
+    return {u"settings"_s,
+            u"Usage: kestrix-cli settings [--settings FILE]\n"
+            "Prints the effective settings, one Section/Key=value a line.\n\n"_s,
+            {SettingsOption()},
+            false,
+            {},
+            {}};
+}
+
+int PrintSettings(const QStringList& args, TOutput& out) {
     int exitCode = ExitOk;
-    const auto settings = LoadCliSettings(*choice, exitCode);
+    const auto given = ReadArguments(SettingsSyntax(), args, out, exitCode);
+    if (!given)
+        return exitCode;
+    const auto settings = LoadCliSettings(SettingsChoiceOf(*given), exitCode);
     if (!settings)
         return exitCode;
     for (const QString& line : kestrix::EffectiveSettingsLines(*settings))

@@ -168,8 +168,7 @@ int Scan(const TScanCommand& cmd, TOutput& out, const TSonveraBinding& tags) {
 } // namespace
 
 int RunScanCommand(const QStringList& arguments, TOutput& out) {
-    const QStringList options = arguments.mid(0, arguments.indexOf(u"--"_s));
-    if (options.contains(u"--help"_s) || options.contains(u"-h"_s)) {
+    if (AsksForHelp(arguments)) {
         out.Line(ScanHelpText());
         return ExitOk;
     }

@@ -1,7 +1,7 @@
 #include "cli/selectrule.h"
 
+#include "core/platform/folderpaths.h"
 #include "core/platform/specialfolders.h"
-#include "core/results/selectionrules.h"
 
 #include <array>
 #include <QDir>
@@ -13,62 +13,23 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-using Kind = TSelectRule::Kind;
-
 struct TRuleName {
     const char* Name;
-    Kind What;
-    bool TakesFolder;
+    TSelectionRule What;
 };
 
 constexpr std::array RuleNames{
-    TRuleName{"newest", Kind::Newest, false},
-    TRuleName{"oldest", Kind::Oldest, false},
-    TRuleName{"highest-bitrate", Kind::HighestBitRate, false},
-    TRuleName{"lowest-bitrate", Kind::LowestBitRate, false},
-    TRuleName{"invert", Kind::Invert, false},
-    TRuleName{"originals-in", Kind::OriginalsIn, true},
-    TRuleName{"originals-in-tree", Kind::OriginalsInTree, true},
-    TRuleName{"duplicates-in", Kind::DuplicatesIn, true},
-    TRuleName{"duplicates-in-tree", Kind::DuplicatesInTree, true},
-    TRuleName{"duplicates-on-mount", Kind::DuplicatesOnMount, true},
+    TRuleName{"newest", TSelectionRule::Newest},
+    TRuleName{"oldest", TSelectionRule::Oldest},
+    TRuleName{"highest-bitrate", TSelectionRule::HighestBitRate},
+    TRuleName{"lowest-bitrate", TSelectionRule::LowestBitRate},
+    TRuleName{"invert", TSelectionRule::Invert},
+    TRuleName{"originals-in", TSelectionRule::OriginalsIn},
+    TRuleName{"originals-in-tree", TSelectionRule::OriginalsInTree},
+    TRuleName{"duplicates-in", TSelectionRule::DuplicatesIn},
+    TRuleName{"duplicates-in-tree", TSelectionRule::DuplicatesInTree},
+    TRuleName{"duplicates-on-mount", TSelectionRule::DuplicatesOnMount},
 };
-
-int MinimumFiles(Kind what) {
-    switch (what) {
-    case Kind::Newest:
-    case Kind::Oldest:
-    case Kind::HighestBitRate:
-    case Kind::LowestBitRate:
-        return MinListSize::LeaveOnlyOne;
-    case Kind::OriginalsIn:
-    case Kind::OriginalsInTree:
-        return MinListSize::SetOriginalFolders;
-    case Kind::DuplicatesIn:
-    case Kind::DuplicatesInTree:
-        return MinListSize::SelectInFolders;
-    case Kind::DuplicatesOnMount:
-        return MinListSize::SelectOnMount;
-    case Kind::Invert:
-        return MinListSize::InvertSelection;
-    }
-    return 0;
-}
-
-TFolderSet FoldersOf(const ScanState& state, const TSelectRule& rule) {
-    switch (rule.What) {
-    case Kind::OriginalsIn:
-    case Kind::DuplicatesIn:
-        return CustomPathFolders(state, rule.Folder, false);
-    case Kind::OriginalsInTree:
-    case Kind::DuplicatesInTree:
-        return CustomPathFolders(state, rule.Folder, true);
-    case Kind::DuplicatesOnMount:
-        return FoldersOnSameMount(state, rule.Folder, TSpecialFolders::Detect());
-    default:
-        return {};
-    }
-}
 
 } // namespace
 
@@ -78,17 +39,16 @@ std::optional<TSelectRule> ParseSelectRule(const QString& text, QString& error) 
     for (const TRuleName& rule : RuleNames) {
         if (name != QLatin1StringView(rule.Name))
             continue;
-        if (rule.TakesFolder != (colon >= 0) || (rule.TakesFolder && text.size() == colon + 1)) {
-            error = rule.TakesFolder ? u"--select %1 needs a folder: %1:DIR."_s.arg(name)
-                                     : u"--select %1 takes no folder."_s.arg(name);
+        const bool takesFolder = TakesFolder(rule.What);
+        if (takesFolder != (colon >= 0) || (takesFolder && text.size() == colon + 1)) {
+            error = takesFolder ? u"--select %1 needs a folder: %1:DIR."_s.arg(name)
+                                : u"--select %1 takes no folder."_s.arg(name);
             return std::nullopt;
         }
         TSelectRule parsed{rule.What, {}, text};
-        if (rule.TakesFolder) {
-            parsed.Folder = QDir::cleanPath(QFileInfo(text.mid(colon + 1)).absoluteFilePath());
-            if (!parsed.Folder.endsWith(u'/'))
-                parsed.Folder += u'/';
-        }
+        if (takesFolder)
+            parsed.Folder =
+                WithTrailingSlash(QDir::cleanPath(QFileInfo(text.mid(colon + 1)).absoluteFilePath()));
         return parsed;
     }
     error = u"Unknown selection rule \"%1\"."_s.arg(text);
@@ -96,54 +56,16 @@ std::optional<TSelectRule> ParseSelectRule(const QString& text, QString& error) 
 }
 
 std::optional<QString> ApplySelectRule(ScanState& state, const TSelectRule& rule) {
-    const int minimum = MinimumFiles(rule.What);
-    if (state.LastDupIndex() + 1 < minimum)
+    switch (ApplySelectionRule(state, rule.What, rule.Folder, TSpecialFolders::Detect())) {
+    case TSelectionOutcome::Applied:
+        return std::nullopt;
+    case TSelectionOutcome::TooFewFiles:
         return u"--select %1 changed nothing: it needs at least %2 files in the result."_s.arg(rule.Text).arg(
-            minimum);
-    switch (rule.What) {
-    case Kind::Newest:
-        LeaveOnlyOnePerGroup(state, TKeepOneRule::Newest);
-        return std::nullopt;
-    case Kind::Oldest:
-        LeaveOnlyOnePerGroup(state, TKeepOneRule::Oldest);
-        return std::nullopt;
-    case Kind::HighestBitRate:
-        LeaveOnlyOnePerGroup(state, TKeepOneRule::HighestBitRate);
-        return std::nullopt;
-    case Kind::LowestBitRate:
-        LeaveOnlyOnePerGroup(state, TKeepOneRule::LowestBitRate);
-        return std::nullopt;
-    case Kind::Invert:
-        InvertSelection(state);
-        return std::nullopt;
-    default:
+            MinimumListSize(rule.What));
+    case TSelectionOutcome::NoFolderMatches:
         break;
     }
-    const TFolderSet folders = FoldersOf(state, rule);
-    if (folders.IsEmpty())
-        return u"--select %1 changed nothing: no folder of the result is %2."_s.arg(rule.Text, rule.Folder);
-    if (rule.What == Kind::OriginalsIn || rule.What == Kind::OriginalsInTree)
-        SetOriginalFolders(state, folders);
-    else
-        SelectDuplicatesIn(state, folders, minimum);
-    return std::nullopt;
-}
-
-QString SelectRuleHelp() {
-    return u"  --select RULE                  check files after the scan (repeatable, in order):\n"
-           "                                 newest, oldest: keep the newest (oldest) file of each\n"
-           "                                   group, check the others\n"
-           "                                 highest-bitrate, lowest-bitrate: the same by bit rate\n"
-           "                                   (--mode music)\n"
-           "                                 originals-in:DIR, originals-in-tree:DIR: files in DIR\n"
-           "                                   (and below) are the originals, their copies checked\n"
-           "                                 duplicates-in:DIR, duplicates-in-tree:DIR,\n"
-           "                                 duplicates-on-mount:DIR: check the files in DIR (and\n"
-           "                                   below, or on DIR's mount point), one copy per group\n"
-           "                                   always stays unchecked\n"
-           "                                 invert: flip every check\n"
-           "                                 Checked files show as \"* \" in text, 1 in the csv\n"
-           "                                 column selected, \"selected\": true in json\n"_s;
+    return u"--select %1 changed nothing: no folder of the result is %2."_s.arg(rule.Text, rule.Folder);
 }
 
 } // namespace kestrix::cli

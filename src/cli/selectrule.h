@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/results/namedselection.h"
 #include "core/scan/scanstate.h"
 
 #include <optional>
@@ -9,19 +10,7 @@ namespace kestrix::cli {
 
 // A selection rule of --select, applied after the scan as the result list's commands do.
 struct TSelectRule {
-    enum class Kind {
-        Newest,
-        Oldest,
-        HighestBitRate,
-        LowestBitRate,
-        OriginalsIn,
-        OriginalsInTree,
-        DuplicatesIn,
-        DuplicatesInTree,
-        DuplicatesOnMount,
-        Invert
-    };
-    Kind What = Kind::Newest;
+    TSelectionRule What = TSelectionRule::Newest;
     QString Folder; // absolute, with a trailing "/", for the folder rules
     QString Text;   // as given, for messages
 };
@@ -34,7 +23,5 @@ std::optional<TSelectRule> ParseSelectRule(const QString& text, QString& error);
 // Applies the rule; when it changes nothing because the result is too small or no folder of the
 // result matches, returns the reason.
 std::optional<QString> ApplySelectRule(ScanState& state, const TSelectRule& rule);
-
-QString SelectRuleHelp();
 
 } // namespace kestrix::cli

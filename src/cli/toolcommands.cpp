@@ -1,7 +1,8 @@
 #include "cli/toolcommands.h"
 
+#include "cli/clisettings.h"
 #include "cli/console.h"
-#include "cli/scanoptions.h"
+#include "cli/options.h"
 #include "core/base/verinfo.h"
 #include "core/tools/exceptionreport.h"
 #include "core/tools/updatecheck.h"
@@ -19,31 +20,45 @@ namespace {
     throw std::runtime_error("Test exception of kestrix-cli report --test.");
 }
 
+TCommandSyntax UpdateSyntax() {
+    return {u"update"_s,
+            u"Usage: kestrix-cli update --check [--settings FILE]\n"
+            "Asks the update server of the settings (AutoUpdate/UpdateHost) for the newest version.\n"
+            "Prints the offered version and exits 0 when it is newer than this program and could be\n"
+            "installed (a signed offer of a .deb package at an https address), prints \"up to date\"\n"
+            "and exits 1 when it is not newer, exits 3 when the check failed or the offer is unusable.\n"_s,
+            {{u"check"_s, {}, u"ask the update server (required)"_s}, SettingsOption()},
+            false,
+            {},
+            {}};
+}
+
+TCommandSyntax ReportSyntax() {
+    return {u"report"_s,
+            u"Usage: kestrix-cli report --test\n"
+            "Prints the exception report of a test exception (what a support request would hold).\n"_s,
+            {{u"test"_s, {}, u"report a test exception (required)"_s}},
+            false,
+            {},
+            {}};
+}
+
 } // namespace
 
 QString ToolsHelpText() {
-    return u"Usage: kestrix-cli update --check [--settings FILE]\n"
-           "Asks the update server of the settings (AutoUpdate/UpdateHost) for the newest version.\n"
-           "Prints the offered version and exits 0 when it is newer than this program and could be\n"
-           "installed (a signed offer of a .deb package at an https address), prints \"up to date\"\n"
-           "and exits 1 when it is not newer, exits 3 when the check failed or the offer is unusable.\n\n"
-           "Usage: kestrix-cli report --test\n"
-           "Prints the exception report of a test exception (what a support request would hold).\n"_s;
+    return HelpText(UpdateSyntax()) + u'\n' + HelpText(ReportSyntax());
 }
 
-int RunUpdateCommand(QStringList arguments, TOutput& out) {
-    QString error;
-    const auto choice = TakeSettingsPath(arguments, error);
-    if (!choice) {
-        PrintError(error);
+int RunUpdateCommand(const QStringList& arguments, TOutput& out) {
+    int exitCode = ExitOk;
+    const auto given = ReadArguments(UpdateSyntax(), arguments, out, exitCode);
+    if (!given)
+        return exitCode;
+    if (!given->IsSet(u"check")) {
+        PrintUsageError(u"update"_s, u"Usage: kestrix-cli update --check [--settings FILE]"_s);
         return ExitUsage;
     }
-    const QString settingsPath = choice->Path;
-    if (arguments != QStringList{u"--check"_s}) {
-        PrintError(u"Usage: kestrix-cli update --check [--settings FILE]"_s);
-        return ExitUsage;
-    }
-    const TToolSettings settings = LoadToolSettings(settingsPath);
+    const TToolSettings settings = LoadToolSettings(SettingsChoiceOf(*given).Path);
     const TUpdateCheckResult result = CheckUpdateInfo(settings, AppVerInfo().FileVersion());
     if (!result.Error.isEmpty()) {
         PrintError(u"Automatic Update failed: "_s + result.Error);
@@ -68,9 +83,13 @@ int RunUpdateCommand(QStringList arguments, TOutput& out) {
     return ExitOk;
 }
 
-int RunReportCommand(QStringList arguments, TOutput& out) {
-    if (arguments != QStringList{u"--test"_s}) {
-        PrintError(u"Usage: kestrix-cli report --test"_s);
+int RunReportCommand(const QStringList& arguments, TOutput& out) {
+    int exitCode = ExitOk;
+    const auto given = ReadArguments(ReportSyntax(), arguments, out, exitCode);
+    if (!given)
+        return exitCode;
+    if (!given->IsSet(u"test")) {
+        PrintUsageError(u"report"_s, u"Usage: kestrix-cli report --test"_s);
         return ExitUsage;
     }
     ProgramStartTime();

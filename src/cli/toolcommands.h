@@ -12,9 +12,9 @@ inline constexpr int ExitCheckFailed = 3;
 
 // "update --check [--settings FILE]": prints the offered version and exits 0 when the update
 // server offers a newer one, prints "up to date" and exits 1 when it does not.
-int RunUpdateCommand(QStringList arguments, TOutput& out);
+int RunUpdateCommand(const QStringList& arguments, TOutput& out);
 // "report --test": prints the exception report of a test exception.
-int RunReportCommand(QStringList arguments, TOutput& out);
+int RunReportCommand(const QStringList& arguments, TOutput& out);
 
 QString ToolsHelpText();
 

@@ -3,9 +3,10 @@
 #include "cli/actioncommand.h"
 #include "cli/console.h"
 #include "cli/interrupt.h"
+#include "cli/options.h"
 #include "cli/quoting.h"
-#include "cli/scanoptions.h"
 #include "core/actions/undo.h"
+#include "core/base/localtext.h"
 
 #include <atomic>
 
@@ -13,19 +14,24 @@ using namespace Qt::StringLiterals;
 
 namespace kestrix::cli {
 
-QString UndoHelpText() {
-    return u"Usage: kestrix-cli undo [--list] [--journal FILE]\n"
-           "Undoes the last action that can be undone: trashed files come back from the trash,\n"
-           "moved and renamed files go back to their old place; a file that now occupies the old\n"
-           "place is never replaced. Items left unfinished by a crash are settled too. An item\n"
-           "that cannot be restored is reported and recorded; the next undo goes on to the\n"
-           "action before. Permanent deletes cannot be undone.\n\n"
-           "  --list          list the actions of the journal instead\n"
-           "  --journal FILE  the action journal (default: the user data folder's actions.jsonl;\n"
-           "                  its actions are kept in FILE.d/)"_s;
-}
-
 namespace {
+
+TCommandSyntax UndoSyntax() {
+    return {u"undo"_s,
+            u"Usage: kestrix-cli undo [--list] [--journal FILE]\n"
+            "Undoes the last action that can be undone: trashed files come back from the trash,\n"
+            "moved and renamed files go back to their old place; a file that now occupies the old\n"
+            "place is never replaced. Items left unfinished by a crash are settled too. An item\n"
+            "that cannot be restored is reported and recorded; the next undo goes on to the\n"
+            "action before. Permanent deletes cannot be undone.\n\n"_s,
+            {{u"list"_s, {}, u"list the actions of the journal instead"_s},
+             {u"journal"_s, u"FILE"_s,
+              u"the action journal (default: the user data folder's actions.jsonl;\n"
+              "its actions are kept in FILE.d/)"_s}},
+            false,
+            {},
+            {}};
+}
 
 int ListJournal(const QString& journal, TOutput& out) {
     QString error;
@@ -56,25 +62,18 @@ int ListJournal(const QString& journal, TOutput& out) {
 
 } // namespace
 
-int RunUndoCommand(QStringList args, TOutput& out) {
-    bool list = false;
-    QString journal = actions::DefaultJournalPath();
-    while (!args.isEmpty()) {
-        const QString arg = args.takeFirst();
-        if (arg == u"--help" || arg == u"-h") {
-            out.Line(UndoHelpText());
-            return ExitOk;
-        }
-        if (arg == u"--list") {
-            list = true;
-        } else if (arg == u"--journal" && !args.isEmpty()) {
-            journal = args.takeFirst();
-        } else {
-            PrintError(u"Unexpected argument \"%1\". See kestrix-cli undo --help."_s.arg(arg));
-            return ExitUsage;
-        }
-    }
-    if (list)
+QString UndoHelpText() {
+    return HelpText(UndoSyntax());
+}
+
+int RunUndoCommand(const QStringList& args, TOutput& out) {
+    int exitCode = ExitOk;
+    const auto given = ReadArguments(UndoSyntax(), args, out, exitCode);
+    if (!given)
+        return exitCode;
+    const QString journal =
+        given->IsSet(u"journal") ? given->Value(u"journal") : actions::DefaultJournalPath();
+    if (given->IsSet(u"list"))
         return ListJournal(journal, out);
     actions::TActionLock lock(actions::ActionLockPath(journal));
     if (!AcquireCliActionLock(lock))
@@ -94,15 +93,14 @@ int RunUndoCommand(QStringList args, TOutput& out) {
         out.Line(item.Restored ? u"restored  %1"_s.arg(QuoteName(item.Path))
                                : u"failed    %1: %2"_s.arg(QuoteName(item.Path), item.Reason));
     if (report.Interrupted) {
-        out.Line(
-            u"%1 of %2 %3 restored; interrupted; kestrix-cli undo restores the rest."_s.arg(report.Restored)
-                .arg(report.Planned)
-                .arg(report.Planned == 1 ? u"file was"_s : u"files were"_s));
+        out.Line(u"%1; interrupted; kestrix-cli undo restores the rest."_s.arg(
+            FormatText(LocalText("NumberOfFilesRestored"),
+                       {QString::number(report.Restored), QString::number(report.Planned)})
+                .chopped(1)));
         return interrupts.ExitCode(ExitBadInput);
     }
-    out.Line(u"%1 of %2 %3 restored."_s.arg(report.Restored)
-                 .arg(report.Items.size())
-                 .arg(report.Items.size() == 1 ? u"file was"_s : u"files were"_s));
+    out.Line(FormatText(LocalText("NumberOfFilesRestored"),
+                        {QString::number(report.Restored), QString::number(report.Items.size())}));
     return interrupts.ExitCode(report.Failed > 0 || !report.Error.isEmpty() ? ExitBadInput : ExitOk);
 }
 

@@ -97,6 +97,15 @@ int ModalScript::Count(const QString& name) const {
         std::count_if(Seen.begin(), Seen.end(), [&](const QString& s) { return s.startsWith(name + u':'); }));
 }
 
+void DeliverPostedEvents() {
+    // A few rounds: an event may post another, a deferred delete runs only at its own loop level.
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
 void ClickButton(QWidget* box, int standardButton) {
     auto* messageBox = qobject_cast<QMessageBox*>(box);
     if (messageBox == nullptr)

@@ -95,6 +95,10 @@ private:
     std::function<void(QWidget*)> FAnswer;
     QList<QPointer<QWidget>> FHandled;
 };
+// Delivers the events already posted and those they post in turn, deferred deletes included: a
+// check that something did not happen then comes after every reaction already on its way, without
+// guessing a time to sleep.
+void DeliverPostedEvents();
 
 // Clicks a standard button of a message box.
 void ClickButton(QWidget* box, int standardButton);

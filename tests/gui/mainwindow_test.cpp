@@ -122,7 +122,7 @@ void MainWindowTests::aRootInTheTemporaryFolderIsExplainedAndCanBeSearched() {
     QTRY_VERIFY_WITH_TIMEOUT(second->SummaryForm() != nullptr, 60000);
     second->SummaryForm()->Button()->click();
     QTRY_VERIFY(second->SummaryForm() == nullptr);
-    QTest::qWait(50);
+    DeliverPostedEvents();
     QVERIFY(second->State().StopRequested);
     QVERIFY(second->Settings().SkipTempFiles);
 }

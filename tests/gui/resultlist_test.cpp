@@ -250,7 +250,7 @@ void ResultListTests::theHeaderRepaintsAfterEveryColumnChange() {
          }},
     };
     for (const auto& [name, step] : steps) {
-        QTest::qWait(20);
+        DeliverPostedEvents(); // the paints of the step before are over
         paints.Count = 0;
         step();
         QVERIFY2(header->isVisible() && header->updatesEnabled() && header->viewport()->updatesEnabled(),

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -222,14 +223,14 @@ void SearchTests::aSearchEndingUnderTheCloseQuestionWaitsForTheAnswer() {
 
     // The search ends while the question is open; until it is answered, the window must still
     // look like a running search and nothing may open over the question.
-    const auto searchEnded = [&] {
-        return form->RunningSearch() == nullptr || !form->RunningSearch()->IsRunning();
-    };
+    // The window takes the run's end in its own slot, connected before the spy: once the spy has
+    // it, so has the window.
+    QSignalSpy finished(form->RunningSearch(), &gui::TSearchRun::Finished);
     bool ended = false, summaryOverQuestion = true, stillScanning = false;
     ModalAnswer no([&](QWidget* box) {
         gate.Gate.release();
-        ended = QTest::qWaitFor(searchEnded, 30000);
-        QTest::qWait(100); // the end of the run reaches the window
+        ended = finished.wait(30000);
+        DeliverPostedEvents();
         summaryOverQuestion = form->SummaryForm() != nullptr;
         stillScanning = !form->State().Idle &&
                         Child<QPushButton>(*form, "StartButton")->text() == u"Stop"_s &&
@@ -257,10 +258,10 @@ void SearchTests::aSearchEndingUnderTheCloseQuestionWaitsForTheAnswer() {
     form->StartButtonClick();
     QTRY_VERIFY(gate.Entered.load());
     bool endedAgain = false;
+    QSignalSpy finishedAgain(form->RunningSearch(), &gui::TSearchRun::Finished);
     ModalAnswer yes([&](QWidget* box) {
         gate.Gate.release();
-        endedAgain = QTest::qWaitFor(searchEnded, 30000);
-        QTest::qWait(100);
+        endedAgain = finishedAgain.wait(30000);
         ClickButton(box, QMessageBox::Yes);
     });
     QVERIFY(form->close());

@@ -64,6 +64,7 @@ class SettingsFormTests : public QObject {
 
 private Q_SLOTS:
     void everyPageShowsTheFileAndOkWritesItBack();
+    void everyBoxOfTheSettingsTableIsOneCheckBoxOfTheDialog();
     void cancelWritesNothingAndRestoresTheLanguage();
     void okIsRefusedOnThePageConcerned_data();
     void okIsRefusedOnThePageConcerned();
@@ -147,6 +148,26 @@ void SettingsFormTests::everyPageShowsTheFileAndOkWritesItBack() {
     QCOMPARE(saved.OutlookOptions, std::uint8_t(0b0001'0001));
     QVERIFY(saved.SourceTarget);
     QVERIFY(saved.EnableWizard); // untouched boxes keep their values
+}
+
+// The dialog binds its yes/no boxes by the core's table: each name must be one check box of the
+// dialog, which shows and gives that value alone.
+void SettingsFormTests::everyBoxOfTheSettingsTableIsOneCheckBoxOfTheDialog() {
+    TKestrixSettings settings;
+    gui::TSettingsForm dialog(settings, TSettingsFormContext{true, true}, nullptr);
+    for (const TSettingsBox& box : SettingsFormBoxes()) {
+        const QString name = QString::fromLatin1(box.Control);
+        const QList<QCheckBox*> found = dialog.findChildren<QCheckBox*>(name);
+        QVERIFY2(found.size() == 1, qPrintable(name));
+        TSettingsFormValues values = dialog.Values();
+        values.*box.Value = !(values.*box.Value);
+        dialog.SetValues(values);
+        QCOMPARE(found.front()->isChecked(), values.*box.Value);
+        found.front()->setChecked(!found.front()->isChecked());
+        TSettingsFormValues back = values;
+        back.*box.Value = !(back.*box.Value);
+        QVERIFY2(dialog.Values() == back, qPrintable(name));
+    }
 }
 
 void SettingsFormTests::cancelWritesNothingAndRestoresTheLanguage() {
@@ -278,7 +299,8 @@ void SettingsFormTests::calculatorListsChecksumsAndClearsCleanly() {
     calc.btnClearClick();
     QCOMPARE(model->rowCount(), 0);
     QCOMPARE(calc.Files().Count(), 0);
-    QTest::qWait(50);
+    QVERIFY(!calc.WorkerRunning()); // stopped and joined: what it sent is all posted by now
+    DeliverPostedEvents();
     QCOMPARE(model->rowCount(), 0);
 
     // Closing stops the worker; the entries stay and a new file starts a new worker.

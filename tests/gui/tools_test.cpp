@@ -353,7 +353,7 @@ void ToolsTests::startUpCheckOpensTheWindowOnlyForANewerVersion() {
     gui::CheckForUpdateOnStartup(form.get());
     QVERIFY(!checkDone());
     QTRY_VERIFY(checkDone());
-    QTest::qWait(100);
+    DeliverPostedEvents();
     QVERIFY(!QApplication::activeModalWidget());
 
     // A newer version that could not be installed (no signature): nothing is shown either.
@@ -362,7 +362,7 @@ void ToolsTests::startUpCheckOpensTheWindowOnlyForANewerVersion() {
         (u"Version: 99.0.0.0\nDownloadUrl: "_s + FServer->Url(u"/files/k.deb"_s) + u"\n"_s).toUtf8());
     gui::CheckForUpdateOnStartup(form.get());
     QTRY_VERIFY(checkDone());
-    QTest::qWait(100);
+    DeliverPostedEvents();
     QVERIFY(!QApplication::activeModalWidget());
 
     // A newer signed version opens the window on it, with Download offered.

@@ -2,6 +2,7 @@
 
 #include "core/actions/undo.h"
 #include "core/platform/filenames.h"
+#include "core/platform/folderpaths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -48,7 +49,7 @@ QString RealJournalPath(const QString& path) {
     if (::realpath(folder.constData(), resolved) == nullptr)
         return info.absoluteFilePath();
     QString real = DecodeFileName(resolved);
-    return (real.endsWith(u'/') ? real : real + u'/') + info.fileName();
+    return JoinPath(real, info.fileName());
 }
 
 struct TActionFile {

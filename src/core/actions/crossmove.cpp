@@ -33,10 +33,10 @@ TItemOutcome TItemExecutor::MoveAcross(TChecked& file, int targetDir, const QByt
     const QByteArray temp = ".kestrix-" + FActionId.toLatin1() + '-' + QByteArray::number(FItem) + ".tmp";
     TPrivateName hidden(file.Dir.get(), file.Name, PrivateName(FActionId, FItem));
     TJournalEntry start = Entry("start", keepSource ? "copy" : "move", file);
-    start.Dest = Join(target, wanted);
-    start.Temp = Join(target, temp);
+    start.Dest = JoinPath(target, wanted);
+    start.Temp = JoinPath(target, temp);
     if (!keepSource)
-        start.Hidden = Join(file.Folder, hidden.Hidden());
+        start.Hidden = JoinPath(file.Folder, hidden.Hidden());
     Log(start);
 
     struct stat made {};
@@ -92,7 +92,7 @@ TItemOutcome TItemExecutor::MoveAcross(TChecked& file, int targetDir, const QByt
         Log(start, "failed", outcome.Reason);
         return outcome;
     }
-    const QByteArray dest = Join(target, chosen);
+    const QByteArray dest = JoinPath(target, chosen);
     Log(start, "placed", {}, dest);
     outcome.NewPath = PathText(dest);
     if (!keepSource) {

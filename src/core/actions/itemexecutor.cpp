@@ -4,6 +4,7 @@
 #include "core/actions/pausepoint.h"
 #include "core/actions/privatename.h"
 #include "core/platform/filenames.h"
+#include "core/platform/folderpaths.h"
 
 #include <cerrno>
 #include <cstring>
@@ -82,7 +83,7 @@ TItemOutcome TItemExecutor::Run(const TActionItem& item) {
         return Fail(EINVAL, QStringLiteral("not an absolute file path"));
     file.Folder = folder;
     file.Name = name;
-    file.Path = Join(folder, name);
+    file.Path = JoinPath(folder, name);
     file.Dir = item.FolderIno != 0 ? platform::OpenFolderAs(folder, item.FolderDev, item.FolderIno)
                                    : platform::OpenFolderNoFollow(folder);
     const int statError = !file.Dir.valid() ? errno
@@ -185,7 +186,7 @@ TItemOutcome TItemExecutor::FailHidden(TPrivateName& hidden, const QByteArray& p
 TItemOutcome TItemExecutor::Delete(TChecked& file) {
     TPrivateName hidden(file.Dir.get(), file.Name, PrivateName(FActionId, FItem));
     TJournalEntry start = Entry("start", "delete", file);
-    start.Hidden = Join(file.Folder, hidden.Hidden());
+    start.Hidden = JoinPath(file.Folder, hidden.Hidden());
     Log(start);
     TItemOutcome outcome = Hide(file, hidden, start);
     if (outcome.Succeeded()) {
@@ -201,7 +202,7 @@ TItemOutcome TItemExecutor::Delete(TChecked& file) {
 TItemOutcome TItemExecutor::Trash(TChecked& file) {
     TPrivateName hidden(file.Dir.get(), file.Name, PrivateName(FActionId, FItem));
     TJournalEntry start = Entry("start", "trash", file);
-    start.Hidden = Join(file.Folder, hidden.Hidden());
+    start.Hidden = JoinPath(file.Folder, hidden.Hidden());
     Log(start);
     TItemOutcome outcome = Hide(file, hidden, start);
     if (!outcome.Succeeded()) {
@@ -238,8 +239,8 @@ TItemOutcome TItemExecutor::Rename(const TActionItem& item, TChecked& file) {
     const int dir = file.Dir.get();
     TPrivateName hidden(dir, file.Name, PrivateName(FActionId, FItem));
     TJournalEntry start = Entry("start", "rename", file);
-    start.Dest = Join(file.Folder, wanted);
-    start.Hidden = Join(file.Folder, hidden.Hidden());
+    start.Dest = JoinPath(file.Folder, wanted);
+    start.Hidden = JoinPath(file.Folder, hidden.Hidden());
     Log(start);
     TItemOutcome outcome = Hide(file, hidden, start);
     for (int attempt = 0; outcome.Succeeded() && attempt < MaxCollisionNames; ++attempt) {
@@ -256,7 +257,7 @@ TItemOutcome TItemExecutor::Rename(const TActionItem& item, TChecked& file) {
                                                  : SystemText(error));
             break;
         }
-        return Placed(start, Join(file.Folder, chosen), outcome);
+        return Placed(start, JoinPath(file.Folder, chosen), outcome);
     }
     return NotPlaced(hidden, start, outcome);
 }
@@ -297,7 +298,7 @@ TItemOutcome TItemExecutor::NewItem(const TActionItem& item) {
         return Fail(openError, SystemText(openError));
     }
     TItemOutcome outcome;
-    outcome.NewPath = PathText(Join(target, chosen));
+    outcome.NewPath = PathText(JoinPath(target, chosen));
     return outcome;
 }
 

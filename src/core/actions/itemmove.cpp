@@ -29,8 +29,8 @@ TItemOutcome TItemExecutor::Move(const TActionItem& item, TChecked& file, bool k
 
     TPrivateName hidden(file.Dir.get(), file.Name, PrivateName(FActionId, FItem));
     TJournalEntry start = Entry("start", "move", file);
-    start.Dest = Join(target, wanted);
-    start.Hidden = Join(file.Folder, hidden.Hidden());
+    start.Dest = JoinPath(target, wanted);
+    start.Hidden = JoinPath(file.Folder, hidden.Hidden());
     Log(start);
     TItemOutcome outcome = Hide(file, hidden, start);
     for (int attempt = 0; outcome.Succeeded() && attempt < MaxCollisionNames; ++attempt) {
@@ -68,7 +68,7 @@ TItemOutcome TItemExecutor::Move(const TActionItem& item, TChecked& file, bool k
                                      : SystemText(error));
             break;
         }
-        return Placed(start, Join(target, chosen), outcome);
+        return Placed(start, JoinPath(target, chosen), outcome);
     }
     return NotPlaced(hidden, start, outcome);
 }

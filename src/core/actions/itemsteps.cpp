@@ -33,10 +33,6 @@ TItemOutcome Missing() {
     return outcome;
 }
 
-QByteArray Join(const QByteArray& folder, const QByteArray& name) {
-    return (folder.endsWith('/') ? folder : folder + '/') + name;
-}
-
 int FreeName(int dir, const QByteArray& wanted, bool renameOnCollision, QByteArray& chosen) {
     for (int n = 1; n <= MaxCollisionNames; ++n) {
         chosen = n == 1 ? wanted : platform::CollisionName(wanted, n);

@@ -81,7 +81,7 @@ int TItemUndo::CopyBack(const TPlace& from, const struct stat& st, const TPlace&
     created.Event = QStringLiteral("undo-created");
     created.Operation = S.Operation;
     created.Source = S.Source;
-    created.Temp = Join(platform::SplitPath(toPath).Folder, folderName);
+    created.Temp = JoinPath(platform::SplitPath(toPath).Folder, folderName);
     created.CreatedDev = folderSt.st_dev;
     created.CreatedIno = folderSt.st_ino;
     if (!FJournal.Append(created) || !FJournal.Flush()) {

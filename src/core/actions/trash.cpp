@@ -1,6 +1,7 @@
 #include "core/actions/trash.h"
 
 #include "core/platform/filenames.h"
+#include "core/platform/folderpaths.h"
 #include "core/platform/safefs.h"
 #include "core/platform/uniquefd.h"
 
@@ -121,14 +122,14 @@ TTrashDir FindTrash(const QByteArray& folder, const TMount& mount, const TTrashE
         if (sharedDir.valid()) {
             TUniqueFd mine = OpenOwnFolder(sharedDir.get(), uid, env.Uid);
             if (mine.valid())
-                return {std::move(mine), top + (top.endsWith('/') ? "" : "/") + ".Trash/" + uid, top};
+                return {std::move(mine), JoinPath(top, ".Trash/" + uid), top};
         }
     }
     const QByteArray ownName = ".Trash-" + uid;
     TUniqueFd own = OpenOwnFolder(topDir.get(), ownName, env.Uid);
     if (!own.valid())
         return {};
-    return {std::move(own), top + (top.endsWith('/') ? "" : "/") + ownName, top};
+    return {std::move(own), JoinPath(top, ownName), top};
 }
 
 } // namespace
@@ -325,7 +326,7 @@ TTrashResult TTrashBin::Put(int dir, const QByteArray& folder, const QByteArray&
     if (filesSt.st_dev != st.st_dev)
         return Failure(EXDEV, QStringLiteral("its file system has no usable trash"));
 
-    const QByteArray full = (folder.endsWith('/') ? folder : folder + '/') + name;
+    const QByteArray full = JoinPath(folder, name);
     QByteArray keyPath = full;
     if (!trash.TopDir.isEmpty() && trash.TopDir != "/")
         keyPath = full.mid(trash.TopDir.size() + 1);
@@ -408,7 +409,7 @@ bool ReadTrashInfoPath(const QByteArray& infoPath, QByteArray& original) {
         QByteArray top = SplitPath(trashDir).Folder;
         if (SplitPath(top).Name == ".Trash")
             top = SplitPath(top).Folder;
-        original = (top.endsWith('/') ? top : top + '/') + path;
+        original = JoinPath(top, path);
         return true;
     }
     return true;

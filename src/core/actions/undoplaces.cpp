@@ -50,10 +50,6 @@ bool Exists(const QByteArray& path) {
     return place.Dir.valid() && platform::NameTaken(place.Dir.get(), place.Name);
 }
 
-QByteArray Join(const QByteArray& folder, const QByteArray& name) {
-    return (folder.endsWith('/') ? folder : folder + '/') + name;
-}
-
 // Where the file (dev, ino) is now: one of the names the journal gave it, or, when a crash kept
 // its final name out of the journal, a collision name of the wanted one.
 std::optional<QByteArray> FindByInode(const std::vector<QByteArray>& names, const QByteArray& wanted,
@@ -76,7 +72,7 @@ std::optional<QByteArray> FindByInode(const std::vector<QByteArray>& names, cons
             continue;
         }
         if (S_ISREG(st.st_mode) && IsInode(st, dev, ino))
-            return Join(folder, candidate);
+            return JoinPath(folder, candidate);
     }
     return std::nullopt;
 }

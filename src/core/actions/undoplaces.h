@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/platform/folderpaths.h"
 // The file steps of undo: places opened through their folder without following links, files told
 // apart by their inode only, and removal of what the action made that checks the inode again under
 // a private name.
@@ -26,7 +27,6 @@ bool IsInode(const struct stat& st, std::uint64_t dev, std::uint64_t ino);
 // The regular file at `path` when it is the inode (dev, ino).
 bool IsFileOf(const QByteArray& path, std::uint64_t dev, std::uint64_t ino);
 bool Exists(const QByteArray& path);
-QByteArray Join(const QByteArray& folder, const QByteArray& name);
 // Where the file (dev, ino) is now: one of the names the journal gave it, or, when a crash kept
 // its final name out of the journal, a collision name of the wanted one.
 std::optional<QByteArray> FindByInode(const std::vector<QByteArray>& names, const QByteArray& wanted,

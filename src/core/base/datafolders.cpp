@@ -1,5 +1,7 @@
 #include "core/base/datafolders.h"
 
+#include "core/platform/folderpaths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -11,10 +13,6 @@ namespace kestrix {
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QString WithSlash(const QString& folder) {
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
 
 bool MakePrivateFolder(const QString& folder) {
     if (QFileInfo(folder).isDir())
@@ -29,18 +27,18 @@ bool MakePrivateFolder(const QString& folder) {
 
 QString ProgramFolder() {
     if (QCoreApplication::instance())
-        return WithSlash(QCoreApplication::applicationDirPath());
-    return WithSlash(QFileInfo(u"/proc/self/exe"_s).canonicalPath());
+        return WithTrailingSlash(QCoreApplication::applicationDirPath());
+    return WithTrailingSlash(QFileInfo(u"/proc/self/exe"_s).canonicalPath());
 }
 
 TDataFolders DetermineDataFolders(const QString& userBase, const QStringList& sharedBases,
                                   const QString& programFolder) {
     TDataFolders folders;
-    folders.ProgramFolder = WithSlash(programFolder);
+    folders.ProgramFolder = WithTrailingSlash(programFolder);
 
     folders.UserDataFolder = folders.ProgramFolder;
     if (!userBase.isEmpty()) {
-        const QString user = WithSlash(userBase) + u"Kestrix/"_s;
+        const QString user = WithTrailingSlash(userBase) + u"Kestrix/"_s;
         if (MakePrivateFolder(user))
             folders.UserDataFolder = user;
     }
@@ -49,7 +47,7 @@ TDataFolders DetermineDataFolders(const QString& userBase, const QStringList& sh
     for (const QString& base : sharedBases) {
         if (base.isEmpty())
             continue;
-        const QString shared = WithSlash(base) + u"Kestrix/"_s;
+        const QString shared = WithTrailingSlash(base) + u"Kestrix/"_s;
         if (QFileInfo(shared).isDir()) {
             folders.SharedDataFolder = shared;
             break;
@@ -82,7 +80,8 @@ QString DefaultSettingsFilePath() {
 }
 
 QStringList LanguageFolders(const TDataFolders& folders) {
-    return {folders.ProgramFolder, WithSlash(QDir::cleanPath(folders.ProgramFolder + u"../share/kestrix"_s))};
+    return {folders.ProgramFolder,
+            WithTrailingSlash(QDir::cleanPath(folders.ProgramFolder + u"../share/kestrix"_s))};
 }
 
 } // namespace kestrix

@@ -31,7 +31,6 @@ void TOlScanner::RemoveItem(int index) {
 }
 
 void TOlScanner::Regroup() {
-    FDuplicateCount = FSizeOriginals = FSizeDuplicates = 0;
     int group = 0;
     std::size_t start = 0;
     while (start < FItems.size()) {
@@ -43,16 +42,11 @@ void TOlScanner::Regroup() {
             continue;
         }
         ++group;
-        FDuplicateCount += int(end - start - 1);
-        FSizeOriginals = WrapAdd(FSizeOriginals, FItems[start]->Size);
-        for (std::size_t i = start; i < end; ++i) {
+        for (std::size_t i = start; i < end; ++i)
             FItems[i]->DupGroup = group;
-            if (i > start)
-                FSizeDuplicates = WrapAdd(FSizeDuplicates, FItems[i]->Size);
-        }
         start = end;
     }
-    FDuplicateGroupCount = group;
+    FTotals = CountGroupTotals(FItems);
 }
 
 void TOlScanner::RemoveItemsByFolder(int row, bool subfolders) {

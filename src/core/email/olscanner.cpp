@@ -133,10 +133,7 @@ void TOlScanner::ScanDone(const std::shared_ptr<TRunningScan>& scan) {
     TOutlookScanThread& body = scan->Body;
     FFolders = std::move(body.FFolders);
     FItems = std::move(body.FItems);
-    FDuplicateGroupCount = body.FTotals.DuplicateGroupCount;
-    FDuplicateCount = body.FTotals.DuplicateCount;
-    FSizeOriginals = body.FTotals.SizeOriginals;
-    FSizeDuplicates = body.FTotals.SizeDuplicates;
+    FTotals = body.FTotals;
     FItemsScanned = body.FItemsScanned;
     FReport = std::move(body.Report);
     LastError = body.ErrorMessage;
@@ -150,7 +147,8 @@ void TOlScanner::Clear() {
     FSortedItems.reset();
     FItems.clear();
     FReport = {};
-    FDuplicateGroupCount = FDuplicateCount = FItemsScanned = FSizeOriginals = FSizeDuplicates = 0;
+    FTotals = {};
+    FItemsScanned = 0;
 }
 
 TOlMailItem& TOlScanner::Items(int index) {

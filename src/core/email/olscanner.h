@@ -2,6 +2,7 @@
 
 #include "core/email/mailjournal.h"
 #include "core/email/olscanthread.h"
+#include "core/scan/scanobserver.h"
 
 #include <functional>
 #include <memory>
@@ -62,13 +63,18 @@ public:
     const TOlMailItem& Items(int index) const;
     TOlMailItem& SortedItems(int index);
     const TOlFolderList& Folders() const { return FFolders; }
-    int DuplicateGroupCount() const { return FDuplicateGroupCount; }
-    int DuplicateCount() const { return FDuplicateCount; }
+    int DuplicateGroupCount() const { return FTotals.DuplicateGroupCount; }
+    int DuplicateCount() const { return FTotals.DuplicateCount; }
     int ItemsScanned() const { return FItemsScanned; }
     // What the last scan could not read or did not take as an e-mail.
     const TOlScanReport& ScanReport() const { return FReport; }
-    int SizeOriginals() const { return FSizeOriginals; }
-    int SizeDuplicates() const { return FSizeDuplicates; }
+    int SizeOriginals() const { return FTotals.SizeOriginals; }
+    int SizeDuplicates() const { return FTotals.SizeDuplicates; }
+    // The counters as the statistics band shows them, in the file modes' shape.
+    TScanStatistics Statistics() const {
+        return {ItemsScanned(), FTotals.DuplicateGroupCount, FTotals.DuplicateCount, FTotals.SizeOriginals,
+                FTotals.SizeDuplicates};
+    }
 
     // Operations on the result.
     void BeginUpdate() { ++FUpdateCount; }
@@ -132,12 +138,9 @@ private:
     std::vector<std::shared_ptr<TRunningScan>> FDetached;
     int FUpdateCount = 0;
     int FActionDone = 0;
-    int FDuplicateGroupCount = 0;
-    int FDuplicateCount = 0;
+    TOlGroupTotals FTotals;
     int FItemsScanned = 0;
     TOlScanReport FReport;
-    int FSizeOriginals = 0;
-    int FSizeDuplicates = 0;
 };
 
 } // namespace kestrix::email

@@ -39,7 +39,7 @@ TOlFolderList PrepareFolderList(const TOlFolderList& source, TOlScanOptions opti
 TOlGroupTotals GroupDuplicates(TOlMailItemList& items, TOlScanOptions options) {
     std::sort(items.begin(), items.end(),
               [options](const auto& a, const auto& b) { return DuplicateKeyCompare(*a, *b, options) < 0; });
-    TOlGroupTotals totals;
+    int group = 0;
     TOlMailItemList kept;
     std::size_t start = 0;
     while (start < items.size()) {
@@ -47,22 +47,33 @@ TOlGroupTotals GroupDuplicates(TOlMailItemList& items, TOlScanOptions options) {
         while (end < items.size() && DuplicateKeyCompare(*items[end - 1], *items[end], options) == 0)
             ++end;
         if (end - start > 1) {
-            const int group = ++totals.DuplicateGroupCount;
-            totals.DuplicateCount += int(end - start - 1);
-            totals.SizeOriginals = WrapAdd(totals.SizeOriginals, items[start]->Size);
+            ++group;
             for (std::size_t i = start; i < end; ++i) {
                 items[i]->DupGroup = group;
-                if (i > start)
-                    totals.SizeDuplicates = WrapAdd(totals.SizeDuplicates, items[i]->Size);
                 kept.push_back(std::move(items[i]));
             }
         }
         start = end;
     }
+    const TOlGroupTotals totals = CountGroupTotals(kept); // before the sort: the original leads its group
     // The tolerance on times makes this order not strictly weak; a merge sort stays in bounds.
     std::stable_sort(kept.begin(), kept.end(),
                      [](const auto& a, const auto& b) { return GroupOrderCompare(*a, *b) < 0; });
     items = std::move(kept);
+    return totals;
+}
+
+TOlGroupTotals CountGroupTotals(const TOlMailItemList& items) {
+    TOlGroupTotals totals;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i == 0 || items[i]->DupGroup != items[i - 1]->DupGroup) {
+            ++totals.DuplicateGroupCount;
+            totals.SizeOriginals = WrapAdd(totals.SizeOriginals, items[i]->Size);
+        } else {
+            ++totals.DuplicateCount;
+            totals.SizeDuplicates = WrapAdd(totals.SizeDuplicates, items[i]->Size);
+        }
+    }
     return totals;
 }
 

@@ -29,6 +29,8 @@ struct TOlGroupTotals {
     int SizeDuplicates = 0;
 };
 TOlGroupTotals GroupDuplicates(TOlMailItemList& items, TOlScanOptions options);
+// The totals of items in group order: each run of one DupGroup is a group, its first item the original.
+TOlGroupTotals CountGroupTotals(const TOlMailItemList& items);
 
 // 32-bit signed sum that wraps instead of overflowing.
 inline int WrapAdd(int a, int b) {

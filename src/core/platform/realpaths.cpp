@@ -1,5 +1,7 @@
 #include "core/platform/realpaths.h"
 
+#include "core/platform/folderpaths.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -11,17 +13,13 @@ QString Absolute(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-QString Joined(const QString& folder, const QString& name) {
-    return folder.endsWith(u'/') ? QString(folder + name) : QString(folder + u'/' + name);
-}
-
 QString RealRoot(const QString& path) {
     const QString absolute = Absolute(path);
     const QFileInfo info(absolute);
     if (info.isRoot())
         return absolute;
     const QString parent = QFileInfo(info.path()).canonicalFilePath();
-    return parent.isEmpty() ? absolute : Joined(parent, info.fileName()); // the walk says why not
+    return parent.isEmpty() ? absolute : JoinPath(parent, info.fileName()); // the walk says why not
 }
 
 QStringList RealRoots(const QStringList& written, QStringList& taken) {
@@ -49,7 +47,7 @@ QString RealPathOf(const QString& absolute) {
     if (real.isEmpty())
         return absolute;
     for (const QString& name : missing)
-        real = Joined(real, name);
+        real = JoinPath(real, name);
     return real;
 }
 

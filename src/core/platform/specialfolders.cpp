@@ -1,6 +1,7 @@
 #include "core/platform/specialfolders.h"
 
 #include "core/platform/filenames.h"
+#include "core/platform/folderpaths.h"
 
 #include <linux/magic.h>
 #include <QDir>
@@ -17,12 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString WithSlash(QString path) {
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    return path;
-}
-
 bool BeginsWithAny(const QString& folder, const QStringList& prefixes) {
     for (const QString& p : prefixes)
         if (!p.isEmpty() && folder.startsWith(p))
@@ -32,7 +27,7 @@ bool BeginsWithAny(const QString& folder, const QStringList& prefixes) {
 
 QString EnvFolder(const char* name, const QString& fallback) {
     const QByteArray value = qgetenv(name);
-    return WithSlash(value.isEmpty() ? fallback : DecodeFileName(value.toStdString()));
+    return WithTrailingSlash(value.isEmpty() ? fallback : DecodeFileName(value.toStdString()));
 }
 
 bool IsPseudoFsType(const QString& type) {
@@ -97,7 +92,7 @@ std::vector<TMountPoint> ParseMountInfo(const QByteArray& mountinfo) {
         const QList<QByteArray> majorMinor = fields[2].split(':');
         const std::uint64_t dev =
             majorMinor.size() == 2 ? makedev(majorMinor[0].toUInt(), majorMinor[1].toUInt()) : 0;
-        mounts.push_back({WithSlash(DecodeFileName(Unescape(fields[4]).toStdString())),
+        mounts.push_back({WithTrailingSlash(DecodeFileName(Unescape(fields[4]).toStdString())),
                           QString::fromUtf8(fields[sep + 1]), dev});
     }
     return mounts;

@@ -26,13 +26,6 @@ void AppendNumber(QByteArray& line, std::int64_t n) {
     line.append(digits, end - digits);
 }
 
-// An unquoted value that holds a comma or a quote (a date of some locales) would shift the columns.
-QByteArray CsvPlain(const QByteArray& text) {
-    if (!text.contains(',') && !text.contains('"'))
-        return text;
-    return '"' + QByteArray(text).replace('"', "\"\"") + '"';
-}
-
 } // namespace
 
 TFileDateTexts::TFileDateTexts(const QLocale& locale)
@@ -98,8 +91,8 @@ void TExportCells::AppendCsv(QByteArray& line, const TFileInfoType& file, TKSXCo
     case TKSXColumn::ecLastModified: {
         const qsizetype start = line.size();
         FDates.Append(line, file);
-        if (line.indexOf(',', start) >= 0 || line.indexOf('"', start) >= 0)
-            line.replace(start, line.size() - start, CsvPlain(line.mid(start)));
+        if (CsvNeedsQuotes(QByteArrayView(line).sliced(start)))
+            line.replace(start, line.size() - start, CsvField(line.mid(start)));
         return;
     }
     case TKSXColumn::ecCRC:
@@ -127,7 +120,7 @@ void TExportCells::AppendCsv(QByteArray& line, const TFileInfoType& file, TKSXCo
         AppendNumber(line, tags.BitRate);
         return;
     case TKSXColumn::ecTagDuration:
-        line += CsvPlain(DurationToText(tags.Duration).toUtf8());
+        line += CsvField(DurationToText(tags.Duration).toUtf8());
         return;
     default: // e-mail columns have no value in the file modes
         return;

@@ -155,12 +155,23 @@ bool NeedsCsvGuard(const QByteArray& cell) {
     return !cell.isEmpty() && QByteArrayView("=+-@\t\r").contains(cell.front());
 }
 
+QByteArray CsvGuarded(const QByteArray& cell) {
+    return NeedsCsvGuard(cell) ? '\'' + cell : cell;
+}
+
+bool CsvNeedsQuotes(QByteArrayView text) {
+    return std::any_of(text.begin(), text.end(),
+                       [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+}
+
+QByteArray CsvField(const QByteArray& text, TCsvQuoting quoting) {
+    if (quoting == TCsvQuoting::WhenNeeded && !CsvNeedsQuotes(text))
+        return text;
+    return '"' + QByteArray(text).replace('"', "\"\"") + '"';
+}
+
 QByteArray CsvTextCell(const QString& text) {
-    QByteArray cell = QuoteName(text).toUtf8();
-    if (NeedsCsvGuard(cell))
-        cell.prepend('\'');
-    cell.replace('"', "\"\"");
-    return '"' + cell + '"';
+    return CsvField(CsvGuarded(QuoteName(text).toUtf8()), TCsvQuoting::Always);
 }
 
 QByteArray HtmlEscaped(const QString& text) {

@@ -68,8 +68,14 @@ QString QuotedNamesNote(std::int64_t count);
 
 // Whether a cell begins with = + - @ TAB or CR, which a spreadsheet may run as a formula.
 bool NeedsCsvGuard(const QByteArray& cell);
-// A CSV text cell: the text as QuoteName shows it, in quotes, inner quotes doubled, and a leading
-// = + - @ TAB or CR defused with an apostrophe so a spreadsheet does not run it.
+// A leading = + - @ TAB or CR defused with an apostrophe so a spreadsheet does not run it.
+QByteArray CsvGuarded(const QByteArray& cell);
+// Whether a CSV field must be quoted: it holds a comma, a quote, CR or LF.
+bool CsvNeedsQuotes(QByteArrayView text);
+enum class TCsvQuoting { WhenNeeded, Always };
+// One CSV field as RFC 4180 writes it: in quotes when needed (or always), inner quotes doubled.
+QByteArray CsvField(const QByteArray& text, TCsvQuoting quoting = TCsvQuoting::WhenNeeded);
+// A CSV text cell of the exports: the text as QuoteName shows it, guarded, always in quotes.
 QByteArray CsvTextCell(const QString& text);
 // Text for HTML as QuoteName shows it, & < > " as entities.
 QByteArray HtmlEscaped(const QString& text);

@@ -1,5 +1,6 @@
 #include "core/results/selectionrules.h"
 
+#include "core/platform/folderpaths.h"
 #include "core/results/resultlist.h"
 
 #include <algorithm>
@@ -25,10 +26,6 @@ template <class F> void ForEachGroup(ScanState& state, F&& f) {
         f(first, end);
         first = end;
     }
-}
-
-QString WithSlash(const QString& folder) {
-    return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
 // Drops the DupSortList entries of removed files and points the others at their new indexes,
@@ -93,13 +90,13 @@ TFolderSet FolderOnly(const ScanState& state, std::int32_t pathInd) {
 }
 
 TFolderSet FolderTree(const ScanState& state, const QString& folder) {
-    return TFolderSet(state.PathTable.EntriesStartingWith(WithSlash(folder)));
+    return TFolderSet(state.PathTable.EntriesStartingWith(WithTrailingSlash(folder)));
 }
 
 TFolderSet CustomPathFolders(const ScanState& state, const QString& path, bool includeSubfolders) {
     if (includeSubfolders)
         return FolderTree(state, path);
-    const std::int32_t index = state.PathTable.IndexOf(WithSlash(path));
+    const std::int32_t index = state.PathTable.IndexOf(WithTrailingSlash(path));
     TFolderSet set(state.PathTable.size());
     if (index >= 0)
         set.Add(index);
@@ -109,7 +106,7 @@ TFolderSet CustomPathFolders(const ScanState& state, const QString& path, bool i
 TFolderSet FoldersOnSameMount(const ScanState& state, const QString& folder, const TSpecialFolders& special) {
     // A folder is on the mount point that is the longest one its text starts with ("/" when none
     // is): the texts are matched along the table's links, never built.
-    const QString mount = special.MountOf(WithSlash(folder));
+    const QString mount = special.MountOf(WithTrailingSlash(folder));
     std::vector<char> on = mount == u"/"_s ? std::vector<char>(state.PathTable.size(), 1)
                                            : state.PathTable.EntriesStartingWith(mount);
     for (const TMountPoint& m : special.Mounts) {

@@ -1,6 +1,6 @@
 #include "core/scan/folderentries.h"
 
-#include "core/scan/folderwalker.h"
+#include "core/platform/folderpaths.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -16,10 +16,6 @@ namespace kestrix {
 
 using namespace Qt::StringLiterals;
 
-QString WithTrailingSlash(const QString& folder) {
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
-
 TFolderWalker::TFolderWalker(ScanState& state, const TSearchOptions& options, const TSpecialFolders& special,
                              TScanLog* log, TScanObserver& observer, TTagReader tagReader)
     : FState(state), FOptions(options), FSpecial(special), FLog(log), FObserver(observer),

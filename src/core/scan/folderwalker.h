@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/platform/direntries.h"
+#include "core/platform/folderpaths.h"
 #include "core/platform/specialfolders.h"
 #include "core/scan/filefilter.h"
 #include "core/scan/namepool.h"
@@ -121,9 +122,6 @@ private:
     // Folders entered so far, in both passes of master select mode, by identity.
     std::unordered_map<TFileId, std::int32_t, TFileIdHash> FEntered;
 };
-
-// A folder path as the walk keeps it: with exactly one trailing "/".
-QString WithTrailingSlash(const QString& folder);
 
 // Why the walk passes over a folder (with trailing "/"), as the log writes it; nothing when it
 // walks it. The exclusion list holds folders with trailing "/".

@@ -2,6 +2,7 @@
 
 #include "core/base/verinfo.h"
 #include "core/platform/filenames.h"
+#include "core/platform/folderpaths.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -107,8 +108,7 @@ void TScanLog::OpenLog(const QString& folder, std::uint16_t eventMask) {
     if (const int error = MakePath(EncodeFileName(folder)))
         Fail(u"Cannot create the log folder"_s, folder, error);
 
-    const QString fileName = (folder.endsWith(u'/') ? folder : folder + u'/') +
-                             FClock().date().toString(u"yyyy-MM-dd") + u".log"_s;
+    const QString fileName = JoinPath(folder, FClock().date().toString(u"yyyy-MM-dd") + u".log"_s);
     const QByteArray path = EncodeFileName(fileName);
     TUniqueFd fd(
         ::open(path.constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600));

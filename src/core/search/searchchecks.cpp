@@ -1,10 +1,10 @@
 #include "core/search/searchchecks.h"
 
 #include "core/base/localtext.h"
+#include "core/base/sizeinput.h"
 #include "core/scan/maskparse.h"
 #include "core/scan/masksets.h"
 
-#include <cmath>
 #include <QLocale>
 
 namespace kestrix {
@@ -13,40 +13,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr double TooBig = 1e18;
-
 TSearchMessage Message(TSearchMessage::Kind kind, const char* constant) {
     return {kind, constant, LocalText(constant)};
 }
 
-// Text that is no number counts as 0, as a user who typed nothing meant "no limit".
-double ParseNumber(const QString& text) {
-    bool ok = false;
-    double value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        value = QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(value) ? value : 0.0;
-}
-
-double Multiplier(int unit) {
-    switch (unit) {
-    case 1:
-        return 1024.0;
-    case 2:
-        return 1048576.0;
-    case 3:
-        return 1073741824.0;
-    default:
-        return 1.0;
-    }
-}
-
-// Fixed-point text without decimals, then an unsigned conversion: negative values fail.
-std::optional<std::uint64_t> ToBytes(double value) {
-    const QString text = QString::number(value, 'f', 0);
-    bool ok = false;
-    const qulonglong bytes = text.toULongLong(&ok);
-    return ok ? std::optional<std::uint64_t>(bytes) : std::nullopt;
+// The number field with the user's decimal mark or "."; text that is no number gives nothing, as a
+// user who typed nothing meant "no limit".
+TSizeArgument LimitBytes(const TSizeLimitSetting& limit) {
+    const int shift = limit.Unit >= 1 && limit.Unit <= 3 ? 10 * limit.Unit : 0;
+    const QString number = QString(limit.Text).replace(QLocale().decimalPoint(), u"."_s);
+    return SizeOfNumber(number, shift);
 }
 
 // Names the forbidden characters and the mask that holds one.
@@ -60,17 +36,18 @@ TSearchMessage ForbiddenMaskMessage(const QString& mask) {
 
 std::optional<TSearchMessage> ReadSizeLimits(const TSearchOptions& options, TSizeLimits& limits) {
     limits = {};
+    using Kind = TSizeArgument::Kind;
     if (options.MinSize.Enable && !options.MinSize.Text.isEmpty()) {
-        const double value = ParseNumber(options.MinSize.Text) * Multiplier(options.MinSize.Unit);
-        if (value >= TooBig)
+        const TSizeArgument size = LimitBytes(options.MinSize);
+        if (size.Result == Kind::TooBig)
             return Message(TSearchMessage::Kind::Error, "MinFileSizeTooBig");
-        limits.MinFileSize = ToBytes(value).value_or(0);
+        limits.MinFileSize = size.Bytes;
     }
     if (options.MaxSize.Enable && !options.MaxSize.Text.isEmpty()) {
-        const double value = ParseNumber(options.MaxSize.Text) * Multiplier(options.MaxSize.Unit);
-        if (value >= TooBig)
+        const TSizeArgument size = LimitBytes(options.MaxSize);
+        if (size.Result == Kind::TooBig)
             return Message(TSearchMessage::Kind::Error, "MaxFileSizeTooBig");
-        limits.MaxFileSize = ToBytes(value).value_or(UINT64_MAX);
+        limits.MaxFileSize = size.Result == Kind::Bytes ? size.Bytes : UINT64_MAX;
     }
     limits.UpperLimitSet = limits.MaxFileSize != UINT64_MAX;
     return std::nullopt;

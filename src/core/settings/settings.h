@@ -16,6 +16,12 @@ namespace kestrix {
 // The e-mail option set as a byte, bit n = n-th e-mail scan option: subfolders, from, to, subject,
 // body size and body.
 inline constexpr std::uint8_t DefaultOutlookOptions = 221;
+// Bits 2..7: the six comparison fields.
+inline constexpr std::uint8_t EmailFieldBits = 0xFC;
+// A set without a field to compare is replaced by the default, wherever it comes from.
+inline constexpr std::uint8_t OutlookOptionsOrDefault(std::uint8_t options) {
+    return (options & EmailFieldBits) == 0 ? DefaultOutlookOptions : options;
+}
 
 inline constexpr char16_t DefaultMusicFileTypes[] =
     u"*.MP2|*.MP3|*.MP3PRO|*.WMA|*.OGG|*.FLAC|*.RA|*.RM|*.MP4|*.M4A";

@@ -75,12 +75,8 @@ void ReadMusicAndEmail(const TIniFile& ini, TKestrixSettings& s) {
 
     s.EmailListColumns = ini.ReadString(EmailScan, ListColumnsKey, QString());
     const int options = ini.ReadInteger(EmailScan, u"OutlookOptions"_s, -1);
-    if (options > 0) {
-        const auto set = static_cast<std::uint8_t>(options & 0xFF);
-        // Below 4 no field to compare is chosen.
-        if (set >= 4)
-            s.OutlookOptions = set;
-    }
+    if (options >= 0)
+        s.OutlookOptions = OutlookOptionsOrDefault(static_cast<std::uint8_t>(options & 0xFF));
 
     s.CRC32CalcListColumns = ini.ReadString(CRC32Calc, ListColumnsKey, QString());
 }

@@ -25,39 +25,51 @@ std::optional<int> PositiveInteger(const QString& text) {
 
 } // namespace
 
+std::span<const TSettingsBox> SettingsFormBoxes() {
+    using V = TSettingsFormValues;
+    using S = TKestrixSettings;
+    static constexpr TSettingsBox Boxes[] = {
+        // File Search
+        {"chkIncludeFilename", &V::IncludeFilename, &S::CompareFileNames, false},
+        {"chkIncludeExtension", &V::IncludeExtension, &S::CompareFileExt, false},
+        {"chkIncludeFileSize", &V::IncludeFileSize, &S::CompareFileSize, false},
+        {"chkIncludeExif", &V::IncludeExifTags, &S::ExcludeEXIFTags, true},
+        {"chkSkipTempFiles", &V::SkipTempFiles, &S::SkipTempFiles, false},
+        {"chkProtectSysFiles", &V::ProtectSysFiles, &S::SkipSysFiles, false},
+        {"chkSkipSysFolders", &V::SkipSysFolders, &S::SkipSysFolders, false},
+        {"chkSkipCompressed", &V::SkipCompressedFiles, &S::SkipCompressedFiles, false},
+        {"chkSkipZero", &V::SkipZero, &S::SkipZero, false},
+        {"chkScanSubdirectories", &V::ScanSubdirectories, &S::ScanSubdirectories, false},
+        {"chkAvoidRecycleBin", &V::AvoidRecycleBin, &S::AvoidRecycleBin, false},
+        {"chkIncludeHidden", &V::IncludeHidden, &S::SkipHiddenFiles, true},
+        {"chkRemoveEmpty", &V::RemoveEmpty, &S::RemoveEmpty, false},
+        {"chkUseChecksumCache", &V::UseChecksumCache, &S::UseChecksumCache, false},
+        {"chkMasterSelectMode", &V::MasterSelectMode, &S::SourceTarget, false},
+        // Preferences
+        {"chkSaveState", &V::SaveState, &S::SaveState, false},
+        {"chkCheckForUpdates", &V::CheckForUpdates, &S::CheckForUpdateOnStartup, false},
+        {"chkMaximize", &V::MaximizeOnStartup, &S::MaximizeOnStartup, false},
+        {"chkShowQuickTips", &V::ShowQuickTips, &S::ShowQuickTips, false},
+        {"chkDisableWildcardWarning", &V::DisableWildcardWarning, &S::DisableWildcardWarning, false},
+        {"chkLaunchWizard", &V::LaunchWizard, &S::EnableWizard, false},
+        // Logging
+        {"chkEnableLogging", &V::EnableLogging, &S::LoggingEnabled, false},
+        {"chkAutoDelete", &V::AutoDeleteLogFiles, &S::AutoDeleteLogFiles, false},
+    };
+    return Boxes;
+}
+
 TSettingsFormValues SettingsFormValues(const TKestrixSettings& s) {
     TSettingsFormValues v;
     v.CompareMode = s.CompareMode;
-    v.IncludeFilename = s.CompareFileNames;
-    v.IncludeExtension = s.CompareFileExt;
-    v.IncludeFileSize = s.CompareFileSize;
-    v.IncludeExifTags = !s.ExcludeEXIFTags;
-    v.SkipTempFiles = s.SkipTempFiles;
-    v.ProtectSysFiles = s.SkipSysFiles;
-    v.SkipSysFolders = s.SkipSysFolders;
-    v.SkipCompressedFiles = s.SkipCompressedFiles;
-    v.SkipZero = s.SkipZero;
-    v.ScanSubdirectories = s.ScanSubdirectories;
-    v.AvoidRecycleBin = s.AvoidRecycleBin;
-    v.IncludeHidden = !s.SkipHiddenFiles;
-    v.RemoveEmpty = s.RemoveEmpty;
-    v.UseChecksumCache = s.UseChecksumCache;
-    v.MasterSelectMode = s.SourceTarget;
-
-    v.SaveState = s.SaveState;
-    v.CheckForUpdates = s.CheckForUpdateOnStartup;
-    v.MaximizeOnStartup = s.MaximizeOnStartup;
-    v.ShowQuickTips = s.ShowQuickTips;
-    v.DisableWildcardWarning = s.DisableWildcardWarning;
-    v.LaunchWizard = s.EnableWizard;
+    for (const TSettingsBox& box : SettingsFormBoxes())
+        v.*box.Value = s.*box.Setting != box.Inverse;
     v.LimitFileNameLen = s.LimitFileNameLen && s.MaxFileNameLen > 0;
     v.FileNameLenText = v.LimitFileNameLen ? QString::number(s.MaxFileNameLen) : QString();
     v.LangID = s.LangID;
     v.UpdateHost = s.UpdateHost;
 
-    v.EnableLogging = s.LoggingEnabled;
     v.LogDirectory = s.LogDirectory;
-    v.AutoDeleteLogFiles = s.AutoDeleteLogFiles;
     v.DaysToKeepLogFiles = s.DaysToKeepLogFiles;
     for (std::size_t i = 0; i < SettingsLogEvents.size(); ++i)
         v.LogEvents[i] = HasLogEvent(s, SettingsLogEvents[i]);
@@ -135,30 +147,8 @@ bool ShowsMusicModeNotice(const TSettingsFormValues& v, const TKestrixSettings& 
 }
 
 void StoreSettingsFormValues(const TSettingsFormValues& v, TKestrixSettings& s) {
-    s.SaveState = v.SaveState;
-    s.ScanSubdirectories = v.ScanSubdirectories;
-    s.AvoidRecycleBin = v.AvoidRecycleBin;
-    s.CheckForUpdateOnStartup = v.CheckForUpdates;
-    s.MaximizeOnStartup = v.MaximizeOnStartup;
-    s.SkipZero = v.SkipZero;
-    s.SkipSysFiles = v.ProtectSysFiles;
-    s.SkipSysFolders = v.SkipSysFolders;
-    s.SkipTempFiles = v.SkipTempFiles;
-    s.CompareFileNames = v.IncludeFilename;
-    s.CompareFileExt = v.IncludeExtension;
-    s.CompareFileSize = v.IncludeFileSize;
-    s.SkipHiddenFiles = !v.IncludeHidden;
-    s.SkipCompressedFiles = v.SkipCompressedFiles;
-    s.RemoveEmpty = v.RemoveEmpty;
-    s.UseChecksumCache = v.UseChecksumCache;
-    s.DisableWildcardWarning = v.DisableWildcardWarning;
-    s.ShowQuickTips = v.ShowQuickTips;
-    s.EnableWizard = v.LaunchWizard;
-    s.SourceTarget = v.MasterSelectMode;
-    s.ExcludeEXIFTags = !v.IncludeExifTags;
-
-    s.LoggingEnabled = v.EnableLogging;
-    s.AutoDeleteLogFiles = v.AutoDeleteLogFiles;
+    for (const TSettingsBox& box : SettingsFormBoxes())
+        s.*box.Setting = v.*box.Value != box.Inverse;
     s.DaysToKeepLogFiles = v.DaysToKeepLogFiles;
     std::uint16_t events = BaseLogEventMask;
     for (std::size_t i = 0; i < SettingsLogEvents.size(); ++i)
@@ -179,7 +169,7 @@ void StoreSettingsFormValues(const TSettingsFormValues& v, TKestrixSettings& s) 
     for (std::size_t i = 0; i < SettingsEmailBits.size(); ++i)
         if (v.EmailFields[i])
             email |= static_cast<std::uint8_t>(1u << SettingsEmailBits[i]);
-    s.OutlookOptions = (email & EmailFieldBits) == 0 ? DefaultOutlookOptions : email;
+    s.OutlookOptions = OutlookOptionsOrDefault(email);
 
     s.CompareMode = v.CompareMode;
     s.LangID = v.LangID;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <QString>
+#include <span>
 
 namespace kestrix {
 
@@ -28,8 +29,6 @@ inline constexpr std::array<TKSXColumn, 8> SettingsMusicTags{
 // The eight e-mail boxes in dialog order and the option bit each edits: From, To, Subject,
 // Received Date, Body Size, Content, Subfolders, Case Sensitive.
 inline constexpr std::array<int, 8> SettingsEmailBits{2, 3, 4, 5, 6, 7, 0, 1};
-// Bits 2..7: the six comparison fields; a set without any of them is replaced by the default.
-inline constexpr std::uint8_t EmailFieldBits = 0xFC;
 
 struct TSettingsFormValues {
     // File Search
@@ -73,6 +72,17 @@ struct TSettingsFormValues {
 
     bool operator==(const TSettingsFormValues&) const = default;
 };
+
+// A check box of the dialog that edits one yes/no setting, shown inverted where the setting says
+// the opposite. The one table of these boxes: the dialog binds its boxes by it, the conversions
+// below and the tests read it.
+struct TSettingsBox {
+    const char* Control; // the dialog's object name
+    bool TSettingsFormValues::*Value;
+    bool TKestrixSettings::*Setting;
+    bool Inverse;
+};
+std::span<const TSettingsBox> SettingsFormBoxes();
 
 // What the running program offers: a mode whose back end is missing cannot be chosen.
 struct TSettingsFormContext {

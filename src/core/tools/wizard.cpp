@@ -1,5 +1,7 @@
 #include "core/tools/wizard.h"
 
+#include "core/platform/folderpaths.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -72,7 +74,7 @@ QStringList ExistingLocationFolders(const TLocationFolders& folders) {
     auto add = [&found](const QString& folder) {
         if (folder.isEmpty() || !QFileInfo(folder).isDir())
             return false;
-        found << (folder.endsWith(u'/') ? folder : folder + u'/');
+        found << WithTrailingSlash(folder);
         return true;
     };
     add(folders.User);

@@ -1,5 +1,7 @@
 #include "gui/app/singleinstance.h"
 
+#include "core/platform/folderpaths.h"
+
 #include <QDataStream>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -15,10 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString WithSlash(const QString& folder) {
-    return folder.endsWith(u'/') ? folder : folder + u'/';
-}
-
 // A message is the byte count and the argument list in Qt's data stream form.
 QByteArray Encode(const QStringList& arguments) {
     QByteArray body;
@@ -33,7 +31,8 @@ QByteArray Encode(const QStringList& arguments) {
 } // namespace
 
 TSingleInstance::TSingleInstance(const QString& folder, QObject* parent)
-    : QObject(parent), FFolder(WithSlash(folder)), FLock(WithSlash(folder) + u"Kestrix.lock"_s) {
+    : QObject(parent), FFolder(WithTrailingSlash(folder)),
+      FLock(WithTrailingSlash(folder) + u"Kestrix.lock"_s) {
     FLock.setStaleLockTime(0); // stale only when the holder is gone
     connect(&FServer, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = FServer.nextPendingConnection()) {

@@ -3,6 +3,7 @@
 #include "core/email/olexport.h"
 #include "core/platform/fileproperties.h"
 #include "core/results/resultselection.h"
+#include "core/search/statisticstexts.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/email/emailmode.h"
@@ -32,11 +33,9 @@ QTreeWidgetItem* FindNode(QTreeWidget* tree, const QString& path) {
 } // namespace
 
 void TEmailMode::ShowTotals() {
-    const TOlScanner& s = *FOlScanner;
-    FForm.ShowFilesScanned(CountToText(s.ItemsScanned()));
-    FForm.ShowDuplicateTotals(CountToText(s.Count() - s.DuplicateCount()) + u" + "_s +
-                                  CountToText(s.DuplicateCount()),
-                              SizeToText(s.SizeOriginals()) + u" + "_s + SizeToText(s.SizeDuplicates()));
+    const TStatisticsTexts texts = StatisticsTexts(FOlScanner->Statistics());
+    FForm.ShowFilesScanned(texts.TotalFiles);
+    FForm.ShowDuplicateTotals(texts.Duplicates, texts.DiskUsing);
 }
 
 void TEmailMode::CountSelected() {

@@ -1,6 +1,7 @@
 #include "gui/results/resultcommands.h"
 
 #include "core/base/localtext.h"
+#include "core/platform/folderpaths.h"
 #include "core/platform/specialfolders.h"
 #include "core/results/resultlist.h"
 #include "gui/actions/fileactions.h"
@@ -180,10 +181,7 @@ std::optional<TCustomPath> TResultCommands::BrowseCustomPath(const QString& titl
         grid->addWidget(box, grid->rowCount(), 0, 1, grid->columnCount(), Qt::AlignLeft);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    QString path = dialog.selectedFiles().constFirst();
-    if (!path.endsWith(u'/'))
-        path += u'/';
-    return TCustomPath{path, box->isChecked()};
+    return TCustomPath{WithTrailingSlash(dialog.selectedFiles().constFirst()), box->isChecked()};
 }
 
 } // namespace kestrix::gui

@@ -2,6 +2,7 @@
 
 #include "core/base/languages.h"
 #include "core/base/localtext.h"
+#include "core/platform/folderpaths.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/app/named.h"
 
@@ -374,39 +375,22 @@ void TSettingsForm::FillLanguages() {
     cbLanguage->setVisible(choice);
 }
 
+QCheckBox* TSettingsForm::BoxOf(const TSettingsBox& box) const {
+    return findChild<QCheckBox*>(QLatin1StringView(box.Control));
+}
+
 TSettingsFormValues TSettingsForm::Values() const {
     TSettingsFormValues v;
     for (std::size_t i = 0; i < ModeButtons.size(); ++i)
         if (ModeButtons[i]->isChecked())
             v.CompareMode = static_cast<TCompareMode>(i);
-    v.IncludeFilename = chkIncludeFilename->isChecked();
-    v.IncludeExtension = chkIncludeExtension->isChecked();
-    v.IncludeFileSize = chkIncludeFileSize->isChecked();
-    v.IncludeExifTags = chkIncludeExif->isChecked();
-    v.SkipTempFiles = chkSkipTempFiles->isChecked();
-    v.ProtectSysFiles = chkProtectSysFiles->isChecked();
-    v.SkipSysFolders = chkSkipSysFolders->isChecked();
-    v.SkipCompressedFiles = chkSkipCompressed->isChecked();
-    v.SkipZero = chkSkipZero->isChecked();
-    v.ScanSubdirectories = chkScanSubdirectories->isChecked();
-    v.AvoidRecycleBin = chkAvoidRecycleBin->isChecked();
-    v.IncludeHidden = chkIncludeHidden->isChecked();
-    v.RemoveEmpty = chkRemoveEmpty->isChecked();
-    v.UseChecksumCache = chkUseChecksumCache->isChecked();
-    v.MasterSelectMode = chkMasterSelectMode->isChecked();
-    v.SaveState = chkSaveState->isChecked();
-    v.CheckForUpdates = chkCheckForUpdates->isChecked();
-    v.MaximizeOnStartup = chkMaximize->isChecked();
-    v.ShowQuickTips = chkShowQuickTips->isChecked();
-    v.DisableWildcardWarning = chkDisableWildcardWarning->isChecked();
-    v.LaunchWizard = chkLaunchWizard->isChecked();
+    for (const TSettingsBox& box : SettingsFormBoxes())
+        v.*box.Value = BoxOf(box)->isChecked();
     v.LimitFileNameLen = chkLimitFileNameLen->isChecked();
     v.FileNameLenText = edtFileNameLen->text();
     v.UpdateHost = edtUpdateHost->text().trimmed();
     v.LangID = cbLanguage->currentIndex() >= 0 ? cbLanguage->currentData().toInt() : FSettings.LangID;
-    v.EnableLogging = chkEnableLogging->isChecked();
     v.LogDirectory = edtLogDirectory->text();
-    v.AutoDeleteLogFiles = chkAutoDelete->isChecked();
     v.DaysToKeepLogFiles = seDaysToKeep->value();
     for (std::size_t i = 0; i < LogEventBoxes.size(); ++i)
         v.LogEvents[i] = LogEventBoxes[i]->isChecked();
@@ -421,35 +405,14 @@ void TSettingsForm::SetValues(const TSettingsFormValues& v) {
     const auto mode = static_cast<std::size_t>(v.CompareMode);
     if (mode < ModeButtons.size())
         ModeButtons[mode]->setChecked(true);
-    chkIncludeFilename->setChecked(v.IncludeFilename);
-    chkIncludeExtension->setChecked(v.IncludeExtension);
-    chkIncludeFileSize->setChecked(v.IncludeFileSize);
-    chkIncludeExif->setChecked(v.IncludeExifTags);
-    chkSkipTempFiles->setChecked(v.SkipTempFiles);
-    chkProtectSysFiles->setChecked(v.ProtectSysFiles);
-    chkSkipSysFolders->setChecked(v.SkipSysFolders);
-    chkSkipCompressed->setChecked(v.SkipCompressedFiles);
-    chkSkipZero->setChecked(v.SkipZero);
-    chkScanSubdirectories->setChecked(v.ScanSubdirectories);
-    chkAvoidRecycleBin->setChecked(v.AvoidRecycleBin);
-    chkIncludeHidden->setChecked(v.IncludeHidden);
-    chkRemoveEmpty->setChecked(v.RemoveEmpty);
-    chkUseChecksumCache->setChecked(v.UseChecksumCache);
-    chkMasterSelectMode->setChecked(v.MasterSelectMode);
-    chkSaveState->setChecked(v.SaveState);
-    chkCheckForUpdates->setChecked(v.CheckForUpdates);
-    chkMaximize->setChecked(v.MaximizeOnStartup);
-    chkShowQuickTips->setChecked(v.ShowQuickTips);
-    chkDisableWildcardWarning->setChecked(v.DisableWildcardWarning);
-    chkLaunchWizard->setChecked(v.LaunchWizard);
+    for (const TSettingsBox& box : SettingsFormBoxes())
+        BoxOf(box)->setChecked(v.*box.Value);
     chkLimitFileNameLen->setChecked(v.LimitFileNameLen);
     edtFileNameLen->setText(v.FileNameLenText);
     edtUpdateHost->setText(v.UpdateHost);
     if (const int index = cbLanguage->findData(v.LangID); index >= 0)
         cbLanguage->setCurrentIndex(index);
-    chkEnableLogging->setChecked(v.EnableLogging);
     edtLogDirectory->setText(v.LogDirectory);
-    chkAutoDelete->setChecked(v.AutoDeleteLogFiles);
     seDaysToKeep->setValue(v.DaysToKeepLogFiles);
     for (std::size_t i = 0; i < LogEventBoxes.size(); ++i)
         LogEventBoxes[i]->setChecked(v.LogEvents[i]);
@@ -528,7 +491,7 @@ void TSettingsForm::CRCCalculatorClick() {
 void TSettingsForm::BrowseLogDirectory() {
     const QString folder = QFileDialog::getExistingDirectory(this, QString(), edtLogDirectory->text());
     if (!folder.isEmpty())
-        edtLogDirectory->setText(folder.endsWith(u'/') ? folder : folder + u'/');
+        edtLogDirectory->setText(WithTrailingSlash(folder));
 }
 
 int ShowSettings(TKestrixSettings& settings, const TSettingsFormContext& context, QWidget* parent,

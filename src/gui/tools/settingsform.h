@@ -95,6 +95,8 @@ public:
     QPushButton* CancelButton;
 
 private:
+    // The dialog's check box for a box of the settings table, by its object name.
+    QCheckBox* BoxOf(const TSettingsBox& box) const;
     QWidget* CreateFileSearchPage();
     QWidget* CreatePreferencesPage();
     QWidget* CreateLoggingPage();

@@ -139,27 +139,6 @@ TEST(CheckedFile, AFileThatCannotGoBackStaysUnderItsPrivateName) {
     EXPECT_EQ(ReadAll(hidden), "same bytes");
 }
 
-// Started twice by the test below: permanently deletes one copy of a group, keeping the other,
-// once the parent says go.
-TEST(CheckedFile, DISABLED_ChildDeletesOneCopy) {
-    const QString selected = qEnvironmentVariable("KESTRIX_RACE_DELETE");
-    const QString kept = qEnvironmentVariable("KESTRIX_RACE_KEEP");
-    ASSERT_FALSE(selected.isEmpty() || kept.isEmpty());
-    actions::TActionItem item = SeenItem(TOperation::opDeleteItem, selected);
-    item.NeedsKeptCopy = true;
-    item.KeptCopies.push_back({kept, StampOf(kept)});
-    TItemSettings settings;
-    settings.ToTrash = false;
-    settings.VerifyBeforeDelete = true;
-    TItemExecutor executor(settings, nullptr, actions::NewActionId());
-    std::fputs("ready\n", stdout);
-    std::fflush(stdout);
-    char go = 0;
-    ASSERT_EQ(::read(STDIN_FILENO, &go, 1), 1);
-    const actions::TItemOutcome outcome = executor.Run(item);
-    std::printf("outcome %d %s\n", outcome.Error, qPrintable(outcome.Reason));
-}
-
 // Two actions with opposite selections on one two-copy group, let go at the same moment: one may
 // delete its copy, never both.
 TEST(CheckedFile, TwoActionsWithOppositeSelectionsLeaveACopy) {
@@ -173,13 +152,8 @@ TEST(CheckedFile, TwoActionsWithOppositeSelectionsLeaveACopy) {
                                   tree.write(u"b/copy.bin"_s, content, 1500000000)};
         QProcess children[2];
         for (int i = 0; i < 2; ++i) {
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(u"KESTRIX_RACE_DELETE"_s, paths[i]);
-            env.insert(u"KESTRIX_RACE_KEEP"_s, paths[1 - i]);
-            children[i].setProcessEnvironment(env);
-            children[i].start(QCoreApplication::applicationFilePath(),
-                              {u"--gtest_also_run_disabled_tests"_s,
-                               u"--gtest_filter=CheckedFile.DISABLED_ChildDeletesOneCopy"_s});
+            children[i].start(QStringLiteral(KESTRIX_ACTION_CHILD),
+                              {u"delete-one-copy"_s, paths[i], paths[1 - i]});
         }
         for (QProcess& child : children) {
             ASSERT_TRUE(child.waitForStarted());

@@ -5,7 +5,6 @@
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,21 +14,6 @@ using namespace Qt::StringLiterals;
 
 namespace kestrix::test {
 namespace {
-
-// Started as a separate process by the test below: moves one file across file systems.
-TEST(KilledMove, DISABLED_ChildMovesOneFile) {
-    const QString source = qEnvironmentVariable("KESTRIX_KILL_SOURCE");
-    const QString target = qEnvironmentVariable("KESTRIX_KILL_TARGET");
-    actions::TActionJournal journal(qEnvironmentVariable("KESTRIX_KILL_JOURNAL"));
-    const QString id = actions::NewActionId();
-    ASSERT_TRUE(journal.Begin(Entry([&](actions::TJournalEntry& x) {
-        x.Action = id;
-        x.Operation = u"move"_s;
-        x.Count = 1;
-    })));
-    actions::TItemExecutor executor(actions::TItemSettings{}, &journal, id);
-    executor.Run(SeenItem(actions::TOperation::opMoveItem, source, target));
-}
 
 // Killed while the copy is made, in a target that already holds an identical file of the wanted
 // name (typically the kept copy): undo brings the source back and never takes that file for its
@@ -56,14 +40,7 @@ TEST(KilledMove, UndoKeepsTheIdenticalFileOfTheWantedName) {
         const QString journal = tree.path(u"actions.jsonl"_s);
 
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"KESTRIX_KILL_SOURCE"_s, source);
-        env.insert(u"KESTRIX_KILL_TARGET"_s, target);
-        env.insert(u"KESTRIX_KILL_JOURNAL"_s, journal);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {u"--gtest_also_run_disabled_tests"_s,
-                     u"--gtest_filter=KilledMove.DISABLED_ChildMovesOneFile"_s});
+        child.start(QStringLiteral(KESTRIX_ACTION_CHILD), {u"move-one"_s, source, target, journal});
         ASSERT_TRUE(child.waitForStarted());
         // Killed as soon as its copy shows in the target.
         QElapsedTimer timer;

@@ -1,292 +1,130 @@
+#include "core/base/languagefile.h"
 #include "core/base/localtext.h"
 #include "core/base/textconstants.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <QDirIterator>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 #include <set>
-#include <string>
 
 using namespace Qt::StringLiterals;
 
 namespace kestrix {
 namespace {
 
-// The vocabulary of the constant table: every name the program fetches.
-const char* const Vocabulary[] = {
-    "About",
-    "Add",
-    "AddFileMask",
-    "AddOneOrMoreDir",
-    "AddOneOrMoreMask",
-    "AnySize",
-    "Back",
-    "BeginScan",
-    "Browse",
-    "Cancel",
-    "CanNotDeleteFile",
-    "CanNotDeleteFileIgnore",
-    "CanNotFindFile",
-    "CanNotFindFileIgnore",
-    "CanNotLoadOutlook",
-    "CanNotMoveFileIgnore",
-    "CanNotRenameFileIgnore",
-    "CheckingUpdates",
-    "ClearResults",
-    "Close",
-    "ColAlbum",
-    "ColArtist",
-    "ColBitRate",
-    "ColCRC",
-    "ColDate",
-    "ColDupGroup",
-    "ColDuration",
-    "ColEmailFrom",
-    "ColEmailRcvDate",
-    "ColEmailSubject",
-    "ColEmailTo",
-    "ColFileName",
-    "ColGenre",
-    "ColModified",
-    "ColPath",
-    "ColSize",
-    "ColTitle",
-    "ColTrack",
-    "ColYear",
-    "ConfirmCleanList",
-    "ConfirmClearResults",
-    "ConfirmCloseApplication",
-    "ConfirmCloseWhileScanning",
-    "ConfirmDeleteNumFiles",
-    "ConfirmMoveNumFiles",
-    "ConfirmMoveNumFilesTo",
-    "ConfirmRecycleNumFiles",
-    "ConfirmRemoveMask",
-    "ConfirmRenameNumFiles",
-    "ConfirmSelectMasterFile",
-    "ConfirmSelectMasterFiles",
-    "CSVFiles",
-    "DateOfSearch",
-    "DeleteFilesPermanently",
-    "Description",
-    "DirectoryDoesNotExist",
-    "DisableWarningForResultSet",
-    "DontShowThisMessage",
-    "DontWarnMeAgain",
-    "DownloadComplete",
-    "DownloadingUpdate",
-    "EditFileMask",
-    "EnterPostfix",
-    "EnterPrefix",
-    "ExcludeFromScan",
-    "ExcludeMasks",
-    "ExportComplete",
-    "FileMaskIsExclded",
-    "FileSizeIsGreaterThanMax",
-    "FileSizeIsLessThanMin",
-    "FolderWasNotFound",
-    "FullScanInformation",
-    "GoFixThem",
-    "HTMLFiles",
-    "IncludeAndExcludeMasksEqual",
-    "IncludeMasks",
-    "IncludeSubfolders",
-    "IncludeToScan",
-    "IncorrectFolderNamesWarning",
-    "Install",
-    "InvalidFileNameCharacters",
-    "InvalidTextFileExt",
-    "ListOfDuplicateFiles",
-    "LoggingPerformance",
-    "Mask",
-    "Master",
-    "MaxFileSize",
-    "MaxFileSizeIsZero",
-    "MaxFileSizeTooBig",
-    "MinFileSize",
-    "MinFileSizeIsGreaterThanMaxFileSize",
-    "MinFileSizeIsZero",
-    "MinFileSizeTooBig",
-    "MoveFilesToRecycleBin",
-    "MusicTagModeOff",
-    "MusicTagModeOn",
-    "MusicTagsFeature",
-    "NeedHelp",
-    "NewVersionAvailable",
-    "NotSpecified",
-    "NoUpdatesAvailable",
-    "NumberOfFilesDeleted",
-    "NumberOfFilesMoved",
-    "NumberOfFilesRenamed",
-    "NumberOfOrigAndDup",
-    "OK",
-    "QuickTip0",
-    "QuickTip1",
-    "QuickTip2",
-    "QuickTip3",
-    "QuickTip4",
-    "QuickTip5",
-    "RemoveDuplicateFiles",
-    "RemoveInvalidCharsFromMask",
-    "RemoveMaskFromExcluded",
-    "RenameWithPostfix",
-    "RenameWithPrefix",
-    "ResolveDuplicates",
-    "RestoreDefaults",
-    "Save",
-    "ScannedFiles",
-    "SearchDupIn",
-    "SearchInterrupted",
-    "SearchRange",
-    "SelectCustomPath",
-    "SelectDirToMoveFiles",
-    "SelectedFolders",
-    "SelectExcludeMasks",
-    "SelectFoldersOr",
-    "SelectIncludeMasks",
-    "SelectOneMusicTag",
-    "SizeAndAttr",
-    "SizeOfDup",
-    "SizeOfOrig",
-    "Start",
-    "StartOver",
-    "StatusCleaning",
-    "StatusComparing",
-    "StatusDeletingFiles",
-    "StatusMovingFiles",
-    "StatusPrepareFileList",
-    "StatusRenamingFiles",
-    "StatusScan",
-    "StatusSearchFinished",
-    "StatusSearchInterrupted",
-    "StatusWaiting",
-    "Step1",
-    "Step1ChooseType",
-    "Step2",
-    "Step2ChooseWhere",
-    "Step3",
-    "Step3Ready",
-    "Stop",
-    "TextFiles",
-    "ThisListIncludes",
-    "UnsupportedFileFormat",
-    "UpdateCancelled",
-    "UpdateFailed",
-    "Version",
-    "WantDeleteNumFiles",
-    "WeHaveFound",
-    "WidthAndHeight",
-    // Beyond the original table: save failures.
-    "CannotCreateTempFileBeside",
-    "CannotWriteFile",
-    "CannotReplaceFile",
-    // Beyond the original table: files not read.
-    "FileIsAFolder",
-    "FileIsNotRegular",
-    "FileIsTooBig",
-    "CannotOpenFileReason",
-    "CannotReadFileReason",
-    "NotASettingsFile",
-    "BuiltInSettingsUsed",
-    "ProgressDeletingFiles",
-    "ProgressMovingFiles",
-    "ProgressRenamingFiles",
-    "ProgressFilesAndBytes",
-    "ProgressTimeLeft",
-    "ProgressRestoringFiles",
-    "ProgressReadingJournal",
-    "GroupsLoseEveryCopy",
-    "LastCopyOfGroup",
-    "JournalNotWritten",
-    "NothingToUndo",
-    "WaitingForOtherAction",
-    "NumberOfFilesRestored",
-    "FilesNotRestored",
-    "UndoListLine",
-    "UndoOpTrash",
-    "UndoOpDelete",
-    "UndoOpMove",
-    "UndoOpRename",
-    "UndoOpOther",
-    "UndoStateCan",
-    "UndoStateCannot",
-    "UndoStatePartly",
-    "UndoStateDone",
-    "MailAccountsButton",
-    "MailAccountsTitle",
-    "MaildirFoldersGroup",
-    "ImapAccountsGroup",
-    "AccountAdd",
-    "AccountEdit",
-    "AccountRemove",
-    "MaildirFolderTitle",
-    "ImapAccountTitle",
-    "ImapServer",
-    "ImapPort",
-    "ImapSecurity",
-    "ImapUser",
-    "ImapPassword",
-    "PasswordUnchanged",
-    "EnterServerAndUser",
-    "EnterPassword",
-    "UntrustedCertificate",
-    "AcceptCertificate",
-    "CannotLogIn",
-    "PasswordNotStored",
-    "KeyringHasNoPassword",
-    "PasswordForSession",
-    "PasswordTitle",
-    "MessageFrom",
-    "MessageTo",
-    "MessageSubject",
-    "MessageReceived",
-    "NoSubject",
-    "MailTooLarge",
-    "SelectMailFolder",
-    "CertificateAccepted",
-    // Beyond the original table: folders a search passed over, and the offer to search them.
-    "FoldersNotSearched",
-    "NotSearchedSystemFolder",
-    "NotSearchedTempFolder",
-    "NotSearchedTrash",
-    "NotSearchedExcluded",
-    "NotSearchedPseudoFileSystem",
-    "NotSearchedSymbolicLink",
-    "MoreNotSearched",
-    "SearchAgain",
-    "SearchSystemFolders",
-    "SearchTempFolders",
-    "SystemFilesPassedOver",
-    "SearchSystemFiles",
-    // Beyond the original table: names an export writes in the quoted form.
-    "QuotedNamesNote",
-    // Beyond the original table: the standard buttons of message boxes.
-    "Yes",
-    "No",
-    "Abort",
-    "YesToAll",
-    "NoToAll",
-    "Retry",
-    "Ignore",
-    // Beyond the original table: the titles and notes of a desktop program.
-    "Warning",
-    "NoUpdateServer",
-    "CannotOpenWithDesktop",
-    "FolderNotFoundStatus",
-    "ProgressRestoredCount",
-    "UndoCancelled",
-};
+// What a source file says, with the comments blanked so that a name in a comment is no use.
+QString SourceWithoutComments(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString text = QString::fromUtf8(file.readAll());
+    static const QRegularExpression comments(u"//[^\n]*|/\\*.*?\\*/"_s,
+                                             QRegularExpression::DotMatchesEverythingOption);
+    return text.replace(comments, u" "_s);
+}
 
-TEST(TextConstants, TableHoldsExactlyTheVocabularyWithTexts) {
-    std::set<std::string> table;
+// From `open` (a bracket) to its partner, skipping string and character literals.
+qsizetype ClosingBracket(const QString& text, qsizetype open) {
+    const QChar opening = text[open];
+    const QChar closing = opening == u'(' ? u')' : u'}';
+    int depth = 0;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'"' || (c == u'\'' && (i == 0 || !text[i - 1].isDigit()))) {
+            for (++i; i < text.size() && text[i] != c; ++i)
+                if (text[i] == u'\\')
+                    ++i;
+        } else if (c == opening) {
+            ++depth;
+        } else if (c == closing && --depth == 0) {
+            return i;
+        }
+    }
+    return text.size();
+}
+
+// The plain (char) literals of a piece of code that look like a constant's name.
+void AddKeyLiterals(QStringView code, std::set<QString>& keys) {
+    static const QRegularExpression literal(u"(?<![A-Za-z0-9_])\"([A-Za-z][A-Za-z0-9]*)\""_s);
+    for (const auto& m : literal.globalMatch(code.toString()))
+        keys.insert(m.captured(1));
+}
+
+// The argument texts of every call of `function` in `source`.
+QStringList CallArguments(const QString& source, const QString& function) {
+    QStringList arguments;
+    const QRegularExpression call(u"(?<![A-Za-z0-9_])"_s + function + u"\\s*\\("_s);
+    for (const auto& m : call.globalMatch(source)) {
+        const qsizetype open = m.capturedEnd() - 1;
+        arguments << source.mid(open, ClosingBracket(source, open) - open);
+    }
+    return arguments;
+}
+
+// Every constant's name the program's sources fetch: the literals in the arguments of LocalText,
+// of the functions that pass a parameter on to it, and of the char pointers (and arrays of them)
+// that are handed to it.
+std::set<QString> KeysTheSourcesUse() {
+    QHash<QString, QString> sources;
+    for (const char* folder : {"/src/core", "/src/gui", "/src/cli"}) {
+        QDirIterator it(QString::fromUtf8(KESTRIX_SOURCE_DIR) + QString::fromUtf8(folder),
+                        {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            sources.insert(path, SourceWithoutComments(path));
+        }
+    }
+    QStringList functions{u"LocalText"_s};
+    static const QRegularExpression forwarding(
+        u"\\b(\\w+)\\(([^()]*\\bconst char\\s*\\*\\s*(\\w+)[^()]*)\\)[^;{]*\\{"_s);
+    static const QRegularExpression pointer(
+        u"\\bchar\\s*\\*\\s*(?:const\\s+)?(\\w+)\\s*(?:\\[\\w*\\])?\\s*=\\s*([^;]*);"_s);
+    std::set<QString> keys;
+    for (const QString& source : std::as_const(sources)) {
+        for (const auto& m : forwarding.globalMatch(source)) {
+            const qsizetype open = m.capturedEnd() - 1;
+            const QString body = source.mid(open, ClosingBracket(source, open) - open);
+            if (m.captured(1) != u"LocalText" && body.contains(u"LocalText("_s + m.captured(3) + u')'))
+                functions << m.captured(1);
+        }
+        for (const auto& m : pointer.globalMatch(source))
+            if (source.contains(u"LocalText("_s + m.captured(1) + u')') ||
+                source.contains(u"LocalText("_s + m.captured(1) + u'['))
+                AddKeyLiterals(m.captured(2), keys);
+    }
+    functions.removeDuplicates();
+    for (const QString& source : std::as_const(sources))
+        for (const QString& function : std::as_const(functions))
+            for (const QString& arguments : CallArguments(source, function))
+                AddKeyLiterals(arguments, keys);
+    return keys;
+}
+
+// A misspelt name shows the name itself to the user: every name the sources fetch must be in the
+// built-in English table and in the German language file, and the two must hold the same names.
+TEST(TextConstants, EveryNameTheSourcesUseIsInBothLanguages) {
+    std::set<QString> english;
     for (const TextConstant& c : EnglishTextConstants()) {
-        EXPECT_TRUE(table.insert(c.Name).second) << "twice: " << c.Name;
+        EXPECT_TRUE(english.insert(QString::fromLatin1(c.Name)).second) << "twice: " << c.Name;
         EXPECT_GT(std::strlen(c.English), 0u) << c.Name;
     }
-    const std::set<std::string> vocabulary(std::begin(Vocabulary), std::end(Vocabulary));
-    for (const std::string& name : vocabulary)
-        EXPECT_TRUE(table.contains(name)) << "missing: " << name;
-    for (const std::string& name : table)
-        EXPECT_TRUE(vocabulary.contains(name)) << "not in the vocabulary: " << name;
+    const auto german = ReadLanguageFile(QString::fromUtf8(KESTRIX_SOURCE_DIR "/lang/German.lng"));
+    ASSERT_TRUE(german);
+    const std::set<QString> used = KeysTheSourcesUse();
+    // The scan of the sources must find the program's texts, or it proves nothing.
+    for (const char* sample : {"NumberOfFilesDeleted", "MinFileSizeTooBig", "ConfirmDeleteNumFiles", "Start"})
+        EXPECT_TRUE(used.contains(QString::fromLatin1(sample))) << "the scan missed " << sample;
+    for (const QString& name : used) {
+        EXPECT_TRUE(english.contains(name)) << "no English text: " << name.toStdString();
+        EXPECT_TRUE(german->Constants.contains(name)) << "no German text: " << name.toStdString();
+    }
+    for (const QString& name : english)
+        EXPECT_TRUE(german->Constants.contains(name)) << "no German text: " << name.toStdString();
+    for (auto it = german->Constants.cbegin(); it != german->Constants.cend(); ++it)
+        EXPECT_TRUE(english.contains(it.key())) << "German only: " << it.key().toStdString();
 }
 
 TEST(TextConstants, EnglishTextsAsTheProgramShowsThem) {

@@ -78,7 +78,7 @@ TEST_F(CliMailTest, FormatsListTheGroup) {
 TEST_F(CliMailTest, ActionIsADryRunUntilApplied) {
     const TMailRun dry = Run({u"--maildir"_s, Maildir, u"--action"_s, u"trash"_s});
     EXPECT_EQ(dry.ExitCode, 0);
-    EXPECT_TRUE(dry.Err.contains(u"Dry run: 1 e-mail(s)"_s)) << dry.Err.toStdString();
+    EXPECT_TRUE(dry.Out.contains(u"Dry run: 1 e-mail(s)"_s)) << dry.Out.toStdString();
     EXPECT_TRUE(QFileInfo::exists(Maildir + u"/.Work/cur/2.b:2,"_s));
     const TMailRun applied = Run({u"--maildir"_s, Maildir, u"--action"_s, u"trash"_s, u"--apply"_s});
     EXPECT_EQ(applied.ExitCode, 0) << applied.Err.toStdString();
@@ -116,9 +116,8 @@ TEST_F(CliMailTest, FolderAndMessageNotReadAsAnotherUserAreNamedAndTheScanGoesOn
 TEST_F(CliMailTest, MoveOfAnEmailAlreadyInTheTargetCountsAsDone) {
     const TMailRun run = Run({u"--maildir"_s, Maildir, u"--action"_s, u"move:Mail\\Work"_s, u"--apply"_s});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_TRUE(run.Err.contains(u"1 of 1 e-mails were moved"_s) &&
-                run.Err.contains(u"already were in the folder"_s))
-        << run.Err.toStdString();
+    EXPECT_TRUE(run.Out.contains(u"1 of 1 file was moved"_s)) << run.Out.toStdString();
+    EXPECT_TRUE(run.Err.contains(u"already were in the folder"_s)) << run.Err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(Maildir + u"/.Work/cur/2.b:2,"_s));
     EXPECT_TRUE(QFileInfo::exists(Maildir + u"/cur/1.a:2,S"_s));
 }
@@ -134,6 +133,12 @@ TEST_F(CliMailTest, BadInputIsNamed) {
         {{u"--maildir"_s, Maildir, u"--fields"_s, u"colour"_s}, 2, u"--fields takes"_s},
         {{u"--maildir"_s, Maildir, u"--apply"_s}, 2, u"--apply needs --action"_s},
         {{}, 2, u"--maildir DIR"_s},
+        // The same parser as scan's: the same answers.
+        {{u"--maildir"_s, Maildir, u"--bogus"_s},
+         2,
+         u"Unknown option \"--bogus\".\nSee kestrix-cli mail --help."_s},
+        {{u"--maildir"_s, Maildir, u"stray"_s}, 2, u"Unexpected argument \"stray\"."_s},
+        {{u"--maildir"_s, Maildir, u"--apply=yes"_s}, 2, u"--apply takes no value."_s},
     };
     for (const auto& c : cases) {
         const TMailRun r = Run(c.Args);

@@ -1,4 +1,5 @@
 #include "core/compare/bytecompare.h"
+#include "support/descriptorlimit.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -95,15 +96,11 @@ TEST_F(ByteCompareTest, ManyFilesNumberedAsByPairs) {
     const auto arr = Entries(files);
     for (const std::size_t size : {120u, 120u * 50, 120u * 4000, 1u << 22})
         EXPECT_EQ(Compare(arr, size), expected) << "buffer " << size;
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit tight = saved;
-    tight.rlim_cur = 64; // four files kept open at most
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const test::TDescriptorLimitGuard tight(64); // four files kept open at most
+    ASSERT_TRUE(tight.Set());
     ASSERT_LT(ByteCompareKeepOpenLimit(), files.size());
     for (const std::size_t size : {120u, 1u << 22})
         EXPECT_EQ(Compare(arr, size), expected) << "hash stages, buffer " << size;
-    ::setrlimit(RLIMIT_NOFILE, &saved);
 }
 
 // Files differing only in their last byte both end with 0 after as many passes as the slices need

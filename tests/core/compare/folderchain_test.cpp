@@ -1,4 +1,5 @@
 #include "contentfixture.h"
+#include "support/descriptorlimit.h"
 #include "support/folderchain.h"
 
 #include <fcntl.h>
@@ -122,11 +123,10 @@ TEST(DeepTree, MoreLevelsThanDescriptorsOnASmallStack) {
     TempTree tree;
     const QByteArray same = "deep";
     const FolderChain chain(tree.path(), "d", 1500, {{0, same}, {749, same}, {1499, same}});
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit tight = saved;
-    tight.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 64);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    rlimit now{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &now), 0);
+    const test::TDescriptorLimitGuard tight(std::min<rlim_t>(now.rlim_cur, 64));
+    ASSERT_TRUE(tight.Set());
     struct Job {
         TempTree* Tree;
         ContentRun Run;
@@ -146,7 +146,6 @@ TEST(DeepTree, MoreLevelsThanDescriptorsOnASmallStack) {
     if (started == 0)
         pthread_join(thread, nullptr);
     pthread_attr_destroy(&attr);
-    ::setrlimit(RLIMIT_NOFILE, &saved);
     ASSERT_EQ(started, 0);
     EXPECT_EQ(job.Run.Outcome.Statistics.FilesScanned, 3);
     ASSERT_EQ(job.Run.Groups.size(), 1u);

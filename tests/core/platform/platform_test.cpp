@@ -3,6 +3,7 @@
 #include "core/platform/filenames.h"
 #include "core/platform/specialfolders.h"
 #include "core/platform/uniquefd.h"
+#include "support/descriptorlimit.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -43,16 +44,14 @@ TEST(DescriptorLimit, RaisedToTheHardLimitAndNeverLowered) {
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
     if (original.rlim_max == RLIM_INFINITY || original.rlim_max < 512)
         GTEST_SKIP() << "needs a finite hard limit of at least 512";
-    rlimit lowered = original;
-    lowered.rlim_cur = 256;
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const test::TDescriptorLimitGuard lowered(256);
+    ASSERT_TRUE(lowered.Set());
     EXPECT_EQ(DescriptorLimit(0), 256u);
     RaiseDescriptorLimit();
     const std::size_t raised = DescriptorLimit(0);
     EXPECT_EQ(raised, std::min<std::size_t>(original.rlim_max, 65536));
     RaiseDescriptorLimit();
     EXPECT_EQ(DescriptorLimit(0), raised);
-    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &original), 0);
 }
 
 // The size of the descriptor table (FDSize in /proc/self/status) and the number of open descriptors.

@@ -104,6 +104,29 @@ TEST(ExportList, CsvQuotesTextGuardsFormulasAndKeepsEmptyCrcCells) {
               "0000AB12,\"\xC3\x84 photo.jpg\",\"/data/a#1 %20/\",2048,3/5/24 2:07:08 PM\r\n");
 }
 
+// One field rule for the window's exports and the command line's CSV: quotes around a comma, a
+// quote or a line break (RFC 4180), or always; the guard is separate.
+TEST(ExportList, CsvFieldsAreQuotedWhereRfc4180NeedsIt) {
+    const struct {
+        QByteArray text;
+        QByteArray whenNeeded;
+        QByteArray always;
+    } cases[] = {
+        {"plain", "plain", "\"plain\""},
+        {"", "", "\"\""},
+        {"a,b", "\"a,b\"", "\"a,b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\"", "\"two\nlines\""},
+        {"cr\rhere", "\"cr\rhere\"", "\"cr\rhere\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CsvField(c.text), c.whenNeeded) << c.text.toStdString();
+        EXPECT_EQ(CsvField(c.text, TCsvQuoting::Always), c.always) << c.text.toStdString();
+    }
+    EXPECT_EQ(CsvGuarded("=1+1"), "'=1+1");
+    EXPECT_EQ(CsvGuarded("1+1"), "1+1");
+}
+
 TEST(ExportList, CsvMusicColumns) {
     Fixture s;
     s.DupFiles.resize(2);

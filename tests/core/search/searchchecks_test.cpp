@@ -2,6 +2,7 @@
 #include "core/search/summary.h"
 
 #include <gtest/gtest.h>
+#include <QLocale>
 
 namespace kestrix {
 namespace {
@@ -38,6 +39,23 @@ TEST(SizeLimits, UnitsDecimalsAndTooBigValues) {
     o.MaxSize = {true, u"-5"_s, 0};
     EXPECT_FALSE(ReadSizeLimits(o, limits));
     EXPECT_EQ(limits.MaxFileSize, UINT64_MAX) << "a negative limit is no limit";
+
+    // Exact to the byte as on the command line: a double would round this up to the refused 10^18.
+    o.MaxSize = {true, u"931322574.615478514"_s, 3};
+    EXPECT_FALSE(ReadSizeLimits(o, limits));
+    EXPECT_EQ(limits.MaxFileSize, 999999999999999998ULL);
+    o.MaxSize = {true, u"931322574.615478515625"_s, 3};
+    EXPECT_TRUE(ReadSizeLimits(o, limits));
+
+    // The user's decimal mark, and "." whatever the locale.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    o.MaxSize = {true, u"1,5"_s, 1};
+    o.MinSize = {true, u"0.5"_s, 1};
+    EXPECT_FALSE(ReadSizeLimits(o, limits));
+    QLocale::setDefault(before);
+    EXPECT_EQ(limits.MaxFileSize, 1536u);
+    EXPECT_EQ(limits.MinFileSize, 512u);
 }
 
 // The constants the checks give, in order, for one set of inputs.

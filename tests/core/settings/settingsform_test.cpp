@@ -8,85 +8,36 @@ using namespace Qt::StringLiterals;
 namespace kestrix {
 namespace {
 
-// One control of the File Search, Preferences and Logging pages: the setting it edits, whether the
-// box shows the opposite, and the control value.
-struct BoxCase {
-    const char* Name;
-    std::function<bool&(TKestrixSettings&)> Setting;
-    std::function<bool&(TSettingsFormValues&)> Box;
-    bool Inverse;
-};
-
-const std::vector<BoxCase>& BoxCases() {
-    using S = TKestrixSettings;
-    using V = TSettingsFormValues;
-    static const std::vector<BoxCase> cases{
-        {"IncludeFilename", [](S& s) -> bool& { return s.CompareFileNames; },
-         [](V& v) -> bool& { return v.IncludeFilename; }, false},
-        {"IncludeExtension", [](S& s) -> bool& { return s.CompareFileExt; },
-         [](V& v) -> bool& { return v.IncludeExtension; }, false},
-        {"IncludeFileSize", [](S& s) -> bool& { return s.CompareFileSize; },
-         [](V& v) -> bool& { return v.IncludeFileSize; }, false},
-        {"IncludeExif", [](S& s) -> bool& { return s.ExcludeEXIFTags; },
-         [](V& v) -> bool& { return v.IncludeExifTags; }, true},
-        {"SkipTemp", [](S& s) -> bool& { return s.SkipTempFiles; },
-         [](V& v) -> bool& { return v.SkipTempFiles; }, false},
-        {"ProtectSys", [](S& s) -> bool& { return s.SkipSysFiles; },
-         [](V& v) -> bool& { return v.ProtectSysFiles; }, false},
-        {"SkipSysFolders", [](S& s) -> bool& { return s.SkipSysFolders; },
-         [](V& v) -> bool& { return v.SkipSysFolders; }, false},
-        {"SkipCompressed", [](S& s) -> bool& { return s.SkipCompressedFiles; },
-         [](V& v) -> bool& { return v.SkipCompressedFiles; }, false},
-        {"SkipZero", [](S& s) -> bool& { return s.SkipZero; }, [](V& v) -> bool& { return v.SkipZero; },
-         false},
-        {"Subdirectories", [](S& s) -> bool& { return s.ScanSubdirectories; },
-         [](V& v) -> bool& { return v.ScanSubdirectories; }, false},
-        {"RecycleBin", [](S& s) -> bool& { return s.AvoidRecycleBin; },
-         [](V& v) -> bool& { return v.AvoidRecycleBin; }, false},
-        {"Hidden", [](S& s) -> bool& { return s.SkipHiddenFiles; },
-         [](V& v) -> bool& { return v.IncludeHidden; }, true},
-        {"RemoveEmpty", [](S& s) -> bool& { return s.RemoveEmpty; },
-         [](V& v) -> bool& { return v.RemoveEmpty; }, false},
-        {"Master", [](S& s) -> bool& { return s.SourceTarget; },
-         [](V& v) -> bool& { return v.MasterSelectMode; }, false},
-        {"SaveState", [](S& s) -> bool& { return s.SaveState; }, [](V& v) -> bool& { return v.SaveState; },
-         false},
-        {"Updates", [](S& s) -> bool& { return s.CheckForUpdateOnStartup; },
-         [](V& v) -> bool& { return v.CheckForUpdates; }, false},
-        {"Maximize", [](S& s) -> bool& { return s.MaximizeOnStartup; },
-         [](V& v) -> bool& { return v.MaximizeOnStartup; }, false},
-        {"Tips", [](S& s) -> bool& { return s.ShowQuickTips; }, [](V& v) -> bool& { return v.ShowQuickTips; },
-         false},
-        {"Wildcard", [](S& s) -> bool& { return s.DisableWildcardWarning; },
-         [](V& v) -> bool& { return v.DisableWildcardWarning; }, false},
-        {"Wizard", [](S& s) -> bool& { return s.EnableWizard; }, [](V& v) -> bool& { return v.LaunchWizard; },
-         false},
-        {"Logging", [](S& s) -> bool& { return s.LoggingEnabled; },
-         [](V& v) -> bool& { return v.EnableLogging; }, false},
-        {"AutoDelete", [](S& s) -> bool& { return s.AutoDeleteLogFiles; },
-         [](V& v) -> bool& { return v.AutoDeleteLogFiles; }, false},
-    };
-    return cases;
-}
-
+// Every box of the dialog's table loads its own setting and writes back that one alone: two boxes
+// on one setting, or a box left out of a direction, shows here.
 TEST(SettingsForm, EveryBoxShowsItsSettingAndWritesItBackAlone) {
-    for (const BoxCase& c : BoxCases()) {
+    for (const TSettingsBox& box : SettingsFormBoxes()) {
         for (bool stored : {false, true}) {
-            SCOPED_TRACE(std::string(c.Name) + (stored ? " on" : " off"));
+            SCOPED_TRACE(std::string(box.Control) + (stored ? " on" : " off"));
             TKestrixSettings s;
-            c.Setting(s) = stored;
+            s.*box.Setting = stored;
             TSettingsFormValues v = SettingsFormValues(s);
-            EXPECT_EQ(c.Box(v), stored != c.Inverse);
+            EXPECT_EQ(v.*box.Value, stored != box.Inverse);
 
             // Flipping only this box changes only this setting.
-            c.Box(v) = !c.Box(v);
+            v.*box.Value = !(v.*box.Value);
             TKestrixSettings written = s;
             StoreSettingsFormValues(v, written);
             TKestrixSettings expected = s;
-            c.Setting(expected) = !stored;
+            expected.*box.Setting = !stored;
             EXPECT_EQ(written, expected);
         }
     }
+}
+
+// The two boxes that say the opposite of their setting.
+TEST(SettingsForm, HiddenFilesAndExifBoxesShowTheOppositeOfTheirSetting) {
+    TKestrixSettings s;
+    s.SkipHiddenFiles = true;
+    s.ExcludeEXIFTags = false;
+    const TSettingsFormValues v = SettingsFormValues(s);
+    EXPECT_FALSE(v.IncludeHidden);
+    EXPECT_TRUE(v.IncludeExifTags);
 }
 
 TEST(SettingsForm, LogEventsMusicTagsAndEmailFieldsMapToTheirBits) {
