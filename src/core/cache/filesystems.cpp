@@ -71,8 +71,10 @@ void TFileSystemTable::Load() {
     const std::unordered_map<std::uint64_t, QString> uuids = UuidsByDevice();
     std::unordered_set<std::uint64_t> rootSeen;
     // 36 35 98:0 /mnt1 /mnt2 rw,noatime master:1 - ext3 /dev/root rw,errors=continue
-    while (!file.atEnd()) {
-        const QList<QByteArray> f = file.readLine().trimmed().split(' ');
+    // A file of /proc tells no size: read to its end rather than asking where that is.
+    const QByteArray table = file.readAll();
+    for (const QByteArray& line : table.split('\n')) {
+        const QList<QByteArray> f = line.trimmed().split(' ');
         const qsizetype dash = f.indexOf("-");
         if (dash < 6 || dash + 2 >= f.size())
             continue;
