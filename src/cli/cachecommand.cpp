@@ -1,7 +1,8 @@
 #include "cli/cachecommand.h"
 
+#include "cli/clisettings.h"
 #include "cli/console.h"
-#include "cli/scanoptions.h"
+#include "cli/options.h"
 #include "core/base/sizetext.h"
 #include "core/cache/checksumcache.h"
 #include "core/cache/checksumdb.h"
@@ -13,31 +14,52 @@ namespace kestrix::cli {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+const QString CacheUsage =
+    u"Usage: kestrix-cli cache --stats | --prune | --clear [--settings FILE]\n"
+    "The checksum cache ($XDG_CACHE_HOME/kestrix/checksums.db) keeps what searches read of\n"
+    "files, for searches of the same files unchanged.\n\n"_s;
+
+TCommandSyntax CacheSyntax() {
+    return {
+        u"cache"_s,
+        CacheUsage,
+        {{u"stats"_s, {}, u"print what the cache holds"_s},
+         {u"prune"_s,
+          {},
+          u"remove entries unused for longer than the setting\nChecksumCache/DaysToKeep and the least recently used\nbeyond ChecksumCache/MaxSizeMB"_s},
+         {u"clear"_s, {}, u"remove every entry"_s},
+         SettingsOption()},
+        false,
+        {},
+        {}};
+}
+
+} // namespace
+
 QString CacheHelpText() {
-    return u"Usage: kestrix-cli cache --stats | --prune | --clear [--settings FILE]\n"
-           "The checksum cache ($XDG_CACHE_HOME/kestrix/checksums.db) keeps what searches read of\n"
-           "files, for searches of the same files unchanged. --stats prints what it holds, --prune\n"
-           "removes entries unused for longer than the setting ChecksumCache/DaysToKeep and the least\n"
-           "recently used beyond ChecksumCache/MaxSizeMB, --clear removes every entry.\n"_s;
+    return HelpText(CacheSyntax());
 }
 
 int RunCacheCommand(QStringList args, TOutput& out) {
-    QString error;
-    const auto choice = TakeSettingsPath(args, error);
-    if (!choice) {
-        PrintError(error + u"\nSee kestrix-cli --help."_s);
-        return ExitUsage;
-    }
-    if (args.size() != 1 || !QStringList{u"--stats"_s, u"--prune"_s, u"--clear"_s}.contains(args.first())) {
-        PrintError(u"cache needs one of --stats, --prune, --clear. See kestrix-cli --help."_s);
-        return ExitUsage;
-    }
     int exitCode = ExitOk;
-    const auto settings = LoadCliSettings(*choice, exitCode);
+    const auto given = ReadArguments(CacheSyntax(), args, out, exitCode);
+    if (!given)
+        return exitCode;
+    QStringList chosen;
+    for (const QString& name : {u"stats"_s, u"prune"_s, u"clear"_s})
+        if (given->IsSet(name))
+            chosen << u"--"_s + name;
+    if (chosen.size() != 1) {
+        PrintUsageError(u"cache"_s, u"cache needs one of --stats, --prune, --clear."_s);
+        return ExitUsage;
+    }
+    const auto settings = LoadCliSettings(SettingsChoiceOf(*given), exitCode);
     if (!settings)
         return exitCode;
     const QString path = DefaultChecksumCachePath();
-    const QString what = args.first();
+    const QString what = chosen.first();
     if (what == u"--stats" && !QFile::exists(path)) {
         out.Line(u"Checksum cache: %1 (none yet)"_s.arg(path));
         return ExitOk;

@@ -149,7 +149,7 @@ void FileCommandTests::whatTheLauncherSaysIsShown() {
     DesktopLauncher desktop;
     const QByteArray said = "xdg-open: no method available for opening 'file:///x'";
     desktop.FailWith(said);
-    gui::TResultView* view = w.Form->AdvListView1;
+    gui::TResultView* view = Child<gui::TResultView>(*w.Form, "AdvListView1");
     w.Focus(w.RowOf(u"a/alpha.txt"_s));
 
     const auto answered = [&](const std::function<void()>& command, const QString& target) {

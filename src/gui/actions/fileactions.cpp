@@ -448,8 +448,8 @@ void TFileActions::UndoLastActionButtonClick() {
     if (report.ActionId.isEmpty())
         return;
     QString text = FormatText(LocalText("NumberOfFilesRestored"),
-                              {CountToText(report.Restored), CountToText(report.Total)});
-    if (report.Cancelled)
+                              {CountToText(report.Restored), CountToText(report.Planned)});
+    if (report.Interrupted)
         text += u"\n\n"_s + LocalText("UndoCancelled");
     if (report.Failed > 0) {
         text += u"\n\n"_s + LocalText("FilesNotRestored");

@@ -4,6 +4,7 @@
 #include "core/platform/fileproperties.h"
 #include "core/results/resultselection.h"
 #include "core/search/statisticstexts.h"
+#include "gui/actions/fileactions.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/email/emailmode.h"
