@@ -173,7 +173,7 @@ void ResultRuleTests::cleanAsksBeforeDroppingResolvedFiles() {
 void ResultRuleTests::exportsAndDuplicateLists() {
     RulesWindow w;
     QVERIFY(w.Open());
-    UrlRecorder desktop;
+    DesktopLauncher desktop;
     QMenu* exports = w.Form->ResultCommands()->ExportPopupMenu();
     QVERIFY(Child<QPushButton>(*w.Form, "ExportListButton")->isEnabled());
     w.Form->ResultCommands()->ExportPopupMenuPopup();
@@ -184,15 +184,15 @@ void ResultRuleTests::exportsAndDuplicateLists() {
 
     {
         std::unique_ptr<ModalAnswer> refused;
-        const auto pick = PickInDialog(w.Tree.path(u"report.htm"_s), [&refused](QFileDialog* d) {
-            QCOMPARE(d->selectedNameFilter(), u"HTML Files (*.html)"_s);
+        const auto pick = PickInDialog(w.Tree.path(u"report.xhtml"_s), [&refused](QFileDialog* d) {
+            QCOMPARE(d->selectedNameFilter(), u"HTML Files (*.html *.htm)"_s);
             refused = std::make_unique<ModalAnswer>([](QWidget* box) { ClickButton(box, QMessageBox::Ok); });
         });
         exports->actions()[0]->trigger();
         QTRY_VERIFY(refused && refused->Answered());
-        QCOMPARE(refused->Text(), u"Unsupported file format: .htm"_s);
-        QVERIFY(!QFile::exists(w.Tree.path(u"report.htm"_s)));
-        QVERIFY(desktop.Urls.isEmpty());
+        QCOMPARE(refused->Text(), u"Unsupported file format: .xhtml"_s);
+        QVERIFY(!QFile::exists(w.Tree.path(u"report.xhtml"_s)));
+        QVERIFY(desktop.Opened().isEmpty());
     }
     {
         std::unique_ptr<ModalAnswer> done;
@@ -203,7 +203,8 @@ void ResultRuleTests::exportsAndDuplicateLists() {
         exports->actions()[1]->trigger();
         QTRY_VERIFY(done && done->Answered());
         QCOMPARE(done->Text(), u"Export complete."_s);
-        QCOMPARE(desktop.Urls, QStringList{w.Tree.path(u"report.csv"_s)});
+        QTRY_COMPARE(desktop.Opened(), QStringList{QString::fromLatin1(
+                                           QUrl::fromLocalFile(w.Tree.path(u"report.csv"_s)).toEncoded())});
         QFile csv(w.Tree.path(u"report.csv"_s));
         QVERIFY(csv.open(QIODevice::ReadOnly));
         QCOMPARE(csv.readLine(), QByteArray("File Name,Path,Dup. Group,Size,Modified\r\n"));
