@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <QCoreApplication>
+#include <QLocale>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -119,6 +120,10 @@ int main(int argc, char** argv) {
     if (!IgnoreFileSizeSignal())
         PrintError(u"Cannot ignore SIGXFSZ: a file larger than the file-size limit would end the program."_s);
     QCoreApplication app(argc, argv);
+    // Counts are printed as plain digits whatever the locale, for scripts that read the lines.
+    QLocale plain = QLocale::c();
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    QLocale::setDefault(plain);
     // Arguments are bytes like file names: taken the way the walk takes names, so every file that
     // exists can be named, even when its name is no UTF-8.
     QStringList args;

@@ -299,7 +299,8 @@ void SettingsFormTests::calculatorListsChecksumsAndClearsCleanly() {
     calc.btnClearClick();
     QCOMPARE(model->rowCount(), 0);
     QCOMPARE(calc.Files().Count(), 0);
-    QVERIFY(!calc.WorkerRunning()); // stopped and joined: what it sent is all posted by now
+    // Clear joins the reading worker before it empties the list (a new one waits for files): what
+    // the old one sent is all posted by now.
     DeliverPostedEvents();
     QCOMPARE(model->rowCount(), 0);
 

@@ -42,6 +42,8 @@ public:
     // Enabled while the journal holds an action that can be undone; the journal is read on a
     // worker thread.
     void UpdateUndoButton();
+    // Says at once whether Undo can be offered (e-mail mode knows without reading a journal).
+    void SetUndoAvailable(bool available) { Q_EMIT UndoAvailable(available); }
     bool UndoButtonUpToDate() const { return FPendingUndoChecks == 0; }
 
     // Linux accepts every folder name the shell of old refused (trailing blank or period, device

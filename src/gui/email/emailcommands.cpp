@@ -200,8 +200,7 @@ void TEmailMode::MoveSelectedButtonClick() {
 }
 
 void TEmailMode::UpdateUndoButton() {
-    // The file actions decide the button, asking this mode in e-mail mode.
-    FForm.FileActions()->UpdateUndoButton();
+    FForm.FileActions()->SetUndoAvailable(FOlScanner->CanUndo());
 }
 
 void TEmailMode::UndoLastAction() {

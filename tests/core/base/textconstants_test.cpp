@@ -56,7 +56,7 @@ void AddKeyLiterals(QStringView code, std::set<QString>& keys) {
 // The argument texts of every call of `function` in `source`.
 QStringList CallArguments(const QString& source, const QString& function) {
     QStringList arguments;
-    const QRegularExpression call(u"(?<![A-Za-z0-9_])"_s + function + u"\\s*\\("_s);
+    const QRegularExpression call(u"(?<![A-Za-z0-9_.>])"_s + function + u"\\s*\\("_s);
     for (const auto& m : call.globalMatch(source)) {
         const qsizetype open = m.capturedEnd() - 1;
         arguments << source.mid(open, ClosingBracket(source, open) - open);

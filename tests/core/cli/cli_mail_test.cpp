@@ -116,7 +116,8 @@ TEST_F(CliMailTest, FolderAndMessageNotReadAsAnotherUserAreNamedAndTheScanGoesOn
 TEST_F(CliMailTest, MoveOfAnEmailAlreadyInTheTargetCountsAsDone) {
     const TMailRun run = Run({u"--maildir"_s, Maildir, u"--action"_s, u"move:Mail\\Work"_s, u"--apply"_s});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    EXPECT_TRUE(run.Out.contains(u"1 of 1 file was moved"_s)) << run.Out.toStdString();
+    EXPECT_TRUE(run.Out.contains(u"1 of 1 e-mail was moved to the chosen folder."_s))
+        << run.Out.toStdString();
     EXPECT_TRUE(run.Err.contains(u"already were in the folder"_s)) << run.Err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(Maildir + u"/.Work/cur/2.b:2,"_s));
     EXPECT_TRUE(QFileInfo::exists(Maildir + u"/cur/1.a:2,S"_s));

@@ -194,7 +194,7 @@ private:
 // finished line is printed, the count says it was interrupted, the exit code is 128 + the signal,
 // and every file is either gone (with its line) or whole in its place, under its own name.
 TEST_F(CliRunGuardTest, ASignalEndsTheActionCleanly) {
-    constexpr int Files = 1200; // far more lines than a pipe holds
+    constexpr int Files = 3600; // far more lines than a pipe holds, for three rounds
     MakePairs(Files);
     const struct {
         int signal;
@@ -205,7 +205,7 @@ TEST_F(CliRunGuardTest, ASignalEndsTheActionCleanly) {
         SCOPED_TRACE(c.signal);
         // Each round acts on the files the previous ones left.
         const int before = static_cast<int>(QDir(tree.path(u"dup"_s)).entryList(QDir::Files).size());
-        ASSERT_GT(before, 600) << "too few files left for another round";
+        ASSERT_GT(before, 900) << "too few files left for another round";
         const QString errFile = home.path(u"err%1.txt"_s.arg(round++));
         TPipedChild child(ScanArgs({u"--select"_s, u"oldest"_s, u"--action"_s, u"delete"_s, u"--apply"_s}),
                           home.path(), errFile);

@@ -333,7 +333,7 @@ TEST(SettingsFile, EffectiveLinesListEveryKeyAndDecodeFolders) {
     EXPECT_TRUE(lines.contains(u"Directories/Lines="_s));
     EXPECT_EQ(lines.filter(u"Directories/ExcludeLines="_s),
               (QStringList{u"Directories/ExcludeLines=/tmp/a/"_s, u"Directories/ExcludeLines=/tmp/b/"_s}));
-    EXPECT_EQ(lines.size(), 63); // 62 keys, one folder list with two folders
+    EXPECT_EQ(lines.size(), 68); // 67 keys, one folder list with two folders
 }
 
 // Mail accounts survive a round through the file without their passwords; an account removed later
