@@ -2,6 +2,7 @@
 #include "core/search/statisticstexts.h"
 #include "gui/app/folderedit.h"
 #include "gui/app/folderlistbox.h"
+#include "gui/app/foldertree.h"
 #include "gui/app/languagecontroller.h"
 #include "gui/app/mainform.h"
 #include "gui/app/named.h"
@@ -28,7 +29,6 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTimer>
 #include <QTreeView>
 
 // How the main window is put together: five bands from top to bottom and the status bar.
@@ -193,48 +193,7 @@ void TMainForm::CreateShellModel() {
         ShellTreeView1->hideColumn(column);
     if (old != nullptr)
         old->deleteLater();
-    // Folders above the target are listed one by one and sorted a moment later: each listing and
-    // each sort can push the target out of view again, so it is brought back until the folders
-    // above it are listed and sorted, or until the user moves to another folder.
-    struct TTargetWatch {
-        QMetaObject::Connection Listed;
-        QMetaObject::Connection Sorted;
-        QStringList Waiting; // the folders above the target not listed yet
-        bool Shown = false;
-    };
-    auto watch = std::make_shared<TTargetWatch>();
-    for (QDir up(target); up.cdUp();) {
-        watch->Waiting << up.absolutePath();
-        if (up.isRoot())
-            break;
-    }
-    const auto stop = [watch] {
-        disconnect(watch->Listed);
-        disconnect(watch->Sorted);
-    };
-    const auto show = [this, target, watch, stop] {
-        const QModelIndex index = ShellModel->index(target);
-        if (watch->Shown && ShellTreeView1->currentIndex() != index) {
-            stop(); // the user chose another folder meanwhile
-            return;
-        }
-        if (!index.isValid())
-            return;
-        ShellTreeView1->setCurrentIndex(index);
-        ShellTreeView1->scrollTo(index, QAbstractItemView::PositionAtCenter);
-        watch->Shown = true;
-    };
-    watch->Listed =
-        connect(ShellModel, &QFileSystemModel::directoryLoaded, this, [watch, show](const QString& path) {
-            if (watch->Waiting.removeAll(path) > 0)
-                show();
-        });
-    watch->Sorted = connect(ShellModel, &QAbstractItemModel::layoutChanged, this, [watch, show] {
-        if (watch->Shown || watch->Waiting.isEmpty())
-            show();
-    });
-    // Later listings (a folder the user opens) are the user's business.
-    QTimer::singleShot(5000, this, stop);
+    OpenTreeAt(ShellTreeView1, ShellModel, target);
 }
 
 QWidget* TMainForm::CreateFilterBand() {
