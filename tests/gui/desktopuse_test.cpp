@@ -102,6 +102,10 @@ void DesktopUseTests::typedFoldersExpandCompleteAndSayWhatIsMissing() {
     QCOMPARE(include->Entries().size(), 2);
     type(u"~/Doc.txt"_s); // a file is no folder either
     QCOMPARE(include->Entries().size(), 2);
+    // The next folder that is there takes the message away again.
+    type(u"~"_s);
+    QCOMPARE(include->Entries().size(), 3);
+    QVERIFY(!form->StatusPanelText(2).contains(u"does not exist"_s));
 
     // The edit completes folder names (its completer is there); what it offers is not checked
     // here: offscreen, the file-system model listed nothing in time.

@@ -88,6 +88,8 @@ void TMainForm::edtFolderKeyDown() {
     }
     SyncFolderLists();
     edtFolder->clear();
+    if (!SearchRunning()) // a missing folder said before is no longer the news
+        SetStatus(u" "_s + LocalText("StatusWaiting"));
 }
 
 void TMainForm::HTMLabel1AnchorClick(const QString& anchor) {
