@@ -1,6 +1,7 @@
 #include "core/base/helppage.h"
 
 #include "core/base/buildversion.h"
+#include "core/base/languages.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,28 +9,6 @@
 namespace kestrix {
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The manual's language code for a language identifier (its primary language, the low ten bits).
-QString ManualLanguage(int langID) {
-    switch (langID & 0x3FF) {
-    case 0x07:
-        return u"de"_s;
-    case 0x0C:
-        return u"fr"_s;
-    case 0x0A:
-        return u"es"_s;
-    case 0x10:
-        return u"it"_s;
-    case 0x13:
-        return u"nl"_s;
-    default:
-        return {};
-    }
-}
-
-} // namespace
 
 QString ProductWebSite() {
     return QStringLiteral(KESTRIX_HOMEPAGE_URL);
@@ -43,8 +22,8 @@ QUrl HelpPageUrl(const QString& webSite, const QString& programFolder, int langI
         return QUrl(site + u"/help.html"_s);
     }
     QStringList names{u"manual.html"_s};
-    if (const QString language = ManualLanguage(langID); !language.isEmpty())
-        names.prepend(u"manual."_s + language + u".html"_s);
+    // A manual of the interface's language comes first where there is one (manual.de.html).
+    names.prepend(u"manual."_s + LocaleNameOfLangID(langID).section(u'_', 0, 0) + u".html"_s);
     for (const QString& name : names) {
         for (const QString& folder : QStringList{programFolder + u"../share/doc/kestrix/"_s, programFolder}) {
             const QFileInfo file(folder + name);

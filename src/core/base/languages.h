@@ -62,4 +62,8 @@ private:
 // The process-wide language manager.
 TLanguageManager& LanguageManager();
 
+// The locale of a language identifier (the primary language, with the country where Qt's
+// translations tell the variants apart); English for an identifier not in the table.
+QString LocaleNameOfLangID(int langID);
+
 } // namespace kestrix

@@ -27,8 +27,4 @@ private:
     std::unique_ptr<QTranslator> FTranslator;
 };
 
-// The locale of a language identifier (the primary language, with the country where Qt's
-// translations tell the variants apart); English for an identifier not in the table.
-QString LocaleNameOfLangID(int langID);
-
 } // namespace kestrix::gui
