@@ -108,12 +108,14 @@ TEST(CliMusicMode, OneThreadAndManyGiveTheSameResult) {
         jobs << path << u"Title %1"_s.arg(i % 20) << (i % 11 == 0 ? u"Other"_s : u"Artist"_s);
     }
     ASSERT_EQ(SetTitlesAndArtists(jobs), QString());
+    // Without the checksum cache: the second run would take from it what the first one learnt, and
+    // its count of files answered from the cache is part of the output.
     QByteArray outputs[2];
     for (int t = 0; t < 2; ++t) {
-        const CliResult r =
-            RunCli(QString::fromUtf8(KESTRIX_CLI_PATH),
-                   {u"scan"_s, u"--settings"_s, settings, u"--mode"_s, u"music"_s, u"--no-skip-temp-files"_s,
-                    u"--threads"_s, t == 0 ? u"1"_s : u"4"_s, u"--format"_s, u"json"_s, tree.path()});
+        const CliResult r = RunCli(QString::fromUtf8(KESTRIX_CLI_PATH),
+                                   {u"scan"_s, u"--settings"_s, settings, u"--mode"_s, u"music"_s,
+                                    u"--no-skip-temp-files"_s, u"--cache"_s, u"off"_s, u"--threads"_s,
+                                    t == 0 ? u"1"_s : u"4"_s, u"--format"_s, u"json"_s, tree.path()});
         ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
         outputs[t] = r.Out;
     }
