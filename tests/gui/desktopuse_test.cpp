@@ -107,9 +107,19 @@ void DesktopUseTests::typedFoldersExpandCompleteAndSayWhatIsMissing() {
     QCOMPARE(include->Entries().size(), 3);
     QVERIFY(!form->StatusPanelText(2).contains(u"does not exist"_s));
 
-    // The edit completes folder names (its completer is there); what it offers is not checked
-    // here: offscreen, the file-system model listed nothing in time.
-    QVERIFY(qobject_cast<QCompleter*>(edit->completer()) != nullptr);
+    // The edit offers the folders that begin with what was typed, under "~" and relative to home
+    // too; "Doc.txt" is a file and not offered.
+    QCompleter* completer = edit->completer();
+    for (const auto& [typed, offered] : {std::pair{u"~/Do"_s, documents}, std::pair{u"Mu"_s, music}}) {
+        edit->setFocus();
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        QTRY_VERIFY2_WITH_TIMEOUT(completer->popup()->isVisible(), qPrintable(typed), 10000);
+        QCOMPARE(completer->completionCount(), 1);
+        QCOMPARE(completer->currentCompletion(), offered + u'/'); // typing on lists what lies in it
+        completer->popup()->hide();
+    }
+    edit->clear();
 }
 
 void DesktopUseTests::systemFilesPassedOverAreCountedAndCanBeSearched() {

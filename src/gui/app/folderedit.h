@@ -16,6 +16,11 @@ public:
 
     QStringList splitPath(const QString& path) const override;
     QString pathFromIndex(const QModelIndex& index) const override;
+    // Has the model read the folder the typed text lies in, so that its names can be offered.
+    void ReadTypedFolder(const QString& typed);
+
+private:
+    void CompleteAfterLoad(const QString& folder);
 };
 
 // Gives the edit a TFolderCompleter.
