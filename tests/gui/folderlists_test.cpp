@@ -114,6 +114,7 @@ void FolderListTests::droppedFileOnTheExcludeTabAddsItsFolder() {
     QVERIFY(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries().isEmpty());
     QCOMPARE(form->Settings().ExcludeDirectories,
              Child<gui::TFolderListBox>(*form, "ExcludeDirectoriesListBox")->Entries());
+    QCOMPARE(form->StatusPanelText(2), u" Folder \"%1\" does not exist."_s.arg(tree.path(u"gone/x.txt"_s)));
 }
 
 void FolderListTests::sizeEditsTakeDigitsAndOneSeparator() {

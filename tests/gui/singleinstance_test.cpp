@@ -53,6 +53,8 @@ void SingleInstanceTests::secondInstanceHandsItsFoldersToTheFirstAndEnds() {
     QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries(),
              (QStringList{photos + u'/', folders.Tree().path(u"user/"_s)}));
     QVERIFY(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->currentItem() != nullptr);
+    QCOMPARE(form->StatusPanelText(2),
+             u" Folder \"%1\" does not exist."_s.arg(folders.Tree().path(u"no-such-folder"_s)));
 }
 
 void SingleInstanceTests::aLockLeftByAGoneProcessIsTakenOver() {

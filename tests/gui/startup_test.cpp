@@ -105,6 +105,8 @@ void StartUpTests::commandLineFoldersReplaceTheIncludeList() {
     const auto form = MakeForm(folders, {second, file, tree.path(u"missing"_s), first});
     QCOMPARE(Child<gui::TFolderListBox>(*form, "DirectoriesListBox")->Entries(),
              (QStringList{first + u'/', second + u'/'}));
+    QCOMPARE(form->StatusPanelText(2), u" Folder \"%1\" does not exist. Folder \"%2\" does not exist."_s.arg(
+                                           file, tree.path(u"missing"_s))); // passed over, not in silence
 
     const auto unchanged = MakeForm(folders, {file});
     QCOMPARE(Child<gui::TFolderListBox>(*unchanged, "DirectoriesListBox")->Entries(),

@@ -27,12 +27,17 @@ QString ExpandTypedFolder(const QString& typed, const QString& home) {
     return home + u'/' + text; // "~user" too: a folder of that name at home, if there is one
 }
 
-QStringList FolderArguments(const QStringList& arguments) {
-    QStringList folders;
-    for (const QString& argument : arguments)
+TFolderArguments FolderArguments(const QStringList& arguments) {
+    TFolderArguments found;
+    for (const QString& argument : arguments) {
+        if (argument.startsWith(u'-') || argument.trimmed().isEmpty())
+            continue;
         if (const auto folder = ExistingFolderEntry(argument))
-            folders.append(*folder);
-    return folders;
+            found.Folders.append(*folder);
+        else
+            found.Missing.append(QFileInfo(argument).absoluteFilePath());
+    }
+    return found;
 }
 
 std::optional<QString> DroppedItemFolder(const QString& path) {

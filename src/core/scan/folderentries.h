@@ -14,8 +14,13 @@ std::optional<QString> ExistingFolderEntry(const QString& path);
 // the home folder and a relative path is taken from there, as a shell started at home would.
 QString ExpandTypedFolder(const QString& typed, const QString& home);
 
-// The arguments that name existing folders, as folder entries, in their order.
-QStringList FolderArguments(const QStringList& arguments);
+struct TFolderArguments {
+    QStringList Folders; // as folder entries, in their order
+    QStringList Missing; // arguments that name no folder, made absolute
+};
+
+// The arguments that are not options ("-...") nor blank, split into the folders that exist and the rest.
+TFolderArguments FolderArguments(const QStringList& arguments);
 
 // The folder a dropped item stands for: the item when it is a folder, else the folder holding it;
 // nothing when that folder does not exist.

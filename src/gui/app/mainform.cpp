@@ -84,9 +84,11 @@ TMainForm::TMainForm(TMainFormOptions options, QWidget* parent)
     FState.StopRequested = true;
     OpenIniFile();
     setAcceptDrops(true);
-    if (const QStringList folders = FolderArguments(options.Arguments); !folders.isEmpty())
-        DirectoriesListBox->SetEntries(folders);
+    const TFolderArguments arguments = FolderArguments(options.Arguments);
+    if (!arguments.Folders.isEmpty())
+        DirectoriesListBox->SetEntries(arguments.Folders);
     ApplyLanguage();
+    SayFoldersMissing(arguments.Missing);
     Timer1.setInterval(500);
     connect(&Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
 }
@@ -198,8 +200,10 @@ void TMainForm::AddFoldersFromInstance(const QStringList& arguments) {
     activateWindow();
     AdvPageControl1->setCurrentIndex(0);
     DirectoriesListBox->setFocus();
-    for (const QString& folder : FolderArguments(arguments))
+    const TFolderArguments found = FolderArguments(arguments);
+    for (const QString& folder : found.Folders)
         AddFolderToList(DirectoriesListBox, folder);
+    SayFoldersMissing(found.Missing);
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {

@@ -307,6 +307,7 @@ private:
     // Folder lists
     TFolderListBox* ActiveList() const;
     bool AddFolderToList(TFolderListBox* list, const QString& path);
+    void SayFoldersMissing(const QStringList& folders);
 
     // Search
     TSearchOptions SearchInputs() const;

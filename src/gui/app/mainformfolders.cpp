@@ -107,11 +107,25 @@ void TMainForm::DropItems(const QStringList& paths) {
     if (FColCompareMode == TCompareMode::cmOutlook)
         return;
     bool added = false;
-    for (const QString& path : paths)
+    QStringList missing;
+    for (const QString& path : paths) {
         if (const auto folder = DroppedItemFolder(path))
             added = AddFolderToList(ActiveList(), *folder) || added;
+        else
+            missing.append(path);
+    }
     if (added)
         SyncFolderLists();
+    SayFoldersMissing(missing);
+}
+
+// Folders given to the window that are not there are named in the status line, as typed ones are.
+void TMainForm::SayFoldersMissing(const QStringList& folders) {
+    QStringList said;
+    for (const QString& folder : folders)
+        said.append(FormatText(LocalText("FolderNotFoundStatus"), {folder}));
+    if (!said.isEmpty())
+        SetStatus(u" "_s + said.join(u' '));
 }
 
 // The folder lists and the tree as e-mail mode and the exports ask for them.

@@ -88,8 +88,8 @@ void TSingleInstance::ReadConnection() {
 bool TSingleInstance::SendArguments(const QStringList& arguments, int timeoutMs) {
     QStringList absolute;
     for (const QString& argument : arguments) {
-        const QFileInfo info(argument);
-        absolute << (info.exists() ? info.absoluteFilePath() : argument);
+        const bool path = !argument.startsWith(u'-') && !argument.trimmed().isEmpty();
+        absolute << (path ? QFileInfo(argument).absoluteFilePath() : argument);
     }
     const QDeadlineTimer deadline(timeoutMs);
     QLocalSocket socket;

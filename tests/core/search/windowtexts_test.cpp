@@ -43,8 +43,9 @@ TEST(FolderEntries, OnlyExistingFoldersWithOneTrailingSlash) {
     EXPECT_FALSE(ExistingFolderEntry(tree.path(u"missing"_s)));
     EXPECT_FALSE(ExistingFolderEntry(u"  "_s));
 
-    EXPECT_EQ(FolderArguments({folder, file, u"--flag"_s, tree.path()}),
-              (QStringList{folder + u'/', tree.root()}));
+    const TFolderArguments arguments = FolderArguments({folder, file, u"--flag"_s, tree.path(), u""_s});
+    EXPECT_EQ(arguments.Folders, (QStringList{folder + u'/', tree.root()}));
+    EXPECT_EQ(arguments.Missing, QStringList{file});
     EXPECT_EQ(DroppedItemFolder(file), folder + u'/') << "a dropped file stands for its folder";
     EXPECT_EQ(DroppedItemFolder(folder), folder + u'/');
     EXPECT_FALSE(DroppedItemFolder(tree.path(u"gone/x.txt"_s)));
