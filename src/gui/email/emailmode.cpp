@@ -11,6 +11,7 @@
 #include "core/search/windowtexts.h"
 #include "core/settings/searchsettings.h"
 #include "gui/actions/fileactions.h"
+#include "gui/app/desktopopen.h"
 #include "gui/app/mainform.h"
 #include "gui/app/messagedlgcheck.h"
 #include "gui/email/emailresultview.h"
@@ -76,6 +77,9 @@ private:
 
 TEmailMode::TEmailMode(TMainForm& form) : QObject(&form), FForm(form) {
     setObjectName(u"EmailMode"_s);
+    OpenExport = [this](const QUrl& url) {
+        OpenUrlOrSay(url, &FForm);
+    };
     FOlScanner = std::make_unique<TOlScanner>(
         [this]() -> std::unique_ptr<TMailStore> {
             std::shared_ptr<const TMailSources> sources;

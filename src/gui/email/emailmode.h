@@ -9,7 +9,6 @@
 
 #include <memory>
 #include <mutex>
-#include <QDesktopServices>
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
@@ -89,9 +88,7 @@ public:
     TResultMenu* PopupMenu1;
     TMailOpener Opener;
     // Opens a written export with the desktop's program for its type.
-    std::function<void(const QUrl&)> OpenExport = [](const QUrl& url) {
-        QDesktopServices::openUrl(url);
-    };
+    std::function<void(const QUrl&)> OpenExport;
     // The last window our own message view opened (tests look at it).
     QPointer<QWidget> LastMessageWindow;
     QPointer<TSummaryForm> SummaryForm;

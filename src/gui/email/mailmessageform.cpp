@@ -1,9 +1,9 @@
 #include "gui/email/mailmessageform.h"
 
 #include "core/base/localtext.h"
+#include "gui/app/desktopopen.h"
 #include "gui/app/messagedlgcheck.h"
 
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFormLayout>
@@ -112,8 +112,8 @@ QWidget* TMailOpener::Open(email::TMailItem& item, QWidget* parent) {
             ShowMessage(parent, QMessageBox::Critical, error);
             return nullptr;
         }
-        if (QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-            return nullptr;
+        OpenUrlOrSay(QUrl::fromLocalFile(path), parent);
+        return nullptr;
     }
     auto* form = new TMailMessageForm(item, parent);
     form->show();
