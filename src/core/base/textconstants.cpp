@@ -125,13 +125,13 @@ constexpr std::array Constants{
     TextConstant{"HTMLFiles", "HTML Files"},
     TextConstant{"IncludeSubfolders", "Include subfolders"},
     TextConstant{"IncludeToScan", "Include to Scan"},
-    TextConstant{
-        "IncorrectFolderNamesWarning",
-        "One or more of the files selected for current operation reside in folder(s) that have "
-        "incorrect name(s). Folder name must not end with space or a period and can not be equal to "
-        "following reserved device names: CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9. Although the "
-        "underlying file system may support such names, the Windows shell does not.\r\n\r\nFile(s) in "
-        "folder(s) with incorrect names will be excluded from current operation."},
+    TextConstant{"IncorrectFolderNamesWarning",
+                 "One or more of the files selected for current operation reside in folder(s) that have "
+                 "incorrect name(s). Folder name must not end with space or a period and can not be equal to "
+                 "following reserved device names: CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9. Although the "
+                 "file systems of Linux accept such names, FAT and NTFS drives and network shares do "
+                 "not.\r\n\r\nFile(s) in "
+                 "folder(s) with incorrect names will be excluded from current operation."},
     TextConstant{"Install", "Install"},
     TextConstant{"InvalidFileNameCharacters", "The following symbols are not acceptable in file names:"},
     TextConstant{"InvalidTextFileExt", "Invalid file type (%s). Please select text file (.txt)."},
