@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -230,15 +229,12 @@ TEST(CrossFileSystemMove, TheCopyAndItsFolderAreOnDiskBeforeTheSourceGoes) {
     const QString trace = tree.path(u"trace.txt"_s);
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"KESTRIX_KILL_SOURCE"_s, tree.path(u"src"_s));
-    env.insert(u"KESTRIX_KILL_TARGET"_s, mount.path());
-    env.insert(u"KESTRIX_KILL_JOURNAL"_s, tree.path(u"actions.jsonl"_s));
     // LeakSanitizer cannot run under ptrace; the traced child is checked for what it does.
     env.insert(u"ASAN_OPTIONS"_s, env.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
     child.setProcessEnvironment(env);
     child.start(strace, {u"-f"_s, u"-y"_s, u"-qq"_s, u"-e"_s, u"trace=fsync,renameat2,unlinkat"_s, u"-o"_s,
-                         trace, QCoreApplication::applicationFilePath(), u"--gtest_also_run_disabled_tests"_s,
-                         u"--gtest_filter=KilledBatch.DISABLED_ChildMovesEverything"_s});
+                         trace, QStringLiteral(KESTRIX_ACTION_CHILD), u"move-all"_s, tree.path(u"src"_s),
+                         mount.path(), tree.path(u"actions.jsonl"_s)});
     ASSERT_TRUE(child.waitForFinished(60000));
     ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
     for (int i = 0; i < 3; ++i)

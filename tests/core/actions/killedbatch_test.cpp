@@ -1,15 +1,10 @@
-#include "core/actions/actionjournal.h"
 #include "core/actions/actionsupport.h"
-#include "core/actions/itemexecutor.h"
-#include "core/actions/pausehook.h"
 #include "core/actions/undo.h"
 #include "support/tempdir.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <map>
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,20 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace kestrix::test {
 namespace {
-
-// Started as a separate process by the test below: moves every file of one folder to another
-// (across file systems) through the executor and its journal, until it is killed.
-TEST(KilledBatch, DISABLED_ChildMovesEverything) {
-    const QString source = qEnvironmentVariable("KESTRIX_KILL_SOURCE");
-    const QString target = qEnvironmentVariable("KESTRIX_KILL_TARGET");
-    const QString journalPath = qEnvironmentVariable("KESTRIX_KILL_JOURNAL");
-    ASSERT_FALSE(source.isEmpty() || target.isEmpty() || journalPath.isEmpty());
-    actions::TActionJournal journal(journalPath);
-    actions::TItemSettings settings;
-    actions::TItemExecutor executor(settings, &journal, actions::NewActionId());
-    for (const QString& name : QDir(source).entryList(QDir::Files, QDir::Name))
-        executor.Run(SeenItem(actions::TOperation::opMoveItem, source + u'/' + name, target));
-}
 
 TEST(KilledBatch, NoByteIsLostAndUndoCleansUp) {
     TScratchMount mount("size=64m");
@@ -64,16 +45,10 @@ TEST(KilledBatch, NoByteIsLostAndUndoCleansUp) {
         const QString journal = tree.path(u"actions.jsonl"_s);
 
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"KESTRIX_KILL_SOURCE"_s, tree.path(u"src"_s));
-        env.insert(u"KESTRIX_KILL_TARGET"_s, target);
-        env.insert(u"KESTRIX_KILL_JOURNAL"_s, journal);
-        child.setProcessEnvironment(env);
         QElapsedTimer timer;
         timer.start();
-        child.start(QCoreApplication::applicationFilePath(),
-                    {u"--gtest_also_run_disabled_tests"_s,
-                     u"--gtest_filter=KilledBatch.DISABLED_ChildMovesEverything"_s});
+        child.start(QStringLiteral(KESTRIX_ACTION_CHILD),
+                    {u"move-all"_s, tree.path(u"src"_s), target, journal});
         ASSERT_TRUE(child.waitForStarted());
         if (run == 0) { // the first run measures the batch, the others are killed within it
             ASSERT_TRUE(child.waitForFinished(60000));
@@ -110,27 +85,6 @@ TEST(KilledBatch, NoByteIsLostAndUndoCleansUp) {
     EXPECT_GT(cutMidway, 0);
 }
 
-// Started by the tests below: permanently deletes every file of one folder through the executor and
-// its journal until it is killed, or kills itself at a pause point (KESTRIX_KILL_AT=step:n, the
-// n-th time the executor reaches that step).
-TEST(KilledBatch, DISABLED_ChildDeletesEverything) {
-    const QString source = qEnvironmentVariable("KESTRIX_KILL_SOURCE");
-    const QString journalPath = qEnvironmentVariable("KESTRIX_KILL_JOURNAL");
-    ASSERT_FALSE(source.isEmpty() || journalPath.isEmpty());
-    const QStringList killAt = qEnvironmentVariable("KESTRIX_KILL_AT").split(u':');
-    int reached = 0;
-    TPauseHook hook([&](const std::string& step) {
-        if (killAt.size() == 2 && QString::fromStdString(step) == killAt[0] && ++reached == killAt[1].toInt())
-            ::raise(SIGKILL);
-    });
-    actions::TActionJournal journal(journalPath);
-    actions::TItemSettings settings;
-    settings.ToTrash = false;
-    actions::TItemExecutor executor(settings, &journal, actions::NewActionId());
-    for (const QString& name : QDir(source).entryList(QDir::Files, QDir::Name))
-        executor.Run(SeenItem(actions::TOperation::opDeleteItem, source + u'/' + name));
-}
-
 struct TDeleteRun {
     QProcess::ExitStatus Status = QProcess::NormalExit;
     qint64 Ms = 0;
@@ -140,16 +94,12 @@ struct TDeleteRun {
 TDeleteRun RunDeleteChild(const QString& folder, const QString& journal, const QString& killAt,
                           int killAfterMs) {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"KESTRIX_KILL_SOURCE"_s, folder);
-    env.insert(u"KESTRIX_KILL_JOURNAL"_s, journal);
-    env.insert(u"KESTRIX_KILL_AT"_s, killAt);
-    child.setProcessEnvironment(env);
     QElapsedTimer timer;
     timer.start();
-    child.start(QCoreApplication::applicationFilePath(),
-                {u"--gtest_also_run_disabled_tests"_s,
-                 u"--gtest_filter=KilledBatch.DISABLED_ChildDeletesEverything"_s});
+    QStringList arguments{u"delete-all"_s, folder, journal};
+    if (!killAt.isEmpty())
+        arguments << killAt;
+    child.start(QStringLiteral(KESTRIX_ACTION_CHILD), arguments);
     EXPECT_TRUE(child.waitForStarted());
     if (killAfterMs >= 0) {
         QThread::msleep(static_cast<unsigned long>(killAfterMs));
