@@ -190,16 +190,15 @@ TMimeFields Decode(const THeaderBlock& header, GMimeStream* stream) {
         return fields;
     TGPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
     g_mime_parser_set_persist_stream(parser.get(), TRUE);
-    TGPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
-    if (!message)
-        return fields;
-    GMimeObject* body = g_mime_message_get_mime_part(message.get());
+    // The message's top entity as a MIME part: a message would decode its address and subject
+    // headers itself, in time that grows with the square of a hostile header's length.
+    TGPtr<GMimeObject> body(g_mime_parser_construct_part(parser.get(), nullptr));
     if (!body)
         return fields;
-    if (IsMeetingItem(body))
+    if (IsMeetingItem(body.get()))
         return MeetingItem();
     TTextParts parts;
-    FindTextParts(body, parts);
+    FindTextParts(body.get(), parts);
     if (parts.Plain)
         fields.Body = PartText(parts.Plain);
     else if (parts.Html)
