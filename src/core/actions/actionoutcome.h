@@ -51,6 +51,8 @@ private:
 QString ItemQuestionText(TActionKind kind, TItemQuestion question, const QString& path, int code);
 // NumberOfFilesDeleted / NumberOfFilesMoved / NumberOfFilesRenamed.
 QString FinalReportText(TActionKind kind, int done, int total);
+// "Space reclaimed: 1.2 MB" after a clone or link action (the file system's blocks, not sizes).
+QString SpaceReclaimedText(std::int64_t bytes);
 // The status bar text while the action runs (a blank and StatusDeletingFiles, …).
 QString ActionStatusText(TActionKind kind);
 
