@@ -35,6 +35,7 @@ const char* TextOf(TActionKind kind, const char* deleted, const char* moved, con
 
 void ApplyItemOutcome(ScanState& state, std::size_t dupIndex, const TItemOutcome& outcome,
                       TActionTally& tally) {
+    tally.Reclaimed += outcome.Reclaimed;
     if (outcome.Succeeded())
         ++tally.Done;
     else if (outcome.Missing)

@@ -16,6 +16,7 @@ struct TActionTally {
     int Done = 0;    // dealt with: counted in the final report
     int Missing = 0; // gone before the action: resolved, not counted
     int Failed = 0;
+    std::int64_t Reclaimed = 0; // bytes given back by clones and links
 };
 
 // A done or already missing file is resolved (Selected off, Deleted on); a failed one keeps its

@@ -101,6 +101,7 @@ constexpr std::array Constants{
     TextConstant{"ConfirmRecycleNumFiles", "Are you sure you want to move %d file(s) to the Trash?"},
     TextConstant{"ConfirmRemoveMask", "Do you really want to remove this mask?"},
     TextConstant{"ConfirmRenameNumFiles", "Do you really want to rename %d file(s)?"},
+    TextConstant{"ConfirmLinkNumFiles", "Do you really want to replace %d file(s) with links?"},
     TextConstant{"ConfirmSelectMasterFile", "Are you sure you want to select master file?"},
     TextConstant{"ConfirmSelectMasterFiles", "Are you sure you want to select one or more master files?"},
     TextConstant{"CSVFiles", "CSV Files"},

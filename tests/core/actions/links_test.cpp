@@ -233,7 +233,7 @@ TEST_P(CloneOnLoopFs, RacesAfterTheChecksLeaveEveryFileAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedExtents, CloneOnLoopFs, ::testing::Values(Btrfs, Xfs),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& kind) { return std::string(kind.param.name); });
 
 // ext4 shares no extents: the plan says so beforehand and the item fails with the reason.
 TEST(CloneOnLoopExt4, IsRefusedWithTheReasonInThePlanAndTheAct) {
@@ -349,8 +349,9 @@ TEST_F(HardLinkOnLoopExt4, RacesLeaveTheNewFileAndNoPrivateLink) {
                       replaceFile ? int(actions::ErrChangedSinceSearch) : int(actions::ErrNoUnchangedCopy))
                 << outcome.Reason.toStdString();
             EXPECT_EQ(ReadAll(file), replaceFile ? saved : FData);
-            if (!replaceFile)
+            if (!replaceFile) {
                 EXPECT_EQ(StatOf(file).st_ino, fileIno);
+            }
             const QStringList names = QDir(Path({})).entryList(QDir::Files | QDir::Hidden);
             EXPECT_FALSE(names.join(u' ').contains(u".kestrix-"_s)) << names.join(u' ').toStdString();
             QFile::remove(kept);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <QDir>
 #include <QProcess>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -85,6 +86,46 @@ TEST_F(CliActionTest, MoveNeverReplacesAndBadArgumentsAreRefused) {
         const TActionRun bad = Scan(args);
         EXPECT_EQ(bad.ExitCode, 2) << args.join(u' ').toStdString();
     }
+}
+
+// The plan says which files a link would change and skips them; --force-metadata links them, the
+// name then shows the kept copy's inode, and the last line says the space reclaimed.
+TEST_F(CliActionTest, HardLinkPlansSkipsByMetadataAndLinksWhenForced) {
+    const auto inode = [&](const QString& relative) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(tree.path(relative)).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    const QStringList link{u"--select"_s, u"oldest"_s, u"--action"_s, u"hardlink"_s};
+    const TActionRun plan = Scan(link);
+    EXPECT_EQ(plan.ExitCode, 0) << plan.Err.toStdString();
+    EXPECT_TRUE(plan.Out.contains(u"skip  "_s + tree.path(u"dup/a.txt"_s) +
+                                  u": metadata differs from the kept copy (modification time)"_s))
+        << plan.Out.toStdString();
+    EXPECT_TRUE(plan.Out.contains(u"Plan: 0 of 2 file(s) can hardlink, up to 0 byte(s) to reclaim"_s))
+        << plan.Out.toStdString();
+
+    const TActionRun skipped = Scan(link + QStringList{u"--apply"_s});
+    EXPECT_EQ(skipped.ExitCode, 0) << skipped.Out.toStdString();
+    EXPECT_TRUE(skipped.Out.contains(u"skipped  "_s + tree.path(u"dup/a.txt"_s)))
+        << skipped.Out.toStdString();
+    EXPECT_NE(inode(u"dup/a.txt"_s), inode(u"keep/a.txt"_s));
+
+    const TActionRun forced = Scan(link + QStringList{u"--force-metadata"_s, u"--apply"_s});
+    EXPECT_EQ(forced.ExitCode, 0) << forced.Out.toStdString() << forced.Err.toStdString();
+    EXPECT_TRUE(forced.Out.contains(u"2 of 2 files were replaced with hard links."_s))
+        << forced.Out.toStdString();
+    EXPECT_TRUE(forced.Out.contains(u"\nSpace reclaimed: "_s)) << forced.Out.toStdString();
+    EXPECT_EQ(inode(u"dup/a.txt"_s), inode(u"keep/a.txt"_s));
+    EXPECT_EQ(inode(u"dup/w.txt"_s), inode(u"keep/w.txt"_s));
+    EXPECT_EQ(ReadAll(tree.path(u"dup/a.txt"_s)), "hello");
+
+    const TActionRun undo = Run({u"undo"_s});
+    EXPECT_EQ(undo.ExitCode, 0) << undo.Out.toStdString();
+    EXPECT_NE(inode(u"dup/a.txt"_s), inode(u"keep/a.txt"_s));
+    EXPECT_EQ(ReadAll(tree.path(u"dup/a.txt"_s)), "hello");
+
+    EXPECT_EQ(Scan({u"--select"_s, u"oldest"_s, u"--action"_s, u"trash"_s, u"--force-metadata"_s}).ExitCode,
+              2);
 }
 
 } // namespace
