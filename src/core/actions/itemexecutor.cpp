@@ -45,7 +45,12 @@ TItemExecutor::TItemExecutor(TItemSettings settings, TActionJournal* journal, QS
 }
 
 int TItemExecutor::Sync() {
-    return FTrash.Sync();
+    int first = FTrash.Sync();
+    for (const auto& [id, folder] : FUnsyncedFolders)
+        if (::fsync(folder.get()) != 0 && first == 0)
+            first = errno;
+    FUnsyncedFolders.clear();
+    return first;
 }
 
 TJournalEntry TItemExecutor::Entry(const char* event, const char* op, const TChecked& file) const {
