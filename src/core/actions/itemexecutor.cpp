@@ -45,12 +45,7 @@ TItemExecutor::TItemExecutor(TItemSettings settings, TActionJournal* journal, QS
 }
 
 int TItemExecutor::Sync() {
-    int first = FTrash.Sync();
-    for (const auto& [id, folder] : FUnsyncedFolders)
-        if (::fsync(folder.get()) != 0 && first == 0)
-            first = errno;
-    FUnsyncedFolders.clear();
-    return first;
+    return FTrash.Sync();
 }
 
 TJournalEntry TItemExecutor::Entry(const char* event, const char* op, const TChecked& file) const {

@@ -23,9 +23,7 @@
 #include "core/actions/heldcopy.h"
 #include "core/platform/uniquefd.h"
 
-#include <map>
 #include <optional>
-#include <utility>
 
 namespace kestrix::actions {
 
@@ -37,8 +35,7 @@ public:
 
     TItemOutcome Run(const TActionItem& item);
     // Writes to disk what the items since the last call left for it (the trash folders that took
-    // a file, the folders whose names became links): 0 or the errno. Their outcomes are reported
-    // only after this.
+    // a file): 0 or the errno. Their outcomes are reported only after this.
     int Sync();
 
 private:
@@ -84,7 +81,6 @@ private:
 
     TItemSettings FSettings;
     TTrashBin FTrash;
-    std::map<std::pair<dev_t, ino_t>, TUniqueFd> FUnsyncedFolders; // changed by links since the last Sync
     TActionJournal* FJournal;
     QString FActionId;
     int FItem = 0;

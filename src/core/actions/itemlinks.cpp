@@ -166,10 +166,8 @@ TItemOutcome TItemExecutor::Link(TChecked& file, TJournalEntry& start) {
     // The blocks are free once the last name went (the descriptor held here closes below).
     if (::fstat(own.get(), &gone) == 0 && gone.st_nlink == 0)
         outcome.Reclaimed = static_cast<std::int64_t>(gone.st_blocks) * 512;
-    // Written to disk with the other folders of the batch before the item is reported.
-    struct stat folder {};
-    if (::fstat(dir, &folder) == 0 && !FUnsyncedFolders.contains({folder.st_dev, folder.st_ino}))
-        FUnsyncedFolders.emplace(std::pair{folder.st_dev, folder.st_ino}, TUniqueFd(::dup(dir)));
+    // No folder is written to disk here: each step (link, swap, unlink) is whole on its own, so
+    // after a power cut the names are as before or after some step, and undo settles either.
     outcome.NewPath = PathText(file.Path);
     Log(start, "done", {}, file.Path);
     return outcome;

@@ -142,8 +142,13 @@ TEST_F(CliActionTest, CloneOnLoopBtrfsReclaimsTheSpaceAndUndoHasNothingToRestore
         QFile f(fs.Path(name));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(data) == data.size());
     }
-    const QStringList clone{u"scan"_s,     u"--settings"_s, home.path(u"Kestrix.ini"_s),
-                            u"--select"_s, u"oldest"_s,     u"--action"_s,
+    const QStringList clone{u"scan"_s,
+                            u"--settings"_s,
+                            home.path(u"Kestrix.ini"_s),
+                            u"--no-skip-temp-files"_s,
+                            u"--select"_s,
+                            u"oldest"_s,
+                            u"--action"_s,
                             u"clone"_s};
     const TActionRun plan = Run(clone + QStringList{fs.Path()});
     EXPECT_EQ(plan.ExitCode, 0) << plan.Err.toStdString();
