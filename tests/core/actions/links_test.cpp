@@ -4,6 +4,7 @@
 #include "core/actions/linkrules.h"
 #include "core/actions/pausehook.h"
 #include "core/actions/undo.h"
+#include "core/platform/copymetadata.h"
 #include "core/platform/sharedata.h"
 #include "core/platform/uniquefd.h"
 #include "support/loopfs.h"
@@ -357,6 +358,54 @@ TEST_F(HardLinkOnLoopExt4, RacesLeaveTheNewFileAndNoPrivateLink) {
             QFile::remove(kept);
             QFile::remove(file);
         }
+}
+
+// A run killed inside a link item leaves one of two states on disk: the kept copy linked under the
+// private name, or the names swapped with the replaced file under the private name. Undo settles
+// both from the disk: the file is back under its name as its own inode, no private link stays.
+TEST(HardLinkUndo, SettlesARunKilledBeforeOrAfterTheSwap) {
+    for (const bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "killed after the swap" : "killed before the swap");
+        const TempTree tree;
+        const QString kept = MakeFile(tree.path(u"kept.bin"_s), "same bytes");
+        const QString file = MakeFile(tree.path(u"file.bin"_s), "same bytes", 0, 0600);
+        const QString temp = tree.path(u".kestrix-a1-1.hide"_s);
+        const struct stat fileSt = StatOf(file), keptSt = StatOf(kept);
+        QStringList warnings;
+        const TUniqueFd fd(::open(QFile::encodeName(file).constData(), O_RDONLY | O_CLOEXEC));
+        const QByteArray meta = platform::EncodeMetadata(platform::SaveMetadata(fd.get(), fileSt, warnings));
+        const QString journalPath = tree.path(u"actions.jsonl"_s);
+        {
+            actions::TActionJournal journal(journalPath);
+            ASSERT_TRUE(journal.Append(Entry([&](actions::TJournalEntry& e) {
+                e.Action = u"a1"_s;
+                e.Item = 1;
+                e.Event = u"start"_s;
+                e.Operation = u"hardlink"_s;
+                e.Source = QFile::encodeName(file);
+                e.Temp = QFile::encodeName(temp);
+                e.Dev = fileSt.st_dev;
+                e.Ino = fileSt.st_ino;
+                e.CreatedDev = keptSt.st_dev;
+                e.CreatedIno = keptSt.st_ino;
+                e.Meta = meta;
+            })));
+            ASSERT_TRUE(journal.Flush());
+        }
+        ASSERT_EQ(::link(QFile::encodeName(kept).constData(), QFile::encodeName(temp).constData()), 0);
+        if (swapped) {
+            const TUniqueFd dir(::open(QFile::encodeName(tree.path()).constData(), O_RDONLY | O_DIRECTORY));
+            ASSERT_EQ(platform::ExchangeNames(dir.get(), "file.bin", dir.get(), ".kestrix-a1-1.hide"), 0);
+            ASSERT_EQ(StatOf(file).st_ino, keptSt.st_ino);
+        }
+        const actions::TUndoReport undo = actions::UndoLastAction(journalPath);
+        ASSERT_EQ(undo.Restored, 1) << (undo.Items.empty() ? undo.Error : undo.Items[0].Reason).toStdString();
+        EXPECT_EQ(StatOf(file).st_ino, fileSt.st_ino);
+        EXPECT_EQ(StatOf(file).st_mode & 07777, 0600u);
+        EXPECT_TRUE(IsGone(temp));
+        EXPECT_EQ(StatOf(kept).st_nlink, 1u);
+        EXPECT_EQ(ReadAll(kept), "same bytes");
+    }
 }
 
 // A file with a second name already keeps the data its other name shows: linking it frees nothing.
