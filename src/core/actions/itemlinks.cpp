@@ -72,9 +72,7 @@ TItemOutcome TItemExecutor::Clone(TChecked& file, const TJournalEntry& start) {
     if (result.Differs)
         outcome = Fail(ErrDiffersFromKeptCopy, QStringLiteral("differs from the copy that is kept"));
     else if (result.Error != 0)
-        outcome = Fail(result.Error == EOPNOTSUPP || result.Error == EINVAL || result.Error == EXDEV
-                           ? int(ErrCannotShare)
-                           : result.Error,
+        outcome = Fail(CannotShare(result.Error) ? int(ErrCannotShare) : result.Error,
                        CannotCloneText(result.Error));
     if (!outcome.Succeeded()) {
         // Ranges shared before the difference stay shared: the bytes are the same there.

@@ -32,6 +32,10 @@ QString LinkDifferencesText(const QStringList& differences) {
         .arg(differences.join(QStringLiteral(", ")));
 }
 
+bool CannotShare(int error) {
+    return error == EOPNOTSUPP || error == EINVAL || error == ENOTTY || error == EXDEV;
+}
+
 QString CannotCloneText(int error) {
     if (error == EOPNOTSUPP || error == EINVAL || error == ENOTTY)
         return QStringLiteral("the file system cannot share data between files");

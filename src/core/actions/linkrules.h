@@ -18,6 +18,8 @@ namespace kestrix::actions {
 QStringList LinkDifferences(const struct stat& file, const struct stat& kept);
 // "metadata differs from the kept copy (owner, mode)".
 QString LinkDifferencesText(const QStringList& differences);
+// Whether the errno of a refused clone says the file systems cannot share extents at all.
+bool CannotShare(int error);
 // The reason of a file system that cannot share extents (the errno of its refusal).
 QString CannotCloneText(int error);
 QString OtherFileSystemText();
