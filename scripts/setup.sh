@@ -8,7 +8,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev qt6-base-dev
   libgmime-3.0-dev libsqlite3-dev libxml2-dev libetpan-dev libgnutls28-dev qtkeychain-qt6-dev python3-markdown"
 TEST_PACKAGES="libgtest-dev clang clang-format xvfb xauth imagemagick xdotool openssl dbus-daemon \
   appstream desktop-file-utils dpkg-dev dovecot-imapd ffmpeg lame flac vorbis-tools python3-mutagen \
-  fdupes jdupes rmlint rdfind libtag1-dev openbox strace"
+  fdupes jdupes rmlint rdfind libtag1-dev openbox strace btrfs-progs xfsprogs duperemove"
 case "${1:-}" in
   "") ;;
   --tests) PACKAGES="$PACKAGES $TEST_PACKAGES" ;;

@@ -9,6 +9,7 @@
 #include "core/actions/actionoutcome.h"
 #include "core/actions/actionrules.h"
 #include "core/actions/fileoperation.h"
+#include "core/actions/linkrules.h"
 #include "core/platform/folderpaths.h"
 #include "core/platform/realpaths.h"
 
@@ -30,6 +31,10 @@ std::optional<TCliAction> ParseCliAction(const QString& text, QString& error) {
         action.Kind = TActionKind::Trash;
     } else if (name == u"delete" && colon < 0) {
         action.Kind = TActionKind::Delete;
+    } else if (name == u"clone" && colon < 0) {
+        action.Kind = TActionKind::Clone;
+    } else if (name == u"hardlink" && colon < 0) {
+        action.Kind = TActionKind::HardLink;
     } else if (name == u"move" || name == u"move-tree") {
         action.Kind = name == u"move" ? TActionKind::Move : TActionKind::MoveTree;
         if (argument.isEmpty()) {
@@ -73,6 +78,10 @@ QString Verb(TActionKind kind) {
     case TActionKind::RenamePrefix:
     case TActionKind::RenameSuffix:
         return u"rename"_s;
+    case TActionKind::Clone:
+        return u"clone"_s;
+    case TActionKind::HardLink:
+        return u"hardlink"_s;
     }
     return {};
 }
@@ -85,6 +94,31 @@ QString Target(const actions::TActionItem& item) {
     return {};
 }
 
+// Clone and hardlink: which files can share the kept copy's data and why the others are skipped
+// (a probe per file system, the metadata a link would change), and the space that would come back.
+void PrintSharePlan(const actions::TActionPlan& plan, const TCliAction& action, const QString& verb,
+                    TOutput& out) {
+    actions::TShareProbe probe(action.ForceMetadata);
+    int can = 0;
+    std::int64_t bytes = 0;
+    for (const actions::TPlannedItem& p : plan.Items) {
+        const actions::TShareCheck check = probe.Check(p.Item);
+        if (check.Can) {
+            ++can;
+            bytes += p.Item.Expected ? p.Item.Expected->Size : 0;
+            out.Line(u"%1  %2"_s.arg(verb, QuoteName(p.Item.Source)));
+        } else {
+            out.Line(u"skip  %1: %2"_s.arg(QuoteName(p.Item.Source), check.Reason));
+        }
+    }
+    out.Line(
+        u"Plan: %1 of %2 file(s) can %3, up to %4 byte(s) to reclaim; nothing changed (add --apply to act)."_s
+            .arg(can)
+            .arg(plan.Items.size())
+            .arg(verb)
+            .arg(bytes));
+}
+
 } // namespace
 
 int RunCliAction(const ScanState& state, TCompareMode mode, const TCliAction& action, bool apply,
@@ -94,7 +128,9 @@ int RunCliAction(const ScanState& state, TCompareMode mode, const TCliAction& ac
     for (const std::size_t i : plan.SameFileKept)
         out.Line(u"left alone  %1 (the same file as a kept member of its group)"_s.arg(
             QuoteName(state.FullPath(state.DupFiles[i]))));
-    if (!apply) {
+    if (!apply && actions::SharesData(action.Kind)) {
+        PrintSharePlan(plan, action, verb, out);
+    } else if (!apply) {
         for (const actions::TPlannedItem& p : plan.Items)
             out.Line(u"%1  %2%3"_s.arg(verb, QuoteName(p.Item.Source), Target(p.Item)));
         out.Line(u"Plan: %1 file(s), %2 byte(s) to %3; nothing changed (add --apply to act)."_s
@@ -124,20 +160,26 @@ int RunCliAction(const ScanState& state, TCompareMode mode, const TCliAction& ac
     // Nothing here stops the run from a line, so the lines may come in steps: the worker does not
     // wait for this thread per file.
     queue.BatchedReports = true;
+    queue.ForceMetadata = action.ForceMetadata;
     for (const actions::TPlannedItem& p : plan.Items)
         queue.AddItem(p.Item);
     int done = 0, failed = 0;
+    std::int64_t reclaimed = 0;
     queue.OnItemDone = [&](const actions::TActionItem& item, const actions::TItemOutcome& outcome) {
         if (outcome.Succeeded()) {
             ++done;
-            out.Line(u"%1  %2%3"_s.arg(verb, QuoteName(item.Source),
-                                       outcome.NewPath.isEmpty() || action.Kind == TActionKind::Delete
-                                           ? QString()
-                                           : u" -> "_s + QuoteName(outcome.NewPath)));
+            reclaimed += outcome.Reclaimed;
+            const bool samePlace = action.Kind == TActionKind::Delete || actions::SharesData(action.Kind);
+            out.Line(u"%1  %2%3"_s.arg(
+                verb, QuoteName(item.Source),
+                outcome.NewPath.isEmpty() || samePlace ? QString() : u" -> "_s + QuoteName(outcome.NewPath)));
             for (const QString& warning : outcome.Warnings)
                 out.Line(u"  not kept: %1"_s.arg(warning));
         } else if (outcome.Missing) {
             out.Line(u"missing  %1 (already gone, not counted)"_s.arg(QuoteName(item.Source)));
+        } else if (outcome.Error == actions::ErrMetadataDiffers || outcome.Error == actions::ErrCannotShare) {
+            // What the plan said beforehand: left as it is, no failure.
+            out.Line(u"skipped  %1: %2"_s.arg(QuoteName(item.Source), outcome.Reason));
         } else {
             ++failed;
             out.Line(u"failed  %1: %2"_s.arg(QuoteName(item.Source), outcome.Reason));
@@ -157,11 +199,19 @@ int RunCliAction(const ScanState& state, TCompareMode mode, const TCliAction& ac
     if (!queue.JournalError().isEmpty())
         PrintError(queue.JournalError());
     const QString count = actions::FinalReportText(action.Kind, done, static_cast<int>(plan.Items.size()));
+    const QString space =
+        actions::SharesData(action.Kind)
+            ? actions::SpaceReclaimedText(reclaimed) + u" ("_s + QString::number(reclaimed) + u" bytes)"_s
+            : QString();
     if (interrupts.Signal() != 0) {
         out.Line(count.chopped(1) + u"; interrupted; kestrix-cli undo reverts it."_s);
+        if (!space.isEmpty())
+            out.Line(space);
         return interrupts.ExitCode(ExitBadInput);
     }
     out.Line(count);
+    if (!space.isEmpty())
+        out.Line(space);
     return failed > 0 || !queue.JournalError().isEmpty() ? ExitBadInput : ExitOk;
 }
 

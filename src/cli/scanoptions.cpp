@@ -193,7 +193,10 @@ TStep ReadSelection(const TGivenOptions& given, const TKestrixSettings& settings
         if (cmd.Select.empty())
             return Usage(u"--action needs --select: it acts on the selected files."_s);
         cmd.Action->JournalLimits = actions::JournalLimitsOf(settings);
+        cmd.Action->ForceMetadata = given.IsSet(u"force-metadata");
     }
+    if (given.IsSet(u"force-metadata") && (!cmd.Action || cmd.Action->Kind != actions::TActionKind::HardLink))
+        return Usage(u"--force-metadata needs --action hardlink."_s);
     cmd.Apply = given.IsSet(u"apply");
     if (cmd.Apply && !cmd.Action)
         return Usage(u"--apply needs --action."_s);

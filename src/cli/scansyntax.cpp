@@ -95,7 +95,9 @@ QString ActionHelp() {
     return u"what to do with the selected files (needs --select):\n"
            "trash, delete (permanently), move:DIR, move-tree:DIR\n"
            "(keeping the folder path below DIR), rename-prefix:TEXT,\n"
-           "rename-suffix:TEXT; prints the plan and changes nothing"_s;
+           "rename-suffix:TEXT, clone (share the kept copy's data where\n"
+           "the file system can), hardlink (the name becomes a link to\n"
+           "the kept copy); prints the plan and changes nothing"_s;
 }
 
 } // namespace
@@ -146,6 +148,10 @@ TCommandSyntax ScanSyntax() {
         {u"select"_s, u"RULE"_s, SelectHelp()},
         {u"action"_s, u"ACTION"_s, ActionHelp()},
         {u"apply"_s, {}, u"carry the action out (undo with kestrix-cli undo)"_s},
+        {u"force-metadata"_s,
+         {},
+         u"hardlink: also replace files whose owner, mode or times\n"
+         "differ from the kept copy's (they become the kept copy's)"_s},
     };
     for (const TFlag& f : Flags)
         syntax.Options.push_back(

@@ -90,8 +90,10 @@ int RunUndoCommand(const QStringList& args, TOutput& out) {
         return report.Error.isEmpty() ? ExitOk : ExitBadInput;
     }
     for (const actions::TUndoItem& item : report.Items)
-        out.Line(item.Restored ? u"restored  %1"_s.arg(QuoteName(item.Path))
-                               : u"failed    %1: %2"_s.arg(QuoteName(item.Path), item.Reason));
+        out.Line(item.NothingToRestore
+                     ? u"unchanged %1 (cloned: nothing to restore)"_s.arg(QuoteName(item.Path))
+                 : item.Restored ? u"restored  %1"_s.arg(QuoteName(item.Path))
+                                 : u"failed    %1: %2"_s.arg(QuoteName(item.Path), item.Reason));
     if (report.Interrupted) {
         out.Line(u"%1; interrupted; kestrix-cli undo restores the rest."_s.arg(
             FormatText(LocalText("NumberOfFilesRestored"),

@@ -7,6 +7,7 @@
 #include "gui/actions/actionprogress.h"
 #include "gui/actions/deleteform.h"
 #include "gui/actions/fileactions.h"
+#include "gui/actions/linkform.h"
 #include "gui/actions/moveform.h"
 #include "gui/actions/renameform.h"
 #include "gui/actions/undoform.h"
@@ -32,6 +33,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestrix::test {
@@ -132,6 +134,7 @@ private Q_SLOTS:
     void deleteKeyDeletesTheFocusedFile();
     void dialogsFollowTheirInputs();
     void actionWindowsFollowTheLanguage();
+    void replaceWithLinksLinksTheSelectedFileToItsKeptCopy();
     void wholeGroupGuardComesBeforeTheConfirmations();
     void itemQuestionStandsAboveTheProgressWindow();
     void aSecondActionWaitsForTheLockHolder();
@@ -306,6 +309,64 @@ void ActionTests::renameChecksTheAffixAndAddsASuffix() {
     QCOMPARE(w.Content(u"data/b/sub/photo copy_Dup_.jpg"_s), "picture bytes");
     QVERIFY(w.Exists(u"data/c/song_Dup_.mp3"_s) && !w.Exists(u"data/c/song.mp3"_s));
     QVERIFY(w.Resolved(u"c/song.mp3"_s));
+}
+
+// The dialog chooses the kind and whether metadata may change (a hard link only); the selected
+// file keeps its name and shares the kept copy's inode; the report says the space reclaimed.
+void ActionTests::replaceWithLinksLinksTheSelectedFileToItsKeptCopy() {
+    ActionWindow w;
+    MakeTree(w.Tree);
+    QVERIFY(w.Open());
+    w.Select({u"b/photo.jpg"_s});
+    QStringList states;
+    ModalScript script([&](QWidget* modal) {
+        if (auto* form = qobject_cast<gui::TLinkForm*>(modal)) {
+            states << form->CountLabel->text();
+            states << (form->ForceMetadataCheck->isEnabled() ? u"force offered"_s : u"no force"_s);
+            form->HardLinkRadio->setChecked(true);
+            states << (form->ForceMetadataCheck->isEnabled() ? u"force offered"_s : u"no force"_s);
+            form->ForceMetadataCheck->setChecked(true); // the files were written at different times
+            form->OKButton->click();
+        } else {
+            ClickButton(modal, QMessageBox::Ok);
+        }
+    });
+    QPushButton* button = Child<QPushButton>(*w.Form, "LinkSelectedButton");
+    QCOMPARE(button->text(), u"Replace with Links\u2026"_s);
+    button->click();
+    QVERIFY(w.Idle());
+    QCOMPARE(states, (QStringList{u"Do you really want to replace 1 file(s) with links?"_s, u"no force"_s,
+                                  u"force offered"_s}));
+    QVERIFY2(script.Seen.last().startsWith(
+                 u"KestrixMessageBox: 1 of 1 file was replaced with hard links.\nSpace reclaimed: "_s),
+             qPrintable(script.Seen.last()));
+    const auto inode = [&](const QString& relative) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(w.Tree.path(relative)).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    const ino_t kept = inode(u"data/a/photo.jpg"_s);
+    QCOMPARE(inode(u"data/b/photo.jpg"_s), kept);
+    QCOMPARE(w.Content(u"data/b/photo.jpg"_s), "picture bytes");
+    QVERIFY(w.Resolved(u"b/photo.jpg"_s));
+
+    // Undo gives the name its own file again; the kept copy keeps its inode.
+    script.Stop();
+    QVERIFY(Child<QPushButton>(*w.Form, "UndoLastActionButton")->isEnabled());
+    QStringList listed;
+    ModalScript undo([&](QWidget* modal) {
+        if (auto* form = qobject_cast<gui::TUndoForm*>(modal)) {
+            listed << form->ActionList->item(0)->text();
+            form->UndoButton->click();
+        } else {
+            ClickButton(modal, QMessageBox::Ok);
+        }
+    });
+    Child<QPushButton>(*w.Form, "UndoLastActionButton")->click();
+    QVERIFY(w.Idle());
+    QVERIFY2(listed.value(0).contains(u"replaced with hard links: 1 file(s)"_s), qPrintable(listed.value(0)));
+    QVERIFY(inode(u"data/b/photo.jpg"_s) != kept);
+    QCOMPARE(inode(u"data/a/photo.jpg"_s), kept);
+    QCOMPARE(w.Content(u"data/b/photo.jpg"_s), "picture bytes");
 }
 
 void ActionTests::wholeGroupGuardNoTouchesNothing() {
@@ -505,6 +566,10 @@ void ActionTests::actionWindowsFollowTheLanguage() {
              FormatText(LocalText("NumberOfFilesMoved"), {u"2"_s, u"3"_s}));
     QCOMPARE(actions::FinalReportText(actions::TActionKind::Move, 1, 1),
              u"1 von 1 Datei wurde in den gewählten Ordner verschoben."_s);
+    QCOMPARE(Child<QPushButton>(*form, "LinkSelectedButton")->text(), u"Durch Links ersetzen\u2026"_s);
+    QCOMPARE(form->FileActions()->LinkForm()->windowTitle(), u"Durch Links ersetzen"_s);
+    QCOMPARE(actions::FinalReportText(actions::TActionKind::HardLink, 2, 2),
+             u"2 von 2 Dateien wurden durch harte Links ersetzt."_s);
 }
 
 // Yes to the guard: then the action's own dialog and its confirmation, and the action runs.

@@ -17,7 +17,18 @@ inline QString PathText(const QByteArray& path) {
     return DecodeFileName(std::string_view(path.constData(), static_cast<std::size_t>(path.size())));
 }
 
-enum class TOperation { opNoMoreItems, opMoveItem, opCopyItem, opDeleteItem, opRenameItem, opNewItem };
+enum class TOperation {
+    opNoMoreItems,
+    opMoveItem,
+    opCopyItem,
+    opDeleteItem,
+    opRenameItem,
+    opNewItem,
+    // Beyond the shell's operations: the file keeps its name and gives up its own data, sharing the
+    // kept copy's (extents shared by the file system, or the name linked to the kept copy's inode).
+    opCloneItem,
+    opLinkItem,
+};
 
 // A copy of the same group that the action leaves in place, as the search saw it.
 struct TKeptCopy {
@@ -53,7 +64,9 @@ enum TVerifyError : int {
     ErrNoUnchangedCopy = 20002,
     ErrDiffersFromKeptCopy = 20003,
     ErrNoUsableTrash = 20004,
-    ErrInterrupted = 20005, // the action was stopped during the item; the item was rolled back
+    ErrInterrupted = 20005,     // the action was stopped during the item; the item was rolled back
+    ErrCannotShare = 20006,     // the file system cannot share data between these files
+    ErrMetadataDiffers = 20007, // a link would change the file's owner, mode or times (not forced)
 };
 
 struct TItemOutcome {
@@ -62,7 +75,8 @@ struct TItemOutcome {
     bool Missing = false; // the file was gone before the action touched it
     QString NewPath;      // where the file is now (moved, renamed, trashed, copied, created)
     QString TrashInfo;
-    QStringList Warnings; // done, but not all of it kept (a moved file's owner, its attributes)
+    QStringList Warnings;       // done, but not all of it kept (a moved file's owner, its attributes)
+    std::int64_t Reclaimed = 0; // bytes the file system got back (a clone or a link)
     bool Succeeded() const { return Error == 0; }
 };
 
@@ -71,6 +85,9 @@ struct TItemSettings {
     bool RenameOnCollision = true;  // "name (2).ext" instead of failing on a taken name
     bool VerifyBeforeDelete = true; // byte compare with the kept copy before a permanent delete
     bool AutoCreateDirectories = true;
+    // A link replaces a file whose owner, mode or times differ from the kept copy's (they become
+    // the kept copy's); otherwise such an item is skipped with the reason.
+    bool ForceMetadata = false;
     TTrashEnv Trash;
     // Set when the batch is asked to stop (Cancel, a signal): a long copy ends early and its
     // item is rolled back. Null: never.

@@ -273,6 +273,8 @@ QByteArray JournalLine(const TJournalEntry& e) {
         o.Path("temp", e.Temp);
     if (!e.Hidden.isEmpty())
         o.Path("hidden", e.Hidden);
+    if (!e.Meta.isEmpty())
+        o.Path("meta", e.Meta);
     if (e.Ino != 0) {
         o.Unsigned("dev", e.Dev);
         o.Unsigned("ino", e.Ino);
@@ -305,6 +307,7 @@ bool ParseJournalLine(const QByteArray& line, TJournalEntry& e) {
     e.TrashInfo = Decode(o[u"trashinfo"]);
     e.Temp = Decode(o[u"temp"]);
     e.Hidden = Decode(o[u"hidden"]);
+    e.Meta = Decode(o[u"meta"]);
     // 64-bit identities as decimal texts: a JSON number would lose their low bits.
     e.Dev = o[u"dev"].toString().toULongLong();
     e.Ino = o[u"ino"].toString().toULongLong();

@@ -11,7 +11,10 @@
 //   begin        item 0, before any file is touched: Operation, Count (the items planned)
 //   mkdir        a folder the action made (Dest, CreatedDev/CreatedIno); undo removes it when empty
 //   start        before an item: Source, Dev/Ino (the file as verified), Dest (the wanted name),
-//                Hidden (the private name it will take in its own folder), Temp (a copy's name)
+//                Hidden (the private name it will take in its own folder), Temp (a copy's name);
+//                a link: Temp (the private name of the new link), CreatedDev/CreatedIno (the kept
+//                copy it links), Meta (the replaced file's metadata)
+//   swapped      a link: the source's name holds the kept copy, the private name the replaced file
 //   hidden       the source now holds its private name (Hidden), checked to be Dev/Ino
 //   created      the action made Temp, whose inode is CreatedDev/CreatedIno
 //   placed       Dest (the final name, after collision renaming) holds what the action made or moved
@@ -38,9 +41,10 @@ struct TJournalEntry {
     QByteArray Source; // absolute paths as bytes
     QByteArray Dest;
     QByteArray TrashInfo;
-    QByteArray Temp;                              // a temporary copy that may be left after a crash
-    QByteArray Hidden;                            // the private name the source takes before the last step
-    std::uint64_t Dev = 0, Ino = 0;               // the source as verified
+    QByteArray Temp;                // a temporary copy that may be left after a crash
+    QByteArray Hidden;              // the private name the source takes before the last step
+    QByteArray Meta;                // a linked-over file's owner, mode, times, attributes (EncodeMetadata)
+    std::uint64_t Dev = 0, Ino = 0; // the source as verified
     std::uint64_t CreatedDev = 0, CreatedIno = 0; // what the action made (a copy, a folder)
     std::int64_t Count = 0;                       // begin: the number of items planned
     std::int64_t Size = 0;

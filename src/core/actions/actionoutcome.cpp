@@ -21,10 +21,21 @@ bool IsMove(TActionKind kind) {
     return kind == TActionKind::Move || kind == TActionKind::MoveTree;
 }
 
+// The constant of a kind: deleted, moved, shared (clone, link) or renamed.
+const char* TextOf(TActionKind kind, const char* deleted, const char* moved, const char* cloned,
+                   const char* linked, const char* renamed) {
+    return IsDelete(kind)                  ? deleted
+           : IsMove(kind)                  ? moved
+           : kind == TActionKind::Clone    ? cloned
+           : kind == TActionKind::HardLink ? linked
+                                           : renamed;
+}
+
 } // namespace
 
 void ApplyItemOutcome(ScanState& state, std::size_t dupIndex, const TItemOutcome& outcome,
                       TActionTally& tally) {
+    tally.Reclaimed += outcome.Reclaimed;
     if (outcome.Succeeded())
         ++tally.Done;
     else if (outcome.Missing)
@@ -47,6 +58,11 @@ TLogLine ItemLogLine(TActionKind kind, const TActionItem& item, const TItemOutco
     } else if (IsDelete(kind)) {
         line.Event = TLogEvent::leFileDeleted;
         line.Detail = kind == TActionKind::Trash ? u"Trash"_s : u"Permanently"_s;
+    } else if (SharesData(kind)) {
+        // The log has no event of its own for it: the name stays, its data went.
+        line.Event = TLogEvent::leFileDeleted;
+        line.Detail = FormatText(LocalText(kind == TActionKind::Clone ? "LogFileCloned" : "LogFileLinked"),
+                                 {SizeToText(outcome.Reclaimed)});
     } else {
         line.Event = IsMove(kind) ? TLogEvent::leFileMoved : TLogEvent::leFileRenamed;
         line.Detail = outcome.NewPath;
@@ -74,23 +90,24 @@ void TFailureQuestions::YesToAll(TItemQuestion question) {
 QString ItemQuestionText(TActionKind kind, TItemQuestion question, const QString& path, int code) {
     if (question == TItemQuestion::CanNotFind)
         return FormatText(LocalText("CanNotFindFileIgnore"), {path});
-    const char* constant = IsDelete(kind) ? "CanNotDeleteFileIgnore"
-                           : IsMove(kind) ? "CanNotMoveFileIgnore"
-                                          : "CanNotRenameFileIgnore";
+    const char* constant = TextOf(kind, "CanNotDeleteFileIgnore", "CanNotMoveFileIgnore",
+                                  "CanNotShareFileIgnore", "CanNotShareFileIgnore", "CanNotRenameFileIgnore");
     return FormatText(LocalText(constant), {path, QString::number(code)});
 }
 
 QString FinalReportText(TActionKind kind, int done, int total) {
-    const char* constant = IsDelete(kind) ? "NumberOfFilesDeleted"
-                           : IsMove(kind) ? "NumberOfFilesMoved"
-                                          : "NumberOfFilesRenamed";
+    const char* constant = TextOf(kind, "NumberOfFilesDeleted", "NumberOfFilesMoved", "NumberOfFilesCloned",
+                                  "NumberOfFilesLinked", "NumberOfFilesRenamed");
     return FormatText(LocalText(constant), {CountToText(done), CountToText(total)});
 }
 
+QString SpaceReclaimedText(std::int64_t bytes) {
+    return FormatText(LocalText("SpaceReclaimed"), {SizeToText(bytes)});
+}
+
 QString ActionStatusText(TActionKind kind) {
-    return StatusPanelText(IsDelete(kind) ? "StatusDeletingFiles"
-                           : IsMove(kind) ? "StatusMovingFiles"
-                                          : "StatusRenamingFiles");
+    return StatusPanelText(TextOf(kind, "StatusDeletingFiles", "StatusMovingFiles", "StatusSharingFiles",
+                                  "StatusSharingFiles", "StatusRenamingFiles"));
 }
 
 double RemainingSeconds(const TProgressCounts& c) {
@@ -149,11 +166,13 @@ std::vector<TUndoListLine> UndoListLines(const std::vector<TJournalAction>& acti
     std::vector<TUndoListLine> lines;
     bool nextFound = false;
     for (auto a = actions.rbegin(); a != actions.rend() && static_cast<int>(lines.size()) < maxLines; ++a) {
-        const char* what = a->Operation == u"trash"    ? "UndoOpTrash"
-                           : a->Operation == u"delete" ? "UndoOpDelete"
-                           : a->Operation == u"move"   ? "UndoOpMove"
-                           : a->Operation == u"rename" ? "UndoOpRename"
-                                                       : "UndoOpOther";
+        const char* what = a->Operation == u"trash"      ? "UndoOpTrash"
+                           : a->Operation == u"delete"   ? "UndoOpDelete"
+                           : a->Operation == u"move"     ? "UndoOpMove"
+                           : a->Operation == u"rename"   ? "UndoOpRename"
+                           : a->Operation == u"clone"    ? "UndoOpClone"
+                           : a->Operation == u"hardlink" ? "UndoOpHardLink"
+                                                         : "UndoOpOther";
         const QDateTime when = QDateTime::fromString(a->Time, Qt::ISODateWithMs);
         const QString time =
             when.isValid() ? QLocale().toString(when.toLocalTime(), QLocale::ShortFormat) : a->Time;

@@ -16,6 +16,7 @@ struct TActionTally {
     int Done = 0;    // dealt with: counted in the final report
     int Missing = 0; // gone before the action: resolved, not counted
     int Failed = 0;
+    std::int64_t Reclaimed = 0; // bytes given back by clones and links
 };
 
 // A done or already missing file is resolved (Selected off, Deleted on); a failed one keeps its
@@ -51,6 +52,8 @@ private:
 QString ItemQuestionText(TActionKind kind, TItemQuestion question, const QString& path, int code);
 // NumberOfFilesDeleted / NumberOfFilesMoved / NumberOfFilesRenamed.
 QString FinalReportText(TActionKind kind, int done, int total);
+// "Space reclaimed: 1.2 MB" after a clone or link action (the file system's blocks, not sizes).
+QString SpaceReclaimedText(std::int64_t bytes);
 // The status bar text while the action runs (a blank and StatusDeletingFiles, …).
 QString ActionStatusText(TActionKind kind);
 

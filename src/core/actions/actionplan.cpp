@@ -13,6 +13,10 @@ bool IsContentMode(TCompareMode mode) {
     return mode == TCompareMode::cmCRC32 || mode == TCompareMode::cmByteByByte;
 }
 
+bool SharesData(TActionKind kind) {
+    return kind == TActionKind::Clone || kind == TActionKind::HardLink;
+}
+
 platform::TFileStamp ExpectedStamp(const ScanState& state, const TFileInfoType& file) {
     platform::TFileStamp stamp;
     const TFileId id = state.FileIdOf(file);
@@ -56,7 +60,7 @@ template <class Acts>
 TActionPlan Plan(const ScanState& state, TCompareMode mode, TActionKind kind, const QString& argument,
                  Acts acts) {
     TActionPlan plan;
-    const bool content = IsContentMode(mode);
+    const bool content = IsContentMode(mode) || SharesData(kind);
     std::map<std::int32_t, std::vector<TStaying>> kept;
     std::set<std::tuple<std::int32_t, std::uint64_t, std::uint64_t>> keptFiles; // group, dev, inode
     std::map<std::int32_t, int> selected, unresolved;
@@ -117,6 +121,12 @@ TActionPlan Plan(const ScanState& state, TCompareMode mode, TActionKind kind, co
         case TActionKind::RenameSuffix:
             item.Operation = TOperation::opRenameItem;
             item.NewName = RenamedName(file.Name, argument, kind == TActionKind::RenamePrefix);
+            break;
+        case TActionKind::Clone:
+            item.Operation = TOperation::opCloneItem;
+            break;
+        case TActionKind::HardLink:
+            item.Operation = TOperation::opLinkItem;
             break;
         }
         if (file.Links <= 1 || id.Ino == 0 || counted.insert(id).second)

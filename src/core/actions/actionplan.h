@@ -12,7 +12,11 @@
 
 namespace kestrix::actions {
 
-enum class TActionKind { Trash, Delete, Move, MoveTree, RenamePrefix, RenameSuffix };
+enum class TActionKind { Trash, Delete, Move, MoveTree, RenamePrefix, RenameSuffix, Clone, HardLink };
+
+// Clone and hard link: the file keeps its name and shares a kept copy's data, so every item needs
+// a kept copy of its group, whatever the mode.
+bool SharesData(TActionKind kind);
 
 struct TPlannedItem {
     std::size_t DupIndex = 0; // index into DupFiles

@@ -170,6 +170,7 @@ void TFileOperation::Work(const TGetNextOperationCallback& callback) {
     settings.ToTrash = Flags.testFlag(TFileOperationFlag::fofAllowUndo);
     settings.RenameOnCollision = Flags.testFlag(TFileOperationFlag::fofRenameOnCollision);
     settings.VerifyBeforeDelete = VerifyBeforeDelete;
+    settings.ForceMetadata = ForceMetadata;
     settings.AutoCreateDirectories = AutoCreateDirectories;
     settings.Trash = Trash;
     settings.Abort = &FAbortRequested;
@@ -235,6 +236,8 @@ bool TFileOperation::HasPreHandler(TOperation operation) const {
         return bool(OnPreRenameItem);
     case TOperation::opNewItem:
         return bool(OnPreNewItem);
+    case TOperation::opCloneItem:
+    case TOperation::opLinkItem:
     case TOperation::opNoMoreItems:
         break;
     }
@@ -264,6 +267,8 @@ void TFileOperation::Pre(const TActionItem& item) {
     case TOperation::opNewItem:
         OnPreNewItem(flags, item.DestFolder, item.NewName);
         break;
+    case TOperation::opCloneItem:
+    case TOperation::opLinkItem:
     case TOperation::opNoMoreItems:
         break;
     }
@@ -294,6 +299,8 @@ void TFileOperation::Post(const TActionItem& item, const TItemOutcome& outcome, 
             OnPostNewItem(flags, item.DestFolder, item.NewName, item.TempleteName, item.FileAttr, hr,
                           outcome.NewPath);
         break;
+    case TOperation::opCloneItem:
+    case TOperation::opLinkItem:
     case TOperation::opNoMoreItems:
         break;
     }

@@ -90,6 +90,7 @@ public:
     TFileOperationFlags Flags;
     TProgressDialogFlags DialogFlags;
     bool VerifyBeforeDelete = true;
+    bool ForceMetadata = false; // see TItemSettings
     TTrashEnv Trash = DefaultTrashEnv();
     QString JournalPath; // empty: no journal
     // false: each item's Post, ItemDone and progress events run, the worker waiting, before the

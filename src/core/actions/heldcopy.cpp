@@ -19,11 +19,13 @@ bool THeldCopy::Open(const TKeptCopy& kept) {
            platform::MatchesStamp(FSeen, kept.Stamp);
 }
 
-bool THeldCopy::StillThere() const {
+bool THeldCopy::StillThere(bool linkedSince) const {
     struct stat now {
     }, named{};
-    if (!FFd.valid() || ::fstat(FFd.get(), &now) != 0 || now.st_nlink == 0 ||
-        !platform::SameInodeUnchanged(now, FSeen))
+    if (!FFd.valid() || ::fstat(FFd.get(), &now) != 0 || now.st_nlink == 0)
+        return false;
+    if (linkedSince ? !platform::SameInodeUnchanged(now, FSeen, false)
+                    : !platform::SameInodeUnchanged(now, FSeen))
         return false;
     return ::fstatat(FDir.get(), FName.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            named.st_dev == now.st_dev && named.st_ino == now.st_ino;

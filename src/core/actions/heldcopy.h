@@ -19,8 +19,9 @@ public:
     int Fd() const { return FFd.get(); }
     const struct stat& Seen() const { return FSeen; }
     // Right before the final step: still linked, its name in its folder still this inode, and
-    // unchanged since it was opened.
-    bool StillThere() const;
+    // unchanged since it was opened. `linkedSince`: the action gave it a name of its own since,
+    // which changed its change time; size and modification time still count.
+    bool StillThere(bool linkedSince = false) const;
 
 private:
     TUniqueFd FDir;

@@ -1,6 +1,7 @@
 #include "core/actions/itemexecutor.h"
 
 #include "core/actions/itemsteps.h"
+#include "core/actions/linkrules.h"
 #include "core/actions/pausepoint.h"
 #include "core/actions/privatename.h"
 #include "core/platform/filenames.h"
@@ -28,6 +29,10 @@ QString OperationName(TOperation operation) {
         return QStringLiteral("rename");
     case TOperation::opNewItem:
         return QStringLiteral("new");
+    case TOperation::opCloneItem:
+        return QStringLiteral("clone");
+    case TOperation::opLinkItem:
+        return QStringLiteral("hardlink");
     case TOperation::opNoMoreItems:
         break;
     }
@@ -99,6 +104,8 @@ TItemOutcome TItemExecutor::Run(const TActionItem& item) {
     if (!S_ISREG(file.St.st_mode) || (item.Expected && !platform::MatchesStamp(file.St, *item.Expected)))
         return Fail(ErrChangedSinceSearch, ChangedText());
 
+    if (item.Operation == TOperation::opCloneItem || item.Operation == TOperation::opLinkItem)
+        return Share(item, file);
     const bool permanentDelete = item.Operation == TOperation::opDeleteItem && !FSettings.ToTrash;
     if (item.NeedsKeptCopy && item.Operation != TOperation::opCopyItem) {
         TItemOutcome kept = CheckKeptCopies(item, file, permanentDelete && FSettings.VerifyBeforeDelete);
@@ -124,8 +131,9 @@ TItemOutcome TItemExecutor::Run(const TActionItem& item) {
     }
 }
 
-TItemOutcome TItemExecutor::CheckKeptCopies(const TActionItem& item, TChecked& file, bool compareBytes) {
-    bool anyUnchanged = false;
+TItemOutcome TItemExecutor::CheckKeptCopies(const TActionItem& item, TChecked& file, bool compareBytes,
+                                            bool sameDevice) {
+    bool anyUnchanged = false, otherDevice = false;
     TUniqueFd own;
     for (const TKeptCopy& kept : item.KeptCopies) {
         THeldCopy held;
@@ -133,6 +141,10 @@ TItemOutcome TItemExecutor::CheckKeptCopies(const TActionItem& item, TChecked& f
         if (!held.Open(kept) ||
             (held.Seen().st_dev == file.St.st_dev && held.Seen().st_ino == file.St.st_ino))
             continue;
+        if (sameDevice && held.Seen().st_dev != file.St.st_dev) {
+            otherDevice = true;
+            continue;
+        }
         anyUnchanged = true;
         if (!compareBytes) {
             file.Kept = std::move(held);
@@ -153,6 +165,8 @@ TItemOutcome TItemExecutor::CheckKeptCopies(const TActionItem& item, TChecked& f
     }
     if (anyUnchanged)
         return Fail(ErrDiffersFromKeptCopy, QStringLiteral("differs from the copy that is kept"));
+    if (otherDevice)
+        return Fail(EXDEV, OtherFileSystemText());
     return Fail(ErrNoUnchangedCopy, NoKeptCopyText());
 }
 

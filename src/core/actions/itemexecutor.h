@@ -11,6 +11,12 @@
 // target (journaled with its inode), keeps the metadata as mv does, writes the copy and then the target
 // folder to disk, renames it into place without replacing, and only then takes the source out of reach and
 // removes it. Whatever the action made is removed by its inode.
+//
+// A clone asks the kernel to share the file's extents with the kept copy's; the kernel compares
+// the bytes under its locks, so the file keeps its inode, bytes and metadata. A link gives the
+// kept copy a private name in the file's folder, checks both, then swaps that name with the
+// file's (RENAME_EXCHANGE: the name is never missing); the replaced file, now under the private
+// name, must be the verified one, or the names are swapped back.
 
 #include "core/actions/actionitem.h"
 #include "core/actions/actionjournal.h"
@@ -51,7 +57,13 @@ private:
     TItemOutcome MoveAcross(TChecked& file, int targetDir, const QByteArray& target, const QByteArray& wanted,
                             bool keepSource);
     TItemOutcome NewItem(const TActionItem& item);
-    TItemOutcome CheckKeptCopies(const TActionItem& item, TChecked& file, bool compareBytes);
+    // Clone and link: the file keeps its name and shares the kept copy's data (itemlinks.cpp).
+    TItemOutcome Share(const TActionItem& item, TChecked& file);
+    TItemOutcome Clone(TChecked& file, const TJournalEntry& start);
+    TItemOutcome Link(TChecked& file, TJournalEntry& start);
+    // `sameDevice`: only a copy on the file's own file system counts.
+    TItemOutcome CheckKeptCopies(const TActionItem& item, TChecked& file, bool compareBytes,
+                                 bool sameDevice = false);
     // Takes the file out of reach under `hidden`, checks it and the kept copy; on failure the file
     // is back at its name (or, when its name was taken meanwhile, stays under `hidden`, as the
     // reason says). `start` is the item's start record.

@@ -134,6 +134,10 @@ QString TItemUndo::MoveBack(const QByteArray& from, std::uint64_t dev, std::uint
 
 QString TItemUndo::Run() {
     RemoveUndoTemps();
+    if (S.Operation == u"clone") // every reader sees the same bytes as before: nothing to restore
+        return {};
+    if (S.Operation == u"hardlink")
+        return UndoLink();
     if (S.Ino == 0)
         return UndoUnidentified();
     // The source never left its name (or a killed undo brought it back).

@@ -19,6 +19,9 @@ private:
     QString UndoTrash();
     QString UndoMove();
     QString UndoUnidentified();
+    // A hard link (itemundolink.cpp): the name gets an independent copy of the data again.
+    QString UndoLink();
+    QString NewCopyUnder(const TPlace& name, const struct stat& linked);
     QString MoveBack(const QByteArray& from, std::uint64_t dev, std::uint64_t ino, const QByteArray& to);
     int CopyBack(const TPlace& from, const struct stat& st, const TPlace& to, const QByteArray& toPath);
     void RemoveCopies();

@@ -60,6 +60,7 @@ TUndoReport UndoLastAction(const QString& journalPath, const TUndoControl& contr
         item.Path = PathText(s.Source);
         item.Reason = TItemUndo(journal, report.ActionId, it->first, s).Run();
         item.Restored = item.Reason.isEmpty();
+        item.NothingToRestore = s.Operation == u"clone";
         TJournalEntry entry;
         entry.Action = report.ActionId;
         entry.Item = it->first;

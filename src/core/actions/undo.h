@@ -45,7 +45,8 @@ std::vector<TJournalAction> ListActions(const std::vector<TJournalEntry>& entrie
 struct TUndoItem {
     QString Path; // the old place
     bool Restored = false;
-    QString Reason; // when not restored
+    QString Reason;                // when not restored
+    bool NothingToRestore = false; // a clone: the file never changed for a reader
 };
 
 struct TUndoReport {

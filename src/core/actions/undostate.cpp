@@ -15,6 +15,8 @@ void Merge(TItemState& s, const TJournalEntry& e) {
         s.Temp = e.Temp;
     if (!e.TrashInfo.isEmpty())
         s.TrashInfo = e.TrashInfo;
+    if (!e.Meta.isEmpty())
+        s.Meta = e.Meta;
     if (e.Ino != 0) {
         s.Dev = e.Dev;
         s.Ino = e.Ino;
@@ -55,6 +57,10 @@ void Apply(TActionState& action, const TJournalEntry& e) {
             // A trash entry's name is chosen before the item starts; a move's is only wanted.
             if (!e.Dest.isEmpty())
                 (s.Operation == u"trash" ? s.Placed : s.Wanted) = e.Dest;
+            if (e.CreatedIno != 0) { // a link: the kept copy it links, known before the item
+                s.CopyDev = e.CreatedDev;
+                s.CopyIno = e.CreatedIno;
+            }
         } else if (ev == u"created" || ev == u"placed") {
             if (e.CreatedIno != 0) {
                 s.CopyDev = e.CreatedDev;
@@ -86,7 +92,8 @@ std::map<QString, TActionState> Fold(const std::vector<TJournalEntry>& entries, 
 bool Undoable(const TItemState& s) {
     if (s.Undone || s.UndoFailed || !s.Started)
         return false;
-    if (s.Operation != u"trash" && s.Operation != u"move" && s.Operation != u"rename")
+    if (s.Operation != u"trash" && s.Operation != u"move" && s.Operation != u"rename" &&
+        s.Operation != u"hardlink" && s.Operation != u"clone")
         return false;
     return s.Outcome.isEmpty() || s.Outcome == u"done";
 }

@@ -17,6 +17,7 @@ namespace kestrix::actions::undo {
 struct TItemState {
     QString Operation;
     QByteArray Source, Hidden, Temp, TrashInfo;
+    QByteArray Meta;                        // a link: the replaced file's metadata
     QByteArray Wanted;                      // the name asked for
     QByteArray Placed;                      // the final name (placed, done, the trash entry)
     std::uint64_t Dev = 0, Ino = 0;         // the source as verified

@@ -196,10 +196,10 @@ int NameState(int dir, const QByteArray& name) {
     return errno == ENOENT ? 0 : errno;
 }
 
-bool SameInodeUnchanged(const struct stat& a, const struct stat& b) {
+bool SameInodeUnchanged(const struct stat& a, const struct stat& b, bool changeTime) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
            a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+           (!changeTime || (a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec));
 }
 
 int UnlinkIfSame(int dir, const QByteArray& name, std::uint64_t dev, std::uint64_t ino) {
@@ -261,7 +261,8 @@ int CopyVerified(int src, const struct stat& srcSt, int dstDir, const QByteArray
         error = EIO;
     QStringList warnings;
     if (error == 0)
-        error = CopyMetadata(src, srcSt, dst.get(), warnings);
+        error = options.Metadata != nullptr ? ApplyMetadata(dst.get(), *options.Metadata, warnings)
+                                            : CopyMetadata(src, srcSt, dst.get(), warnings);
     if (error == 0 && ::fsync(dst.get()) != 0)
         error = errno;
     if (error == 0 && unnamed)

@@ -17,6 +17,8 @@
 
 namespace kestrix::platform {
 
+struct TSavedMetadata;
+
 // What the search saw of a file; the action acts only while the file still looks like this.
 struct TFileStamp {
     std::uint64_t Dev = 0;
@@ -61,8 +63,9 @@ bool NameTaken(int dir, const QByteArray& name);
 // of the look-up (ENAMETOOLONG: the file system cannot hold a name that long).
 int NameState(int dir, const QByteArray& name);
 
-// The same inode (device, inode) with the same size, modification and change times (ns).
-bool SameInodeUnchanged(const struct stat& a, const struct stat& b);
+// The same inode (device, inode) with the same size, modification and change times (ns); the
+// change time left out when `changeTime` is false (a name added to the file changes it).
+bool SameInodeUnchanged(const struct stat& a, const struct stat& b, bool changeTime = true);
 
 // Removes dir/name only while that name is the inode (dev, ino): 0, ESTALE when another file holds
 // the name now, or the errno.
@@ -77,6 +80,8 @@ struct TCopyOptions {
     std::function<void(const struct stat& created)> OnCreated;
     // What of the metadata could not be kept (see CopyMetadata); null: not reported.
     QStringList* Warnings = nullptr;
+    // Given: the copy gets this metadata instead of the source's.
+    const TSavedMetadata* Metadata = nullptr;
 };
 
 // Copies a regular file opened as src into a new file dstName in dstDir (O_EXCL, private until

@@ -9,6 +9,7 @@
 #include "core/search/windowtexts.h"
 #include "gui/actions/actionprogress.h"
 #include "gui/actions/deleteform.h"
+#include "gui/actions/linkform.h"
 #include "gui/actions/moveform.h"
 #include "gui/actions/renameform.h"
 #include "gui/actions/undoform.h"
@@ -36,10 +37,11 @@ using actions::TActionKind;
 
 TFileActions::TFileActions(TMainForm& form, QString journalPath)
     : QObject(&form), FForm(form), FJournalPath(std::move(journalPath)), FMoveForm(new TMoveForm(&form)),
-      FRenameForm(new TRenameForm(&form)) {
+      FRenameForm(new TRenameForm(&form)), FLinkForm(new TLinkForm(&form)) {
     connect(&form, &TMainForm::DeleteSelectedRequested, this, &TFileActions::DeleteSelectedButtonClick);
     connect(&form, &TMainForm::MoveSelectedRequested, this, &TFileActions::MoveSelectedButtonClick);
     connect(&form, &TMainForm::RenameSelectedRequested, this, &TFileActions::RenameSelectedButtonClick);
+    connect(&form, &TMainForm::LinkSelectedRequested, this, &TFileActions::LinkSelectedButtonClick);
     connect(&form, &TMainForm::UndoLastActionRequested, this, &TFileActions::UndoLastActionButtonClick);
     UpdateUndoButton();
 }
@@ -97,6 +99,20 @@ void TFileActions::RenameSelectedButtonClick() {
         return;
     RunBulkAction(choice == 2 ? TActionKind::RenamePrefix : TActionKind::RenameSuffix,
                   FRenameForm->RenameAffix(), everyCopy);
+}
+
+void TFileActions::LinkSelectedButtonClick() {
+    if (!FileModeResult())
+        return;
+    const int count = static_cast<int>(CountSelected(FForm.State()).Count);
+    bool everyCopy = false;
+    if (count == 0 || !AskGroupGuardFirst(TActionKind::HardLink, everyCopy))
+        return;
+    const int choice = FLinkForm->ShowFor(count);
+    if (choice == 0)
+        return;
+    FForceMetadata = FLinkForm->ForceMetadata();
+    RunBulkAction(choice == 2 ? TActionKind::HardLink : TActionKind::Clone, QString(), everyCopy);
 }
 
 bool TFileActions::AskGroupGuard(int groups, bool singleFile) {
@@ -207,7 +223,10 @@ void TFileActions::RunBulkAction(TActionKind kind, const QString& argument, bool
         ShowMessage(&FForm, QMessageBox::Critical, failure);
         return;
     }
-    ShowMessage(&FForm, QMessageBox::Information, actions::FinalReportText(kind, tally.Done, selectedCount));
+    QString report = actions::FinalReportText(kind, tally.Done, selectedCount);
+    if (actions::SharesData(kind))
+        report += u'\n' + actions::SpaceReclaimedText(tally.Reclaimed);
+    ShowMessage(&FForm, QMessageBox::Information, report);
 }
 
 actions::TActionTally TFileActions::RunPlan(TActionKind kind, const actions::TActionPlan& plan, bool ask,
@@ -223,6 +242,7 @@ actions::TActionTally TFileActions::RunPlan(TActionKind kind, const actions::TAc
                   TFileOperationFlag::fofRenameOnCollision;
     if (kind == TActionKind::Trash)
         queue.Flags |= TFileOperationFlag::fofAllowUndo;
+    queue.ForceMetadata = FForceMetadata && kind == TActionKind::HardLink;
     queue.DialogFlags =
         TProgressDialogFlag::dlgModal | TProgressDialogFlag::dlgAutoTime | TProgressDialogFlag::dlgNoMinimize;
     for (const actions::TPlannedItem& p : plan.Items)

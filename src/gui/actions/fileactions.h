@@ -13,6 +13,7 @@ class TActionProgress;
 class TMainForm;
 class TMoveForm;
 class TRenameForm;
+class TLinkForm;
 
 // The file actions of the result list: Delete Selected, Move to Folder, Rename Selected, Delete
 // this file and Undo Last Action. The dialogs ask; the queue of the core acts, verifying each
@@ -26,6 +27,7 @@ public:
 
     TMoveForm* MoveForm() const { return FMoveForm; }
     TRenameForm* RenameForm() const { return FRenameForm; }
+    TLinkForm* LinkForm() const { return FLinkForm; }
     QString JournalPath() const { return FJournalPath; }
     // The trash the deletes use (tests keep it in their own folders).
     actions::TTrashEnv Trash = actions::DefaultTrashEnv();
@@ -37,6 +39,8 @@ public:
     void DeleteSelectedButtonClick();
     void MoveSelectedButtonClick();
     void RenameSelectedButtonClick();
+    // Replace with Links: clone or hard link the selected files to a kept copy of their group.
+    void LinkSelectedButtonClick();
     void Deletethisfile1Click();
     void UndoLastActionButtonClick();
     // Enabled while the journal holds an action that can be undone; the journal is read on a
@@ -84,6 +88,8 @@ private:
     QString FJournalPath;
     TMoveForm* FMoveForm;
     TRenameForm* FRenameForm;
+    TLinkForm* FLinkForm;
+    bool FForceMetadata = false; // of the link action being run
     QPointer<TActionProgress> FProgress;
     bool FRunning = false;
     int FPendingUndoChecks = 0;

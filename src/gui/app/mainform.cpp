@@ -128,6 +128,7 @@ void TMainForm::ConnectControls() {
     connect(DeleteSelectedButton, &QPushButton::clicked, this, &TMainForm::DeleteSelectedRequested);
     connect(MoveSelectedButton, &QPushButton::clicked, this, &TMainForm::MoveSelectedRequested);
     connect(RenameSelectedButton, &QPushButton::clicked, this, &TMainForm::RenameSelectedRequested);
+    connect(LinkSelectedButton, &QPushButton::clicked, this, &TMainForm::LinkSelectedRequested);
     connect(UndoLastActionButton, &QPushButton::clicked, this, &TMainForm::UndoLastActionRequested);
     connect(DeselectAllButton, &QPushButton::clicked, this, &TMainForm::DeselectAllRequested);
     connect(AutoSelectButton, &QPushButton::clicked, this, &TMainForm::AutoSelectRequested);

@@ -206,6 +206,7 @@ Q_SIGNALS:
     void DeleteSelectedRequested();
     void MoveSelectedRequested();
     void RenameSelectedRequested();
+    void LinkSelectedRequested();
     void UndoLastActionRequested();
     void DeselectAllRequested();
     void AutoSelectRequested();
@@ -270,6 +271,7 @@ private:
     QPushButton* AutoSelectButton;
     QPushButton* RenameSelectedButton;
     QPushButton* MoveSelectedButton;
+    QPushButton* LinkSelectedButton;
     QPushButton* DeleteSelectedButton;
     QPushButton* UndoLastActionButton;
     QPushButton* DeselectAllButton;

@@ -289,6 +289,7 @@ QWidget* TMainForm::CreateStep3Band() {
     AutoSelectButton = Named(new QPushButton(band), u"AutoSelectButton"_s);
     RenameSelectedButton = Named(new QPushButton(band), u"RenameSelectedButton"_s);
     MoveSelectedButton = Named(new QPushButton(band), u"MoveSelectedButton"_s);
+    LinkSelectedButton = Named(new QPushButton(band), u"LinkSelectedButton"_s);
     DeleteSelectedButton = Named(new QPushButton(band), u"DeleteSelectedButton"_s);
     UndoLastActionButton = Named(new QPushButton(band), u"UndoLastActionButton"_s);
     DeselectAllButton = Named(new QPushButton(band), u"DeselectAllButton"_s);
@@ -297,8 +298,8 @@ QWidget* TMainForm::CreateStep3Band() {
     row->setContentsMargins(4, 4, 6, 4);
     row->addWidget(HTMLabel3);
     row->addStretch();
-    for (QPushButton* b : {AutoSelectButton, RenameSelectedButton, MoveSelectedButton, DeleteSelectedButton,
-                           UndoLastActionButton, DeselectAllButton})
+    for (QPushButton* b : {AutoSelectButton, RenameSelectedButton, MoveSelectedButton, LinkSelectedButton,
+                           DeleteSelectedButton, UndoLastActionButton, DeselectAllButton})
         row->addWidget(b);
     return band;
 }
@@ -353,6 +354,7 @@ void TMainForm::RegisterTexts() {
     t.AddText(AutoSelectButton, u"Auto Select"_s);
     t.AddText(RenameSelectedButton, u"Rename Selected"_s);
     t.AddText(MoveSelectedButton, u"Move to Folder"_s);
+    t.AddText(LinkSelectedButton, u"Replace with Links\u2026"_s);
     t.AddText(DeleteSelectedButton, u"Delete Selected"_s);
     t.AddText(UndoLastActionButton, u"Undo Last Action"_s);
     t.AddText(DeselectAllButton, u"Deselect All"_s);

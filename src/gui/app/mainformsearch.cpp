@@ -181,6 +181,7 @@ void TMainForm::SetControlsEnabled(bool on) {
                                    DeleteSelectedButton,
                                    MoveSelectedButton,
                                    RenameSelectedButton,
+                                   LinkSelectedButton,
                                    ExportListButton,
                                    DefineMasksButton,
                                    DefineExcludeMasksButton,

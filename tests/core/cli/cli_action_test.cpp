@@ -1,9 +1,12 @@
 #include "core/actions/actionsupport.h"
+#include "support/loopfs.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -85,6 +88,79 @@ TEST_F(CliActionTest, MoveNeverReplacesAndBadArgumentsAreRefused) {
         const TActionRun bad = Scan(args);
         EXPECT_EQ(bad.ExitCode, 2) << args.join(u' ').toStdString();
     }
+}
+
+// The plan says which files a link would change and skips them; --force-metadata links them, the
+// name then shows the kept copy's inode, and the last line says the space reclaimed.
+TEST_F(CliActionTest, HardLinkPlansSkipsByMetadataAndLinksWhenForced) {
+    const auto inode = [&](const QString& relative) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(tree.path(relative)).constData(), &st) == 0 ? st.st_ino : 0;
+    };
+    const QStringList link{u"--select"_s, u"oldest"_s, u"--action"_s, u"hardlink"_s};
+    const TActionRun plan = Scan(link);
+    EXPECT_EQ(plan.ExitCode, 0) << plan.Err.toStdString();
+    EXPECT_TRUE(plan.Out.contains(u"skip  "_s + tree.path(u"dup/a.txt"_s) +
+                                  u": metadata differs from the kept copy (modification time)"_s))
+        << plan.Out.toStdString();
+    EXPECT_TRUE(plan.Out.contains(u"Plan: 0 of 2 file(s) can hardlink, up to 0 byte(s) to reclaim"_s))
+        << plan.Out.toStdString();
+
+    const TActionRun skipped = Scan(link + QStringList{u"--apply"_s});
+    EXPECT_EQ(skipped.ExitCode, 0) << skipped.Out.toStdString();
+    EXPECT_TRUE(skipped.Out.contains(u"skipped  "_s + tree.path(u"dup/a.txt"_s)))
+        << skipped.Out.toStdString();
+    EXPECT_NE(inode(u"dup/a.txt"_s), inode(u"keep/a.txt"_s));
+
+    const TActionRun forced = Scan(link + QStringList{u"--force-metadata"_s, u"--apply"_s});
+    EXPECT_EQ(forced.ExitCode, 0) << forced.Out.toStdString() << forced.Err.toStdString();
+    EXPECT_TRUE(forced.Out.contains(u"2 of 2 files were replaced with hard links."_s))
+        << forced.Out.toStdString();
+    EXPECT_TRUE(forced.Out.contains(u"\nSpace reclaimed: "_s)) << forced.Out.toStdString();
+    EXPECT_EQ(inode(u"dup/a.txt"_s), inode(u"keep/a.txt"_s));
+    EXPECT_EQ(inode(u"dup/w.txt"_s), inode(u"keep/w.txt"_s));
+    EXPECT_EQ(ReadAll(tree.path(u"dup/a.txt"_s)), "hello");
+
+    const TActionRun undo = Run({u"undo"_s});
+    EXPECT_EQ(undo.ExitCode, 0) << undo.Out.toStdString();
+    EXPECT_NE(inode(u"dup/a.txt"_s), inode(u"keep/a.txt"_s));
+    EXPECT_EQ(ReadAll(tree.path(u"dup/a.txt"_s)), "hello");
+
+    EXPECT_EQ(Scan({u"--select"_s, u"oldest"_s, u"--action"_s, u"trash"_s, u"--force-metadata"_s}).ExitCode,
+              2);
+}
+
+// Clone on a loop-mounted btrfs: the plan says the files can be cloned, the run reclaims their
+// space (blocks, not sizes) and undo has nothing to restore.
+TEST_F(CliActionTest, CloneOnLoopBtrfsReclaimsTheSpaceAndUndoHasNothingToRestore) {
+    const TempTree images;
+    const TLoopFs fs(images.path(), {u"mkfs.btrfs"_s, u"-q"_s, u"-f"_s}, 256LL << 20);
+    if (!fs.Mounted())
+        GTEST_SKIP() << "no loop-mounted btrfs: " << fs.SkipReason().toStdString();
+    const QByteArray data(1 << 20, 'k');
+    for (const QString& name : {u"keep.bin"_s, u"copy.bin"_s, u"copy2.bin"_s}) {
+        QFile f(fs.Path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(data) == data.size());
+    }
+    const QStringList clone{u"scan"_s,
+                            u"--settings"_s,
+                            home.path(u"Kestrix.ini"_s),
+                            u"--no-skip-temp-files"_s,
+                            u"--select"_s,
+                            u"oldest"_s,
+                            u"--action"_s,
+                            u"clone"_s};
+    const TActionRun plan = Run(clone + QStringList{fs.Path()});
+    EXPECT_EQ(plan.ExitCode, 0) << plan.Err.toStdString();
+    EXPECT_TRUE(plan.Out.contains(u"Plan: 2 of 2 file(s) can clone, up to 2097152 byte(s) to reclaim"_s))
+        << plan.Out.toStdString();
+    const TActionRun apply = Run(clone + QStringList{u"--apply"_s, fs.Path()});
+    EXPECT_EQ(apply.ExitCode, 0) << apply.Out.toStdString() << apply.Err.toStdString();
+    EXPECT_TRUE(apply.Out.contains(u"2 of 2 files were cloned."_s)) << apply.Out.toStdString();
+    EXPECT_TRUE(apply.Out.contains(u"(2097152 bytes)"_s)) << apply.Out.toStdString();
+    const TActionRun undo = Run({u"undo"_s});
+    EXPECT_EQ(undo.ExitCode, 0) << undo.Out.toStdString();
+    EXPECT_TRUE(undo.Out.contains(u"(cloned: nothing to restore)"_s)) << undo.Out.toStdString();
 }
 
 } // namespace

@@ -1,14 +1,13 @@
 #include "core/compare/readorder.h"
 #include "core/platform/blockdevice.h"
 #include "core/platform/uniquefd.h"
+#include "support/loopfs.h"
 #include "support/tempdir.h"
 
 #include <algorithm>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <unistd.h>
 
 namespace kestrix {
@@ -24,50 +23,16 @@ TEST(ReadOrder, ByPlaceKeepsTiesInOrderAndPutsUnknownLast) {
     EXPECT_TRUE(OrderByPlace(0, [](std::size_t) { return std::optional<std::uint64_t>(); }).empty());
 }
 
-// Runs a program; its output, or nothing when it cannot run or fails.
-std::optional<QByteArray> RunTool(const QString& program, const QStringList& arguments) {
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+// The physical place of the file's first block as the file system's own debugger reads it from
+// the image, independently of FIEMAP.
+std::optional<std::uint64_t> PlaceByDebugfs(const test::TLoopFs& fs, const QString& name) {
+    const auto out = test::RunTool(u"debugfs"_s, {u"-R"_s, u"bmap /"_s + name + u" 0"_s, fs.Image()});
+    if (!out)
         return std::nullopt;
-    return p.readAllStandardOutput();
+    bool ok = false;
+    const qulonglong block = out->trimmed().toULongLong(&ok);
+    return ok && block != 0 ? std::optional<std::uint64_t>(block * 4096) : std::nullopt;
 }
-
-// An ext4 file system in a file, mounted through a loop device for the test's life.
-class TLoopExt4 {
-public:
-    explicit TLoopExt4(const QString& folder) : FImage(folder + u"/fs.img"_s), FMount(folder + u"/mnt"_s) {
-        QFile image(FImage);
-        if (!image.open(QIODevice::WriteOnly) || !image.resize(64 << 20))
-            return;
-        image.close();
-        if (!RunTool(u"mkfs.ext4"_s, {u"-q"_s, u"-F"_s, u"-b"_s, u"4096"_s, FImage}) ||
-            !QDir().mkpath(FMount) || !RunTool(u"mount"_s, {u"-o"_s, u"loop"_s, FImage, FMount}))
-            return;
-        FMounted = true;
-    }
-    ~TLoopExt4() {
-        if (FMounted)
-            (void)RunTool(u"umount"_s, {FMount}); // a test that failed already says why
-    }
-    bool Mounted() const { return FMounted; }
-    QString Path(const QString& name) const { return FMount + u'/' + name; }
-    // The physical place of the file's first block as the file system's own debugger reads it
-    // from the image, independently of FIEMAP.
-    std::optional<std::uint64_t> PlaceByDebugfs(const QString& name) const {
-        const auto out = RunTool(u"debugfs"_s, {u"-R"_s, u"bmap /"_s + name + u" 0"_s, FImage});
-        if (!out)
-            return std::nullopt;
-        bool ok = false;
-        const qulonglong block = out->trimmed().toULongLong(&ok);
-        return ok && block != 0 ? std::optional<std::uint64_t>(block * 4096) : std::nullopt;
-    }
-
-private:
-    QString FImage;
-    QString FMount;
-    bool FMounted = false;
-};
 
 // Files made one after another land one after another; their names are in the opposite order,
 // so the list order differs from the order on the disk. The places FIEMAP gives must be those
@@ -75,9 +40,9 @@ private:
 // place and comes last.
 TEST(ReadOrderOnExt4, FollowsTheExtentsOnTheDisk) {
     const test::TempTree tree;
-    const TLoopExt4 fs(tree.path());
+    const test::TLoopFs fs(tree.path(), {u"mkfs.ext4"_s, u"-q"_s, u"-F"_s, u"-b"_s, u"4096"_s});
     if (!fs.Mounted())
-        GTEST_SKIP() << "no loop-mounted ext4 here (needs root, loop devices and mkfs.ext4)";
+        GTEST_SKIP() << "no loop-mounted ext4 here: " << fs.SkipReason().toStdString();
     const QStringList names{u"d-first"_s, u"c-second"_s, u"b-third"_s, u"a-empty"_s};
     for (qsizetype i = 0; i < names.size(); ++i) {
         QFile f(fs.Path(names[i]));
@@ -96,7 +61,7 @@ TEST(ReadOrderOnExt4, FollowsTheExtentsOnTheDisk) {
         const TUniqueFd fd(::open(QFile::encodeName(fs.Path(name)).constData(), O_RDONLY | O_CLOEXEC));
         ASSERT_TRUE(fd.valid());
         fiemap.push_back(FirstPhysicalOffset(fd.get()));
-        debugfs.push_back(name == u"a-empty"_s ? std::nullopt : fs.PlaceByDebugfs(name));
+        debugfs.push_back(name == u"a-empty"_s ? std::nullopt : PlaceByDebugfs(fs, name));
         if (name != u"a-empty"_s) {
             ASSERT_TRUE(debugfs.back().has_value()) << name.toStdString();
         }

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+namespace kestrix::gui {
+
+class TLanguageController;
+
+// The Replace with Links dialog: clone (the file system shares the data, nothing else changes)
+// or hard link (the name shows the kept copy), and whether a link may replace a file whose owner,
+// mode or times differ. Created once and kept, so the choices stay between uses.
+class TLinkForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TLinkForm(QWidget* parent);
+
+    // Shows the dialog for `count` files: 0 cancelled, 1 clone, 2 hard link.
+    int ShowFor(int count);
+    bool ForceMetadata() const;
+
+    QRadioButton* CloneRadio;
+    QRadioButton* HardLinkRadio;
+    QCheckBox* ForceMetadataCheck;
+    QLabel* CountLabel;
+    QPushButton* OKButton;
+    QPushButton* CancelButton;
+
+private:
+    int FChoice = 0;
+    TLanguageController* FLanguage;
+};
+
+} // namespace kestrix::gui
