@@ -45,6 +45,8 @@ QString ModeName(TCompareMode mode) {
         return u"music"_s;
     case TCompareMode::cmOutlook:
         return u"e-mail"_s;
+    case TCompareMode::cmPictures:
+        return u"pictures"_s;
     }
     return {};
 }
@@ -109,9 +111,15 @@ TCommandSyntax ScanSyntax() {
     TCommandSyntax syntax{u"scan"_s, Usage(), {}, true, u"ends the options: what follows are folders"_s, {}};
     syntax.Options = {
         SettingsOption(),
-        {u"mode"_s, u"crc32|bytes|name|music"_s,
+        {u"mode"_s, u"crc32|bytes|name|music|pictures"_s,
          u"compare mode (default %1; music needs the tag\n"
-         "library and falls back to crc32 without it)"_s.arg(ModeName(d.CompareMode))},
+         "library and falls back to crc32 without it;\n"
+         "pictures finds similar pictures: resized,\n"
+         "recompressed, rotated, converted)"_s.arg(ModeName(d.CompareMode))},
+        {u"similarity"_s, u"N"_s,
+         u"pictures mode: %1 (strict) to %2 (loose), default %3"_s.arg(QString::number(MinPictureSimilarity),
+                                                                       QString::number(MaxPictureSimilarity),
+                                                                       QString::number(d.PictureSimilarity))},
         {u"tags"_s, u"LIST"_s,
          u"music mode: the tags that must be equal, from title, artist,\n"
          "album, track, year, genre, duration, bitrate (default: the\n"
