@@ -196,6 +196,9 @@ TStep ReadSelection(const TGivenOptions& given, const TKestrixSettings& settings
             rule->What == TSelectionRule::HighestBitRate || rule->What == TSelectionRule::LowestBitRate;
         if (byBitRate && cmd.Options.CompareMode != TCompareMode::cmMusicTags)
             return Usage(u"--select %1 needs --mode music."_s.arg(text));
+        if (rule->What == TSelectionRule::LargestPicture &&
+            cmd.Options.CompareMode != TCompareMode::cmPictures)
+            return Usage(u"--select %1 needs --mode pictures."_s.arg(text));
         cmd.Select.push_back(*rule);
     }
     if (given.IsSet(u"action")) {

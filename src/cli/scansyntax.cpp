@@ -65,6 +65,8 @@ QString SelectHelp() {
            "  group, check the others\n"
            "highest-bitrate, lowest-bitrate: the same by bit rate\n"
            "  (--mode music)\n"
+           "largest-picture: keep the picture of most pixels (then\n"
+           "  the newest) of each group (--mode pictures)\n"
            "originals-in:DIR, originals-in-tree:DIR: files in DIR\n"
            "  (and below) are the originals, their copies checked\n"
            "duplicates-in:DIR, duplicates-in-tree:DIR,\n"

@@ -46,22 +46,8 @@ void ReadPicture(ScanState& state, TFolderHandles& folders, const TPictureDecode
     file.PictureInfo = PictureInfoOf(picture);
 }
 
-} // namespace
-
-TPictureInfo PictureInfoOf(const TDecodedPicture& picture) {
-    TPictureInfo info;
-    info.Read = true;
-    info.Width = picture.Width;
-    info.Height = picture.Height;
-    info.DctHash = DctHash(picture.Grey);
-    info.GradientHash = GradientHash(picture.Grey);
-    return info;
-}
-
-void ReadFoundPictures(ScanState& state, const TPictureDecoder& decoder, int threads) {
+void Decode(ScanState& state, const TPictureDecoder& decoder, int threads, const std::vector<bool>& known) {
     const std::size_t n = state.FoundFiles.size();
-    if (n == 0)
-        return;
     TFolderHandles folders(state);
     const std::size_t workers =
         std::min<std::size_t>(static_cast<std::size_t>(CompareThreadCount(threads)), n);
@@ -72,6 +58,8 @@ void ReadFoundPictures(ScanState& state, const TPictureDecoder& decoder, int thr
             const std::size_t i = next.fetch_add(1);
             if (i >= n)
                 return;
+            if (known[i])
+                continue;
             TFileInfoType& file = state.FoundFiles[i];
             try {
                 ReadPicture(state, folders, decoder, file);
@@ -89,6 +77,46 @@ void ReadFoundPictures(ScanState& state, const TPictureDecoder& decoder, int thr
     pool.reserve(workers);
     for (std::size_t t = 0; t < workers; ++t)
         pool.emplace_back(work);
+}
+
+} // namespace
+
+TPictureInfo PictureInfoOf(const TDecodedPicture& picture) {
+    TPictureInfo info;
+    info.Read = true;
+    info.Width = picture.Width;
+    info.Height = picture.Height;
+    info.DctHash = DctHash(picture.Grey);
+    info.GradientHash = GradientHash(picture.Grey);
+    return info;
+}
+
+void ReadFoundPictures(ScanState& state, const TPictureDecoder& decoder, int threads, TFileMemory* memory) {
+    const std::size_t n = state.FoundFiles.size();
+    if (n == 0)
+        return;
+    // Files are still in the walk's order: a file's index is its walk index.
+    std::vector<bool> known(n);
+    if (memory != nullptr) {
+        std::vector<TFileMemory::TAsk> asks(n);
+        for (std::size_t i = 0; i < n; ++i)
+            asks[i] = {&state.FoundFiles[i], i};
+        std::int64_t answered = 0;
+        memory->RecallMany(asks, [&](std::size_t i, const TFileMemory::TKnown& k) {
+            if (!k.Picture)
+                return;
+            state.FoundFiles[i].PictureInfo = *k.Picture;
+            known[i] = true;
+            ++answered;
+        });
+        memory->CountAnswered(answered);
+    }
+    Decode(state, decoder, threads, known);
+    if (memory == nullptr || state.StopRequested)
+        return;
+    for (std::size_t i = 0; i < n; ++i)
+        if (!known[i] && state.FoundFiles[i].PictureInfo->Read)
+            memory->LearnPicture(state.FoundFiles[i], i, state.FoundFiles[i].PictureInfo.get());
 }
 
 } // namespace kestrix

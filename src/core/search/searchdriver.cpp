@@ -134,14 +134,16 @@ private:
     QStringList FRoots;
 };
 
-// The checksum cache serves the content modes and music mode with its tags read after the walk; not
+// The checksum cache serves the content modes, music mode with its tags read after the walk and
+// picture mode; not
 // a list file (no change times), nor EXIF ranges (their digests are of other bytes).
 std::unique_ptr<TChecksumCache> OpenSearchCache(const ScanState& state, const TSearchOptions& options,
                                                 const TSearchContext& context, bool pooledTags) {
     const bool content =
         (options.CompareMode == TCompareMode::cmCRC32 || options.CompareMode == TCompareMode::cmByteByByte) &&
         !options.ExcludeEXIFTags;
-    if (!options.UseChecksumCache || !options.ListFile.isEmpty() || !(content || pooledTags))
+    const bool pictures = options.CompareMode == TCompareMode::cmPictures;
+    if (!options.UseChecksumCache || !options.ListFile.isEmpty() || !(content || pooledTags || pictures))
         return nullptr;
     TChecksumCacheOptions c;
     c.Path = options.ChecksumCachePath;
@@ -253,7 +255,7 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
     if (pooledTags && !state.StopRequested)
         ReadFoundTags(state, *context.TagLibrary, options.CompareThreads, usedCache);
     if (options.CompareMode == TCompareMode::cmPictures && !state.StopRequested)
-        ReadFoundPictures(state, *context.PictureDecoder, options.CompareThreads);
+        ReadFoundPictures(state, *context.PictureDecoder, options.CompareThreads, usedCache);
     state.Trim();
     const std::int64_t filesScanned = state.LastFoundIndex() + 1;
     if (!state.StopRequested)
