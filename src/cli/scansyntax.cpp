@@ -150,9 +150,10 @@ TCommandSyntax ScanSyntax() {
          u"disks,\n"
          "few in disk order for spinning ones; 1 reads in\nlist order)"_s},
         {u"cache"_s, u"on|off|refresh"_s,
-         u"the checksum cache of unchanged files (content and\nmusic modes; default: the setting, on); "
-         u"refresh\n"
-         "reads every file again and keeps what it read"_s},
+         u"the checksum cache of unchanged files (content,\n"
+         "music and picture modes; default: the setting,\n"
+         "on); refresh reads every file again and keeps\n"
+         "what it read"_s},
         {u"select"_s, u"RULE"_s, SelectHelp()},
         {u"action"_s, u"ACTION"_s, ActionHelp()},
         {u"apply"_s, {}, u"carry the action out (undo with kestrix-cli undo)"_s},
