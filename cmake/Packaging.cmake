@@ -14,8 +14,9 @@ set(CPACK_PACKAGE_DESCRIPTION "Kestrix finds duplicate files by content (CRC-32 
 name or by music tags and helps to clean them up safely. The package holds the window program \
 kestrix, the command-line program kestrix-cli and Sonvera, the music-tag library (libsonvera.so.1).")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Qt's own texts in the user's language, and the SVG plugins that draw the window icon.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libqt6svg6")
+# Qt's own texts in the user's language, the SVG plugins that draw the window icon, and the WebP and
+# TIFF readers of the picture mode.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, libqt6svg6, qt6-image-formats-plugins")
 # Sonvera comes in the same package: dpkg-shlibdeps finds it there.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)

@@ -95,6 +95,10 @@ bool ShowsTags(const ScanState& state) {
     return state.CompareMode == TCompareMode::cmMusicTags;
 }
 
+bool ShowsPictures(const ScanState& state) {
+    return state.CompareMode == TCompareMode::cmPictures;
+}
+
 // Shortest text that reads back to the same double.
 QByteArray DurationText(double seconds) {
     return QByteArray::number(seconds, 'g', QLocale::FloatingPointShortest);
@@ -146,6 +150,11 @@ void WriteText(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
         w << (file.Selected ? "* " : "  ") << EncodeFileName(QuoteName(state.FullPath(file))) << "\n";
         if (ShowsTags(state))
             WriteTagsText(w, file.AudioInfo.get());
+        if (ShowsPictures(state)) {
+            const TPictureInfo& p = file.PictureInfo.get();
+            w << "    " << std::int64_t{p.Width} << " x " << std::int64_t{p.Height}
+              << " pixels | Distance: " << std::int64_t{p.Distance} << "\n";
+        }
     });
     w << "\nFiles scanned: " << outcome.TotalFilesText << "\n";
     w << "Original files + duplicates: " << outcome.DuplicateText << "\n";
@@ -169,12 +178,19 @@ void WriteCsv(TWriter& w, const ScanState& state) {
     w << "group,size,crc32,path";
     if (ShowsTags(state))
         w << ",title,artist,album,track,year,genre,duration,bitrate";
+    if (ShowsPictures(state))
+        w << ",width,height,distance";
     w << ",selected\r\n";
     ForEachRow(state, [&](const TFileInfoType& file, bool) {
         w << std::int64_t{file.DuplicateNum} << "," << std::int64_t{file.Size} << ","
           << (ShowsCrc(state) ? CrcText(file.Crc32) : QByteArray()) << "," << CsvCell(PathText(state, file));
         if (ShowsTags(state))
             WriteTagsCsv(w, file.AudioInfo.get());
+        if (ShowsPictures(state)) {
+            const TPictureInfo& p = file.PictureInfo.get();
+            w << "," << std::int64_t{p.Width} << "," << std::int64_t{p.Height} << ","
+              << std::int64_t{p.Distance};
+        }
         w << "," << (file.Selected ? "1" : "0") << "\r\n";
     });
 }
@@ -202,6 +218,11 @@ void WriteJson(TWriter& w, const ScanState& state, const TSearchOutcome& outcome
         if (ShowsTags(state)) {
             w << ", \"tags\": ";
             WriteTagsJson(w, file.AudioInfo.get());
+        }
+        if (ShowsPictures(state)) {
+            const TPictureInfo& p = file.PictureInfo.get();
+            w << ", \"distance\": " << std::int64_t{p.Distance} << ", \"width\": " << std::int64_t{p.Width}
+              << ", \"height\": " << std::int64_t{p.Height};
         }
         w << "}";
     });

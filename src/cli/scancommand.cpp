@@ -11,6 +11,7 @@
 #include "core/results/resultselection.h"
 #include "core/scan/listfile.h"
 #include "core/search/searchdriver.h"
+#include "imaging/qtpicturedecoder.h"
 
 #include <csignal>
 #include <exception>
@@ -139,6 +140,8 @@ int Scan(const TScanCommand& cmd, TOutput& out, const TSonveraBinding& tags) {
     WarnAboutSkippedRoots(cmd.Options, special);
     TSearchContext context{openLog, progress, special, {}};
     context.TagLibrary = &tags;
+    const TQtPictureDecoder pictures;
+    context.PictureDecoder = &pictures;
     const TSearchOutcome outcome = RunSearch(state, cmd.Options, limits, context);
     std::signal(SIGINT, SIG_DFL);
     StopFlag = nullptr;

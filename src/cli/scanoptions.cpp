@@ -58,6 +58,8 @@ std::optional<TCompareMode> ParseMode(const QString& text) {
         return TCompareMode::cmFileName;
     if (text == u"music")
         return TCompareMode::cmMusicTags;
+    if (text == u"pictures")
+        return TCompareMode::cmPictures;
     return std::nullopt;
 }
 
@@ -114,13 +116,13 @@ TStep ReadMode(const TGivenOptions& given, const TKestrixSettings& settings, boo
     if (modeFromFlag) {
         const auto flagMode = ParseMode(given.Value(u"mode"));
         if (!flagMode)
-            return Usage(
-                u"Unknown mode \"%1\"; use crc32, bytes, name or music."_s.arg(given.Value(u"mode")));
+            return Usage(u"Unknown mode \"%1\"; use crc32, bytes, name, music or pictures."_s.arg(
+                given.Value(u"mode")));
         mode = *flagMode;
     }
     if (mode == TCompareMode::cmOutlook)
         return Bad(u"The settings file's compare mode is e-mail (CompareMode=4), which kestrix-cli cannot "
-                   "run; choose one with --mode crc32, bytes, name or music."_s);
+                   "run; choose one with --mode crc32, bytes, name, music or pictures."_s);
     if (mode == TCompareMode::cmMusicTags && !tagEngineAvailable) {
         if (modeFromFlag)
             return Bad(u"Music mode is not available: the tag library libsonvera.so.1 was not found."_s);
@@ -138,6 +140,17 @@ TStep ReadMode(const TGivenOptions& given, const TKestrixSettings& settings, boo
                 u"--tags: \"%1\" is not a list of title, artist, album, track, year, genre, duration, "
                 "bitrate."_s.arg(given.Value(u"tags")));
         o.CompareColumns = *tags;
+    }
+    if (given.IsSet(u"similarity")) {
+        bool ok = false;
+        const int similarity = given.Value(u"similarity").toInt(&ok);
+        if (!ok || similarity < MinPictureSimilarity || similarity > MaxPictureSimilarity)
+            return Usage(u"--similarity: \"%1\" is not a number from %2 (strict) to %3 (loose)."_s.arg(
+                given.Value(u"similarity"), QString::number(MinPictureSimilarity),
+                QString::number(MaxPictureSimilarity)));
+        if (mode != TCompareMode::cmPictures)
+            return Usage(u"--similarity needs --mode pictures."_s);
+        o.PictureSimilarity = similarity;
     }
     return std::nullopt;
 }
@@ -183,6 +196,9 @@ TStep ReadSelection(const TGivenOptions& given, const TKestrixSettings& settings
             rule->What == TSelectionRule::HighestBitRate || rule->What == TSelectionRule::LowestBitRate;
         if (byBitRate && cmd.Options.CompareMode != TCompareMode::cmMusicTags)
             return Usage(u"--select %1 needs --mode music."_s.arg(text));
+        if (rule->What == TSelectionRule::LargestPicture &&
+            cmd.Options.CompareMode != TCompareMode::cmPictures)
+            return Usage(u"--select %1 needs --mode pictures."_s.arg(text));
         cmd.Select.push_back(*rule);
     }
     if (given.IsSet(u"action")) {

@@ -45,6 +45,8 @@ QString ModeName(TCompareMode mode) {
         return u"music"_s;
     case TCompareMode::cmOutlook:
         return u"e-mail"_s;
+    case TCompareMode::cmPictures:
+        return u"pictures"_s;
     }
     return {};
 }
@@ -63,6 +65,8 @@ QString SelectHelp() {
            "  group, check the others\n"
            "highest-bitrate, lowest-bitrate: the same by bit rate\n"
            "  (--mode music)\n"
+           "largest-picture: keep the picture of most pixels (then\n"
+           "  the newest) of each group (--mode pictures)\n"
            "originals-in:DIR, originals-in-tree:DIR: files in DIR\n"
            "  (and below) are the originals, their copies checked\n"
            "duplicates-in:DIR, duplicates-in-tree:DIR,\n"
@@ -111,9 +115,15 @@ TCommandSyntax ScanSyntax() {
     TCommandSyntax syntax{u"scan"_s, Usage(), {}, true, u"ends the options: what follows are folders"_s, {}};
     syntax.Options = {
         SettingsOption(),
-        {u"mode"_s, u"crc32|bytes|name|music"_s,
+        {u"mode"_s, u"crc32|bytes|name|music|pictures"_s,
          u"compare mode (default %1; music needs the tag\n"
-         "library and falls back to crc32 without it)"_s.arg(ModeName(d.CompareMode))},
+         "library and falls back to crc32 without it;\n"
+         "pictures finds similar pictures: resized,\n"
+         "recompressed, rotated, converted)"_s.arg(ModeName(d.CompareMode))},
+        {u"similarity"_s, u"N"_s,
+         u"pictures mode: %1 (strict) to %2 (loose), default %3"_s.arg(QString::number(MinPictureSimilarity),
+                                                                       QString::number(MaxPictureSimilarity),
+                                                                       QString::number(d.PictureSimilarity))},
         {u"tags"_s, u"LIST"_s,
          u"music mode: the tags that must be equal, from title, artist,\n"
          "album, track, year, genre, duration, bitrate (default: the\n"
@@ -142,9 +152,10 @@ TCommandSyntax ScanSyntax() {
          u"disks,\n"
          "few in disk order for spinning ones; 1 reads in\nlist order)"_s},
         {u"cache"_s, u"on|off|refresh"_s,
-         u"the checksum cache of unchanged files (content and\nmusic modes; default: the setting, on); "
-         u"refresh\n"
-         "reads every file again and keeps what it read"_s},
+         u"the checksum cache of unchanged files (content,\n"
+         "music and picture modes; default: the setting,\n"
+         "on); refresh reads every file again and keeps\n"
+         "what it read"_s},
         {u"select"_s, u"RULE"_s, SelectHelp()},
         {u"action"_s, u"ACTION"_s, ActionHelp()},
         {u"apply"_s, {}, u"carry the action out (undo with kestrix-cli undo)"_s},

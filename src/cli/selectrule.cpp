@@ -23,6 +23,7 @@ constexpr std::array RuleNames{
     TRuleName{"oldest", TSelectionRule::Oldest},
     TRuleName{"highest-bitrate", TSelectionRule::HighestBitRate},
     TRuleName{"lowest-bitrate", TSelectionRule::LowestBitRate},
+    TRuleName{"largest-picture", TSelectionRule::LargestPicture},
     TRuleName{"invert", TSelectionRule::Invert},
     TRuleName{"originals-in", TSelectionRule::OriginalsIn},
     TRuleName{"originals-in-tree", TSelectionRule::OriginalsInTree},

@@ -22,7 +22,11 @@ std::int64_t NowNs() {
     return static_cast<std::int64_t>(t.tv_sec) * NsPerSecond + t.tv_nsec;
 }
 
+// The tags column holds what was read of a file by its kind, told apart by the first byte: music
+// tags, or a picture's size and fingerprints. A new way to fingerprint takes a new number, so that
+// fingerprints of the old way are read again rather than compared with new ones.
 constexpr std::uint8_t TagsFormat = 1;
+constexpr std::uint8_t PictureFormat = 2;
 
 QByteArray EncodeTags(const TAudioInfo& t) {
     QByteArray out;
@@ -42,6 +46,31 @@ std::optional<TAudioInfo> DecodeTags(const QByteArray& bytes) {
     if (format != TagsFormat || s.status() != QDataStream::Ok || !s.atEnd())
         return std::nullopt;
     return t;
+}
+
+QByteArray EncodePicture(const TPictureInfo& p) {
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setVersion(QDataStream::Qt_6_0);
+    s << PictureFormat << p.Width << p.Height << quint64{p.DctHash} << quint64{p.GradientHash};
+    return out;
+}
+
+std::optional<TPictureInfo> DecodePicture(const QByteArray& bytes) {
+    QDataStream s(bytes);
+    s.setVersion(QDataStream::Qt_6_0);
+    std::uint8_t format = 0;
+    TPictureInfo p;
+    quint64 dct = 0;
+    quint64 gradient = 0;
+    s >> format >> p.Width >> p.Height >> dct >> gradient;
+    if (format != PictureFormat || s.status() != QDataStream::Ok || !s.atEnd() || p.Width <= 0 ||
+        p.Height <= 0)
+        return std::nullopt;
+    p.Read = true;
+    p.DctHash = dct;
+    p.GradientHash = gradient;
+    return p;
 }
 
 } // namespace
@@ -152,12 +181,18 @@ std::optional<TCacheEntry> TChecksumCache::Lookup(const TCacheKey& key) {
 }
 
 TFileMemory::TKnown TChecksumCache::KnownOf(const TCacheEntry& e) {
-    TKnown known{e.FirstBlock, e.WholeFile, std::nullopt};
-    if (!e.Tags.isEmpty()) {
-        known.Tags = DecodeTags(e.Tags);
-        if (!known.Tags)
-            throw TCacheError(TCacheError::TKind::Damaged, "an entry holds tags that cannot be read");
+    TKnown known{e.FirstBlock, e.WholeFile, std::nullopt, std::nullopt};
+    if (e.Tags.isEmpty())
+        return known;
+    if (static_cast<std::uint8_t>(e.Tags.front()) == PictureFormat) {
+        known.Picture = DecodePicture(e.Tags);
+        if (!known.Picture)
+            throw TCacheError(TCacheError::TKind::Damaged, "an entry holds a picture that cannot be read");
+        return known;
     }
+    known.Tags = DecodeTags(e.Tags);
+    if (!known.Tags)
+        throw TCacheError(TCacheError::TKind::Damaged, "an entry holds tags that cannot be read");
     return known;
 }
 
@@ -267,6 +302,23 @@ void TChecksumCache::LearnTags(const TFileInfoType& file, std::size_t walkIndex,
         TCacheEntry e;
         e.Key = *key;
         e.Tags = EncodeTags(tags);
+        Learnt(std::move(e));
+    } catch (const TCacheError& error) {
+        Drop(error);
+    }
+}
+
+void TChecksumCache::LearnPicture(const TFileInfoType& file, std::size_t walkIndex,
+                                  const TPictureInfo& picture) {
+    if (!picture.Read)
+        return;
+    try {
+        const std::optional<TCacheKey> key = KeyOf(file, walkIndex);
+        if (!key)
+            return;
+        TCacheEntry e;
+        e.Key = *key;
+        e.Tags = EncodePicture(picture);
         Learnt(std::move(e));
     } catch (const TCacheError& error) {
         Drop(error);

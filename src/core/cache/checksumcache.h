@@ -54,6 +54,7 @@ public:
     void Learn(const TFileInfoType& file, std::size_t walkIndex, const TFileDigest* firstBlock,
                const TFileDigest* wholeFile) override;
     void LearnTags(const TFileInfoType& file, std::size_t walkIndex, const TAudioInfo& tags) override;
+    void LearnPicture(const TFileInfoType& file, std::size_t walkIndex, const TPictureInfo& picture) override;
     void CountAnswered(std::int64_t files) override { FAnswered += files; }
 
     // Writes what was learnt and keeps the database within its bounds; the cache is closed then.

@@ -38,7 +38,7 @@ struct TCacheEntry {
     TCacheKey Key;
     std::optional<TFileDigest> FirstBlock;
     std::optional<TFileDigest> WholeFile;
-    QByteArray Tags;          // empty: not known
+    QByteArray Tags;          // music tags or a picture (its first byte tells); empty: not known
     std::int32_t SeenDay = 0; // days since the epoch when a search last used or wrote it
 };
 

@@ -3,6 +3,7 @@
 #include "core/compare/contentcompare.h"
 #include "core/compare/musiccompare.h"
 #include "core/compare/namecompare.h"
+#include "core/compare/picturecompare.h"
 
 namespace kestrix {
 
@@ -23,6 +24,10 @@ void RunComparison(ScanState& state, const TSearchOptions& options, TScanObserve
     }
     case TCompareMode::cmMusicTags:
         CompareByMusicTags(state, options.CompareColumns, options.SourceTarget, observer);
+        return;
+    case TCompareMode::cmPictures:
+        CompareBySimilarPictures(state, PictureDistanceLimit(options.PictureSimilarity), options.SourceTarget,
+                                 observer);
         return;
     case TCompareMode::cmOutlook:
         return;

@@ -21,6 +21,7 @@ public:
         std::optional<TFileDigest> FirstBlock; // as TChecksummer::FirstBlock gives it
         std::optional<TFileDigest> WholeFile;  // as WholeFile (small files) or RestOfFile gives it
         std::optional<TAudioInfo> Tags;
+        std::optional<TPictureInfo> Picture; // size and fingerprints, no distance
     };
     struct TAsk {
         const TFileInfoType* File = nullptr;
@@ -36,6 +37,9 @@ public:
     virtual void Learn(const TFileInfoType& file, std::size_t walkIndex, const TFileDigest* firstBlock,
                        const TFileDigest* wholeFile) = 0;
     virtual void LearnTags(const TFileInfoType& file, std::size_t walkIndex, const TAudioInfo& tags) = 0;
+    // Only a picture that was read.
+    virtual void LearnPicture(const TFileInfoType& file, std::size_t walkIndex,
+                              const TPictureInfo& picture) = 0;
     // Files the comparisons did not read because Recall answered for them.
     virtual void CountAnswered(std::int64_t files) = 0;
 };

@@ -25,6 +25,7 @@ int MinimumListSize(TSelectionRule rule) {
     case Rule::Oldest:
     case Rule::HighestBitRate:
     case Rule::LowestBitRate:
+    case Rule::LargestPicture:
         return MinListSize::LeaveOnlyOne;
     case Rule::OriginalsIn:
     case Rule::OriginalsInTree:
@@ -76,6 +77,9 @@ TSelectionOutcome ApplySelectionRule(ScanState& state, TSelectionRule rule, cons
         return TSelectionOutcome::Applied;
     case Rule::LowestBitRate:
         LeaveOnlyOnePerGroup(state, TKeepOneRule::LowestBitRate);
+        return TSelectionOutcome::Applied;
+    case Rule::LargestPicture:
+        LeaveOnlyOnePerGroup(state, TKeepOneRule::LargestPicture);
         return TSelectionOutcome::Applied;
     case Rule::Invert:
         InvertSelection(state);

@@ -14,6 +14,7 @@ enum class TSelectionRule {
     Oldest,
     HighestBitRate,
     LowestBitRate,
+    LargestPicture,
     OriginalsIn,
     OriginalsInTree,
     DuplicatesIn,

@@ -2,6 +2,7 @@
 
 #include "core/platform/folderpaths.h"
 #include "core/results/resultlist.h"
+#include "core/scan/filetime.h"
 
 #include <algorithm>
 
@@ -131,6 +132,13 @@ bool InvertSelection(ScanState& state) {
 bool LeaveOnlyOnePerGroup(ScanState& state, TKeepOneRule rule) {
     if (TooFew(state, MinListSize::LeaveOnlyOne))
         return false;
+    const auto largestFirst = [&state](const TSortRecType& a, const TSortRecType& b) {
+        const TFileInfoType& x = state.DupFiles[static_cast<std::size_t>(a.RealNumber)];
+        const TFileInfoType& y = state.DupFiles[static_cast<std::size_t>(b.RealNumber)];
+        if (x.PictureInfo->Pixels() != y.PictureInfo->Pixels())
+            return x.PictureInfo->Pixels() > y.PictureInfo->Pixels();
+        return FileTimeNs(x) > FileTimeNs(y);
+    };
     const bool byTime = rule == TKeepOneRule::Newest || rule == TKeepOneRule::Oldest;
     const bool descending = rule == TKeepOneRule::Newest || rule == TKeepOneRule::HighestBitRate;
     const TComparator comparator = byTime ? TComparator::OrderByTime : TComparator::OrderByBitRate;
@@ -147,8 +155,11 @@ bool LeaveOnlyOnePerGroup(ScanState& state, TKeepOneRule rule) {
         }
         if (unresolved < 2)
             return;
-        SortIndexList(state.DupFiles, order, context, descending, comparator,
-                      static_cast<int>(order.size()) - 1, 0);
+        if (rule == TKeepOneRule::LargestPicture)
+            std::stable_sort(order.begin(), order.end(), largestFirst);
+        else
+            SortIndexList(state.DupFiles, order, context, descending, comparator,
+                          static_cast<int>(order.size()) - 1, 0);
         bool kept = false;
         for (const TSortRecType& entry : order) {
             TFileInfoType& file = state.DupFiles[static_cast<std::size_t>(entry.RealNumber)];

@@ -66,8 +66,8 @@ bool InvertSelection(ScanState& state);
 
 // "Select all files: Leave only …": per group everything is unchecked, then every unresolved
 // file but the first of the order is checked; a group with fewer than two unresolved files ends
-// with nothing checked.
-enum class TKeepOneRule { Newest, Oldest, HighestBitRate, LowestBitRate };
+// with nothing checked. LargestPicture keeps the picture of most pixels, of those the newest.
+enum class TKeepOneRule { Newest, Oldest, HighestBitRate, LowestBitRate, LargestPicture };
 bool LeaveOnlyOnePerGroup(ScanState& state, TKeepOneRule rule);
 
 // "Set originals to" > "This File": the file at DupFiles index `realNumber` is unchecked and

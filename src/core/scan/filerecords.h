@@ -15,7 +15,8 @@ enum class TCompareMode : std::uint8_t {
     cmByteByByte = 1,
     cmFileName = 2,
     cmMusicTags = 3,
-    cmOutlook = 4
+    cmOutlook = 4,
+    cmPictures = 5
 };
 
 struct TAudioInfo {
@@ -31,6 +32,20 @@ struct TAudioInfo {
     bool operator==(const TAudioInfo&) const = default;
 };
 
+// What the picture mode learns of a file: its size in pixels as shown (after the EXIF orientation),
+// its two fingerprints and, in a result, its distance from its group's reference picture.
+struct TPictureInfo {
+    bool Read = false; // decoded; a file that was not has no fingerprints
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    std::uint64_t DctHash = 0;
+    std::uint64_t GradientHash = 0;
+    std::int32_t Distance = 0;
+
+    std::int64_t Pixels() const { return std::int64_t{Width} * Height; }
+    bool operator==(const TPictureInfo&) const = default;
+};
+
 struct TEXIFOffset {
     std::int64_t Offset = 0;
     std::uint16_t Len = 0;
@@ -39,8 +54,8 @@ struct TEXIFOffset {
 };
 using TEXIFLocation = std::vector<TEXIFOffset>;
 
-// 80 bytes: a million-file search holds one per file. The flags are bits beside the attributes,
-// and the rare extras (music tags) live on the heap; EXIF ranges stay with the comparison.
+// 88 bytes: a million-file search holds one per file. The flags are bits beside the attributes,
+// and the rare extras (music tags, pictures) live on the heap; EXIF ranges stay with the comparison.
 struct TFileInfoType {
     // No modification time beyond the DOS one (a record that was not stated).
     static constexpr std::int64_t NoMTime = INT64_MIN;
@@ -60,6 +75,7 @@ struct TFileInfoType {
     bool PreChecked : 1 = false;
     QString Name;
     Boxed<TAudioInfo> AudioInfo;
+    Boxed<TPictureInfo> PictureInfo;
 };
 using TFileList = std::vector<TFileInfoType>;
 

@@ -17,6 +17,11 @@ struct TSizeLimitSetting {
     bool operator==(const TSizeLimitSetting&) const = default;
 };
 
+// The "Similarity" of the picture mode: strict (1) to loose (10).
+inline constexpr int MinPictureSimilarity = 1;
+inline constexpr int MaxPictureSimilarity = 10;
+inline constexpr int DefaultPictureSimilarity = 5;
+
 // The options of the walk and the comparison, as the settings file keeps them and a search reads
 // them: the settings and the inputs of one search both are one of these, so an option is declared
 // here once and copied with the rest.
@@ -34,6 +39,7 @@ struct TSearchSettings {
     int MaxFileNameLen = 0;
     TKSXColumnSet CompareColumns = DefaultMusicCompareColumns; // the tags music-tag mode compares
     int IoDepth = 0; // reads kept in flight; 0: chosen for the disk searched
+    int PictureSimilarity = DefaultPictureSimilarity;
 
     // Checksum cache: what searches read of files is kept for the next search of unchanged files.
     bool UseChecksumCache = true;

@@ -6,6 +6,7 @@
 #include "core/compare/comparepool.h"
 #include "core/compare/comparison.h"
 #include "core/compare/earlyreads.h"
+#include "core/compare/picturepool.h"
 #include "core/compare/sorting.h"
 #include "core/compare/tagpool.h"
 #include "core/scan/listfile.h"
@@ -14,6 +15,7 @@
 #include "core/search/statisticstexts.h"
 
 #include <QDeadlineTimer>
+#include <stdexcept>
 #include <unordered_set>
 
 namespace kestrix {
@@ -132,14 +134,16 @@ private:
     QStringList FRoots;
 };
 
-// The checksum cache serves the content modes and music mode with its tags read after the walk; not
+// The checksum cache serves the content modes, music mode with its tags read after the walk and
+// picture mode; not
 // a list file (no change times), nor EXIF ranges (their digests are of other bytes).
 std::unique_ptr<TChecksumCache> OpenSearchCache(const ScanState& state, const TSearchOptions& options,
                                                 const TSearchContext& context, bool pooledTags) {
     const bool content =
         (options.CompareMode == TCompareMode::cmCRC32 || options.CompareMode == TCompareMode::cmByteByByte) &&
         !options.ExcludeEXIFTags;
-    if (!options.UseChecksumCache || !options.ListFile.isEmpty() || !(content || pooledTags))
+    const bool pictures = options.CompareMode == TCompareMode::cmPictures;
+    if (!options.UseChecksumCache || !options.ListFile.isEmpty() || !(content || pooledTags || pictures))
         return nullptr;
     TChecksumCacheOptions c;
     c.Path = options.ChecksumCachePath;
@@ -198,6 +202,8 @@ void BeginSearch(ScanState& state) {
 
 TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const TSizeLimits& limits,
                          TSearchContext& context) {
+    if (options.CompareMode == TCompareMode::cmPictures && context.PictureDecoder == nullptr)
+        throw std::invalid_argument("a picture search needs a picture decoder");
     TSearchOutcome outcome;
     state.CompareMode = options.CompareMode;
     state.MinFileSize = limits.MinFileSize;
@@ -238,7 +244,8 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
                                    context.TagReader,
                                    context.TagLibrary,
                                    context.CacheFileSystemType,
-                                   context.CacheRacyWindowNs};
+                                   context.CacheRacyWindowNs,
+                                   context.PictureDecoder};
         WalkSearchFolders(state, options, walkContext, early.get(),
                           usedCache != nullptr ? &usedCache->ChangeTimes() : nullptr);
     }
@@ -247,6 +254,8 @@ TSearchOutcome RunSearch(ScanState& state, const TSearchOptions& options, const 
     std::swap(context.TagReader, inlineReader);
     if (pooledTags && !state.StopRequested)
         ReadFoundTags(state, *context.TagLibrary, options.CompareThreads, usedCache);
+    if (options.CompareMode == TCompareMode::cmPictures && !state.StopRequested)
+        ReadFoundPictures(state, *context.PictureDecoder, options.CompareThreads, usedCache);
     state.Trim();
     const std::int64_t filesScanned = state.LastFoundIndex() + 1;
     if (!state.StopRequested)

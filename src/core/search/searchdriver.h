@@ -13,6 +13,7 @@ namespace kestrix {
 class TEarlyReads;
 
 class TSonveraBinding;
+class TPictureDecoder;
 
 struct TSearchContext {
     TScanLog* Log = nullptr; // open log, or none
@@ -25,6 +26,8 @@ struct TSearchContext {
     // Test seams of the checksum cache: a file-system type for every file system, a racy window.
     QString CacheFileSystemType = {};
     std::int64_t CacheRacyWindowNs = -1; // -1: the cache's own
+    // In picture mode (required there): decodes the pictures after the walk, on the search's threads.
+    const TPictureDecoder* PictureDecoder = nullptr;
 };
 
 // What a finished or interrupted search leaves for the window: statistics texts and the summary.

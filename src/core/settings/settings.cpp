@@ -3,11 +3,18 @@
 namespace kestrix {
 
 QString& StoredIncludeMasks(TKestrixSettings& settings, TCompareMode mode) {
-    return mode == TCompareMode::cmMusicTags ? settings.MusicFileTypes : settings.FileTypes;
+    switch (mode) {
+    case TCompareMode::cmMusicTags:
+        return settings.MusicFileTypes;
+    case TCompareMode::cmPictures:
+        return settings.PictureFileTypes;
+    default:
+        return settings.FileTypes;
+    }
 }
 
 const QString& StoredIncludeMasks(const TKestrixSettings& settings, TCompareMode mode) {
-    return mode == TCompareMode::cmMusicTags ? settings.MusicFileTypes : settings.FileTypes;
+    return StoredIncludeMasks(const_cast<TKestrixSettings&>(settings), mode);
 }
 
 QString& StoredListColumns(TKestrixSettings& settings, TCompareMode mode) {

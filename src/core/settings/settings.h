@@ -25,6 +25,8 @@ inline constexpr std::uint8_t OutlookOptionsOrDefault(std::uint8_t options) {
 
 inline constexpr char16_t DefaultMusicFileTypes[] =
     u"*.MP2|*.MP3|*.MP3PRO|*.WMA|*.OGG|*.FLAC|*.RA|*.RM|*.MP4|*.M4A";
+inline constexpr char16_t DefaultPictureFileTypes[] =
+    u"*.JPG|*.JPEG|*.JPE|*.PNG|*.WEBP|*.TIF|*.TIFF|*.GIF|*.BMP|*.HEIC|*.HEIF|*.AVIF";
 
 // Every value of the settings file, starting with the values the program has before reading it.
 struct TKestrixSettings : TSearchSettings {
@@ -69,6 +71,7 @@ struct TKestrixSettings : TSearchSettings {
     // Masks: the stored include texts of the file modes and of music-tag mode, the exclude text.
     QString FileTypes = QStringLiteral("*.*");
     QString MusicFileTypes = QString::fromUtf16(DefaultMusicFileTypes);
+    QString PictureFileTypes = QString::fromUtf16(DefaultPictureFileTypes);
     QString ExcludeFileTypes;
 
     // Directories
@@ -81,7 +84,8 @@ struct TKestrixSettings : TSearchSettings {
     bool operator==(const TKestrixSettings&) const = default;
 };
 
-// The stored include-mask text of a mode: MusicFileTypes in music-tag mode, else FileTypes.
+// The stored include-mask text of a mode: MusicFileTypes in music-tag mode, PictureFileTypes in
+// picture mode, else FileTypes.
 QString& StoredIncludeMasks(TKestrixSettings& settings, TCompareMode mode);
 const QString& StoredIncludeMasks(const TKestrixSettings& settings, TCompareMode mode);
 

@@ -130,6 +130,8 @@ void ReadState(const TIniFile& ini, TKestrixSettings& s, const TSettingsReadCont
                QStringList* notes) {
     s.FileTypes = ini.ReadString(Masks, u"FileTypes"_s, u"*.*"_s);
     s.MusicFileTypes = ini.ReadString(Masks, u"MusicFileTypes"_s, QString::fromUtf16(DefaultMusicFileTypes));
+    s.PictureFileTypes =
+        ini.ReadString(Masks, u"PictureFileTypes"_s, QString::fromUtf16(DefaultPictureFileTypes));
     s.ExcludeFileTypes = ini.ReadString(Masks, u"ExcludeFileTypes"_s, QString());
 
     int mode = ini.ReadInteger(CompareModeSection, u"CompareMode"_s, 0);
@@ -148,6 +150,9 @@ void ReadState(const TIniFile& ini, TKestrixSettings& s, const TSettingsReadCont
     s.IoDepth = ini.ReadInteger(CompareModeSection, u"IoDepth"_s, 0);
     if (s.IoDepth < 0 || s.IoDepth > 256)
         s.IoDepth = 0;
+    s.PictureSimilarity = ini.ReadInteger(CompareModeSection, u"Similarity"_s, DefaultPictureSimilarity);
+    if (s.PictureSimilarity < MinPictureSimilarity || s.PictureSimilarity > MaxPictureSimilarity)
+        s.PictureSimilarity = DefaultPictureSimilarity;
 
     s.SkipZero = ini.ReadBool(ExcludeFiles, u"SkipZero"_s, true);
     s.SkipSysFolders = ini.ReadBool(ExcludeFiles, u"SkipSysFolders"_s, true);
@@ -176,6 +181,7 @@ void WriteSizeLimit(TIniFile& ini, const QString& prefix, const TSizeLimitSettin
 void WriteState(TIniFile& ini, const TKestrixSettings& s) {
     ini.WriteString(Masks, u"FileTypes"_s, s.FileTypes);
     ini.WriteString(Masks, u"MusicFileTypes"_s, s.MusicFileTypes);
+    ini.WriteString(Masks, u"PictureFileTypes"_s, s.PictureFileTypes);
     ini.WriteString(Masks, u"ExcludeFileTypes"_s, s.ExcludeFileTypes);
 
     ini.WriteInteger(CompareModeSection, u"CompareMode"_s, static_cast<int>(s.CompareMode));
@@ -187,6 +193,7 @@ void WriteState(TIniFile& ini, const TKestrixSettings& s) {
     ini.WriteBool(CompareModeSection, u"LimitFileNameLen"_s, s.LimitFileNameLen);
     ini.WriteInteger(CompareModeSection, u"MaxFileNameLen"_s, s.MaxFileNameLen);
     ini.WriteInteger(CompareModeSection, u"IoDepth"_s, s.IoDepth);
+    ini.WriteInteger(CompareModeSection, u"Similarity"_s, s.PictureSimilarity);
 
     ini.WriteBool(ExcludeFiles, u"SkipZero"_s, s.SkipZero);
     ini.WriteBool(ExcludeFiles, u"SkipSysFolders"_s, s.SkipSysFolders);

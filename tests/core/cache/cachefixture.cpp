@@ -28,6 +28,7 @@ std::unique_ptr<ContentRun> CacheSearches::Search(const TSearchOptions& options)
     TSearchContext context{nullptr, quiet, special, {}};
     context.CacheFileSystemType = FileSystemType;
     context.CacheRacyWindowNs = RacyWindow;
+    context.PictureDecoder = Decoder;
     run->Outcome = RunSearch(run->State, options, limits, context);
     EndSearch(run->State, nullptr);
     run->Groups = GroupsOf(run->State, Tree.root());

@@ -15,8 +15,9 @@ public:
     TempTree Tree;
     TempTree CacheFolder;
     QString DbPath = CacheFolder.path(QStringLiteral("checksums.db"));
-    QString FileSystemType;       // test seam: every file system counts as of this type
-    std::int64_t RacyWindow = -1; // test seam: -1 the cache's own
+    QString FileSystemType;                   // test seam: every file system counts as of this type
+    std::int64_t RacyWindow = -1;             // test seam: -1 the cache's own
+    const TPictureDecoder* Decoder = nullptr; // for picture mode
 
     TSearchOptions Options(TCompareMode mode = TCompareMode::cmCRC32, int threads = 1) const;
     std::unique_ptr<ContentRun> Search(const TSearchOptions& options) const;

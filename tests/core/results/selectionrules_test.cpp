@@ -19,6 +19,7 @@ struct F {
     bool selected = false;
     int bitRate = 0;
     std::int64_t size = 100;
+    int pixels = 0;
 };
 
 // A result built from rows in list order; folders are the PathTable entries given.
@@ -37,6 +38,12 @@ void Fill(ScanState& s, const std::vector<QString>& folders, const std::vector<F
         file.Selected = f.selected;
         file.AudioInfo.edit().BitRate = f.bitRate;
         file.Size = f.size;
+        if (f.pixels > 0) {
+            TPictureInfo& picture = file.PictureInfo.edit();
+            picture.Read = true;
+            picture.Width = f.pixels;
+            picture.Height = 1;
+        }
     }
     s.BuildSortList();
 }
@@ -86,6 +93,18 @@ TEST(LeaveOnlyOnePerGroup, KeepsOneUnresolvedFilePerGroupByTheRulesOrder) {
           {1, 0, "b", 0, false, false, 320},
           {1, 1, "c", 0, false, false, 128}},
          "xx."},
+        {"largest picture, not the largest file",
+         TKeepOneRule::LargestPicture,
+         {{1, 0, "a", 10, false, false, 0, 900, 400},
+          {1, 1, "b", 30, false, false, 0, 100, 800},
+          {1, 2, "c", 20, false, false, 0, 500, 600}},
+         "x.x"},
+        {"largest picture, of equal ones the newest",
+         TKeepOneRule::LargestPicture,
+         {{1, 0, "a", 10, false, false, 0, 100, 800},
+          {1, 1, "b", 30, false, false, 0, 100, 800},
+          {1, 2, "c", 50, false, false, 0, 100, 400}},
+         "x.x"},
         {"groups apart",
          TKeepOneRule::Newest,
          {{1, 0, "a", 10}, {1, 1, "b", 30}, {2, 0, "c", 50, false, true}, {2, 1, "d", 40, false, true}},

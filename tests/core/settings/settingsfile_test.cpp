@@ -158,6 +158,23 @@ TEST(SettingsFile, EdgeCasesOfSingleKeys) {
          [](auto& s) {
              return s.IoDepth == 0;
          }},
+        {"[Compare Mode]\nSimilarity=9",
+         [](auto& s) {
+             return s.PictureSimilarity == 9;
+         }},
+        {"[Compare Mode]\nSimilarity=0",
+         [](auto& s) {
+             return s.PictureSimilarity == DefaultPictureSimilarity;
+         }},
+        {"[Compare Mode]\nCompareMode=5",
+         [](auto& s) {
+             return s.CompareMode == TCompareMode::cmCRC32; // picture mode is the command line's only
+         }},
+        {"[Masks]\nPictureFileTypes=*.jpg",
+         [](auto& s) {
+             return s.PictureFileTypes == u"*.jpg"_s &&
+                    StoredIncludeMasks(s, TCompareMode::cmPictures) == s.PictureFileTypes;
+         }},
         {"[Main]\nShowQuickTips=5",
          [](auto& s) {
              return s.ShowQuickTips;
@@ -333,7 +350,7 @@ TEST(SettingsFile, EffectiveLinesListEveryKeyAndDecodeFolders) {
     EXPECT_TRUE(lines.contains(u"Directories/Lines="_s));
     EXPECT_EQ(lines.filter(u"Directories/ExcludeLines="_s),
               (QStringList{u"Directories/ExcludeLines=/tmp/a/"_s, u"Directories/ExcludeLines=/tmp/b/"_s}));
-    EXPECT_EQ(lines.size(), 68); // 67 keys, one folder list with two folders
+    EXPECT_EQ(lines.size(), 70); // 69 keys, one folder list with two folders
 }
 
 // Mail accounts survive a round through the file without their passwords; an account removed later
