@@ -69,7 +69,8 @@ std::int64_t CheckValue(const TCacheKey& k, QByteArrayView first, QByteArrayView
         qToLittleEndian(static_cast<std::uint32_t>(part.size()), p);
         p += 4;
         const auto n = std::min<qsizetype>(part.size(), FirstBlockBytes);
-        std::memcpy(p, part.data(), static_cast<std::size_t>(n));
+        if (n > 0) // an absent digest has no data pointer at all
+            std::memcpy(p, part.data(), static_cast<std::size_t>(n));
         p += n;
     }
     const XXH64_hash_t head = XXH3_64bits(fixed, static_cast<std::size_t>(p - fixed));
