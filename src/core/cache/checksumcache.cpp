@@ -295,30 +295,25 @@ void TChecksumCache::LearnTags(const TFileInfoType& file, std::size_t walkIndex,
     // A file the tag reader could not read leaves no tags; it may be readable next time.
     if (tags == TAudioInfo{})
         return;
-    try {
-        const std::optional<TCacheKey> key = KeyOf(file, walkIndex);
-        if (!key)
-            return;
-        TCacheEntry e;
-        e.Key = *key;
-        e.Tags = EncodeTags(tags);
-        Learnt(std::move(e));
-    } catch (const TCacheError& error) {
-        Drop(error);
-    }
+    LearnTagsColumn(file, walkIndex, [&] { return EncodeTags(tags); });
 }
 
 void TChecksumCache::LearnPicture(const TFileInfoType& file, std::size_t walkIndex,
                                   const TPictureInfo& picture) {
     if (!picture.Read)
         return;
+    LearnTagsColumn(file, walkIndex, [&] { return EncodePicture(picture); });
+}
+
+void TChecksumCache::LearnTagsColumn(const TFileInfoType& file, std::size_t walkIndex,
+                                     const std::function<QByteArray()>& encoded) {
     try {
         const std::optional<TCacheKey> key = KeyOf(file, walkIndex);
         if (!key)
             return;
         TCacheEntry e;
         e.Key = *key;
-        e.Tags = EncodePicture(picture);
+        e.Tags = encoded();
         Learnt(std::move(e));
     } catch (const TCacheError& error) {
         Drop(error);

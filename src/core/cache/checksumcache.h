@@ -6,7 +6,9 @@
 #include "core/scan/scanstate.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <unordered_map>
@@ -79,6 +81,9 @@ private:
     // Whether the file's times are too close to the search's start to trust them later.
     bool Racy(const TCacheKey& key) const;
     void Learnt(TCacheEntry entry);
+    // Music tags and picture fingerprints share the tags column; encoded only for a file kept.
+    void LearnTagsColumn(const TFileInfoType& file, std::size_t walkIndex,
+                         const std::function<QByteArray()>& encoded);
     // Writes what was learnt and marks what was used so far.
     void Flush();
     // Ends the use of the database after a failure.

@@ -2,6 +2,7 @@
 
 #include "core/compare/comparepool.h"
 #include "core/compare/folderhandles.h"
+#include "core/compare/recallfound.h"
 
 #include <atomic>
 #include <exception>
@@ -95,22 +96,12 @@ void ReadFoundPictures(ScanState& state, const TPictureDecoder& decoder, int thr
     const std::size_t n = state.FoundFiles.size();
     if (n == 0)
         return;
-    // Files are still in the walk's order: a file's index is its walk index.
-    std::vector<bool> known(n);
-    if (memory != nullptr) {
-        std::vector<TFileMemory::TAsk> asks(n);
-        for (std::size_t i = 0; i < n; ++i)
-            asks[i] = {&state.FoundFiles[i], i};
-        std::int64_t answered = 0;
-        memory->RecallMany(asks, [&](std::size_t i, const TFileMemory::TKnown& k) {
-            if (!k.Picture)
-                return;
-            state.FoundFiles[i].PictureInfo = *k.Picture;
-            known[i] = true;
-            ++answered;
+    const std::vector<bool> known =
+        RecallFoundFiles(state, memory, [](TFileInfoType& file, const TFileMemory::TKnown& k) {
+            if (k.Picture)
+                file.PictureInfo = *k.Picture;
+            return k.Picture.has_value();
         });
-        memory->CountAnswered(answered);
-    }
     Decode(state, decoder, threads, known);
     if (memory == nullptr || state.StopRequested)
         return;

@@ -1,6 +1,7 @@
 #include "core/compare/tagpool.h"
 
 #include "core/compare/comparepool.h"
+#include "core/compare/recallfound.h"
 
 #include <atomic>
 #include <thread>
@@ -50,22 +51,12 @@ void ReadFoundTags(ScanState& state, const TSonveraBinding& binding, int threads
     if (!binding.Available() || state.FoundFiles.empty())
         return;
     const std::size_t n = state.FoundFiles.size();
-    // Files are still in the walk's order: a file's index is its walk index.
-    std::vector<bool> known(n);
-    if (memory != nullptr) {
-        std::vector<TFileMemory::TAsk> asks(n);
-        for (std::size_t i = 0; i < n; ++i)
-            asks[i] = {&state.FoundFiles[i], i};
-        std::int64_t answered = 0;
-        memory->RecallMany(asks, [&](std::size_t i, const TFileMemory::TKnown& k) {
-            if (!k.Tags)
-                return;
-            state.FoundFiles[i].AudioInfo.edit() = *k.Tags;
-            known[i] = true;
-            ++answered;
+    const std::vector<bool> known =
+        RecallFoundFiles(state, memory, [](TFileInfoType& file, const TFileMemory::TKnown& k) {
+            if (k.Tags)
+                file.AudioInfo.edit() = *k.Tags;
+            return k.Tags.has_value();
         });
-        memory->CountAnswered(answered);
-    }
     ReadTags(state, binding, threads, known);
     if (memory == nullptr || state.StopRequested)
         return;
