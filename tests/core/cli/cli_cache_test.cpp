@@ -1,6 +1,7 @@
 #include "core/cache/cachefixture.h"
 #include "core/cache/filesystems.h"
 #include "core/compare/audiofiles.h"
+#include "support/clirun.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +16,6 @@ namespace kestrix::test {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-struct CliResult {
-    int ExitCode = -1;
-    QByteArray Out;
-    QString Err;
-};
 
 // kestrix-cli with settings and a checksum cache of the test's own.
 class ChecksumCacheCli : public ::testing::Test {
@@ -46,11 +41,7 @@ protected:
         p.setProcessEnvironment(env);
         p.start(QString::fromUtf8(KESTRIX_CLI_PATH), args);
     }
-    static CliResult Finish(QProcess& p) {
-        p.waitForFinished(60000);
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardOutput(),
-                QString::fromUtf8(p.readAllStandardError())};
-    }
+    static CliResult Finish(QProcess& p) { return FinishCli(p); }
     CliResult Run(const QStringList& args) {
         QProcess p;
         Start(args, p);

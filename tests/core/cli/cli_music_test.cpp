@@ -1,4 +1,5 @@
 #include "core/compare/audiofiles.h"
+#include "support/clirun.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -14,20 +15,6 @@ namespace kestrix::test {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-struct CliResult {
-    int ExitCode = -1;
-    QByteArray Out;
-    QString Err;
-};
-
-CliResult RunCli(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardOutput(),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 // A music folder with tag duplicates in several formats, read by the program as a user runs it.
 TEST(CliMusicMode, GroupsByTagsAndPrintsTheTags) {
@@ -48,8 +35,7 @@ TEST(CliMusicMode, GroupsByTagsAndPrintsTheTags) {
         ASSERT_EQ(MakeAudioFile(tree.path(QString::fromUtf8(f.Name)), 1.0, f.Tags), QString());
     tree.write(u"a/notes.txt"_s, "Song One");
 
-    const CliResult r = RunCli(QString::fromUtf8(KESTRIX_CLI_PATH),
-                               {u"scan"_s, u"--settings"_s, settings, u"--mode"_s, u"music"_s,
+    const CliResult r = RunCli({u"scan"_s, u"--settings"_s, settings, u"--mode"_s, u"music"_s,
                                 u"--no-skip-temp-files"_s, u"--format"_s, u"json"_s, tree.path()});
     ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
     const QJsonObject doc = QJsonDocument::fromJson(r.Out).object();
@@ -75,8 +61,7 @@ TEST(CliMusicMode, GroupsByTagsAndPrintsTheTags) {
 
     // Track as well: the two "Song One" files differ in it.
     const CliResult track =
-        RunCli(QString::fromUtf8(KESTRIX_CLI_PATH),
-               {u"scan"_s, u"--settings"_s, settings, u"--mode"_s, u"music"_s, u"--no-skip-temp-files"_s,
+        RunCli({u"scan"_s, u"--settings"_s, settings, u"--mode"_s, u"music"_s, u"--no-skip-temp-files"_s,
                 u"--tags"_s, u"title,artist,track"_s, u"--format"_s, u"csv"_s, tree.path()});
     ASSERT_EQ(track.ExitCode, 0) << track.Err.toStdString();
     EXPECT_TRUE(track.Out.startsWith(
@@ -84,8 +69,7 @@ TEST(CliMusicMode, GroupsByTagsAndPrintsTheTags) {
     EXPECT_EQ(track.Out.count("\r\n"), 3) << track.Out.toStdString(); // the header and the "Two" pair
     EXPECT_TRUE(track.Out.contains(",Two,Band,,0,,,"));
 
-    const CliResult bad = RunCli(QString::fromUtf8(KESTRIX_CLI_PATH),
-                                 {u"scan"_s, u"--settings"_s, settings, u"--mode"_s, u"music"_s, u"--tags"_s,
+    const CliResult bad = RunCli({u"scan"_s, u"--settings"_s, settings, u"--mode"_s, u"music"_s, u"--tags"_s,
                                   u"title,colour"_s, tree.path()});
     EXPECT_EQ(bad.ExitCode, 2);
     EXPECT_TRUE(bad.Err.contains(u"--tags"_s));
@@ -112,8 +96,7 @@ TEST(CliMusicMode, OneThreadAndManyGiveTheSameResult) {
     // its count of files answered from the cache is part of the output.
     QByteArray outputs[2];
     for (int t = 0; t < 2; ++t) {
-        const CliResult r = RunCli(QString::fromUtf8(KESTRIX_CLI_PATH),
-                                   {u"scan"_s, u"--settings"_s, settings, u"--mode"_s, u"music"_s,
+        const CliResult r = RunCli({u"scan"_s, u"--settings"_s, settings, u"--mode"_s, u"music"_s,
                                     u"--no-skip-temp-files"_s, u"--cache"_s, u"off"_s, u"--threads"_s,
                                     t == 0 ? u"1"_s : u"4"_s, u"--format"_s, u"json"_s, tree.path()});
         ASSERT_EQ(r.ExitCode, 0) << r.Err.toStdString();
@@ -135,14 +118,15 @@ TEST(CliMusicMode, WithoutTheLibraryMusicModeIsUnavailable) {
     tree.write(u"b.mp3"_s, "same bytes");
     const QString settings = home.write(u"Kestrix.ini"_s, "[Compare Mode]\nCompareMode=3\n");
 
-    const CliResult refused = RunCli(program, {u"scan"_s, u"--settings"_s, settings, u"--mode"_s, u"music"_s,
-                                               u"--no-skip-temp-files"_s, tree.path()});
+    const CliResult refused = RunCli({u"scan"_s, u"--settings"_s, settings, u"--mode"_s, u"music"_s,
+                                      u"--no-skip-temp-files"_s, tree.path()},
+                                     program);
     EXPECT_EQ(refused.ExitCode, 1);
     EXPECT_TRUE(refused.Err.contains(u"Music mode is not available"_s)) << refused.Err.toStdString();
 
-    const CliResult fallback =
-        RunCli(program, {u"scan"_s, u"--settings"_s, settings, u"--no-skip-temp-files"_s, u"--format"_s,
-                         u"json"_s, tree.path()});
+    const CliResult fallback = RunCli({u"scan"_s, u"--settings"_s, settings, u"--no-skip-temp-files"_s,
+                                       u"--format"_s, u"json"_s, tree.path()},
+                                      program);
     ASSERT_EQ(fallback.ExitCode, 0) << fallback.Err.toStdString();
     const QJsonArray groups = QJsonDocument::fromJson(fallback.Out).object()[u"groups"].toArray();
     ASSERT_EQ(groups.size(), 1) << fallback.Out.toStdString();
@@ -150,8 +134,7 @@ TEST(CliMusicMode, WithoutTheLibraryMusicModeIsUnavailable) {
     EXPECT_TRUE(fallback.Err.contains(u"Note: music-tag mode"_s)) << fallback.Err.toStdString();
 
     // The same settings with the library beside the program run in music mode: no tags, no group.
-    const CliResult music = RunCli(QString::fromUtf8(KESTRIX_CLI_PATH),
-                                   {u"scan"_s, u"--settings"_s, settings, u"--no-skip-temp-files"_s,
+    const CliResult music = RunCli({u"scan"_s, u"--settings"_s, settings, u"--no-skip-temp-files"_s,
                                     u"--format"_s, u"json"_s, tree.path()});
     ASSERT_EQ(music.ExitCode, 0) << music.Err.toStdString();
     EXPECT_TRUE(QJsonDocument::fromJson(music.Out).object()[u"groups"].toArray().isEmpty())

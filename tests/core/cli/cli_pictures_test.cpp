@@ -1,4 +1,5 @@
 #include "core/compare/photoset.h"
+#include "support/clirun.h"
 #include "support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -11,20 +12,6 @@ namespace kestrix::test {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-struct CliResult {
-    int ExitCode = -1;
-    QByteArray Out;
-    QString Err;
-};
-
-CliResult RunCli(const QStringList& args) {
-    QProcess p;
-    p.start(QString::fromUtf8(KESTRIX_CLI_PATH), args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardOutput(),
-            QString::fromUtf8(p.readAllStandardError())};
-}
 
 // Two photographs with copies, read by the program as a user runs it: the groups in JSON with
 // each member's distance and size, what could not be decoded counted.
