@@ -2,7 +2,8 @@
 // beside the plain command on the same files in the same run (rm, mv), with the checks before
 // each item off, on (metadata), on with the action journal the programs always keep, and with the
 // byte compare against a kept copy. The queue reports its items in steps, as the CLI has it.
-// Usage: kestrix_actions_bench [FILES] [FOLDER]   (defaults: 10000, a folder under $TMPDIR)
+// Usage: kestrix_actions_bench [FILES] [FOLDER] [ROWS]   (defaults: 10000, a folder under $TMPDIR,
+// every row; ROWS picks rows such as "delete/+journal,trash/metadata")
 
 #include "core/actions/fileoperation.h"
 
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     QTemporaryDir base(argc > 2 ? QString::fromLocal8Bit(argv[2]) + u"/kestrix-actions-XXXXXX"_s : QString());
     const QString root = base.path();
     const QStringList keep = MakeFiles(root + u"/keep"_s, count, u"f"_s);
+    const QStringList rows = argc > 3 ? QString::fromLocal8Bit(argv[3]).split(u',') : QStringList();
     std::printf("%d files of 4 KiB in %s\n", count, qPrintable(root));
     std::printf("%-8s %-9s %10s %10s %7s\n", "action", "checks", "kestrix s", "plain s", "ratio");
 
@@ -123,6 +125,9 @@ int main(int argc, char** argv) {
         for (const Row row :
              {Row{"delete", TOperation::opDeleteItem, false}, Row{"trash", TOperation::opDeleteItem, true},
               Row{"move", TOperation::opMoveItem, false}}) {
+            if (!rows.isEmpty() &&
+                !rows.contains(QString::fromLatin1(row.name) + u'/' + QLatin1String(checkName)))
+                continue;
             const QString work = root + u"/work"_s;
             const QStringList files = MakeFiles(work, count, u"f"_s);
             const double ours = RunQueue(files, keep, row.op, row.trash, root + u"/moved"_s, check,

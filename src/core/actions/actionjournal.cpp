@@ -5,6 +5,7 @@
 #include "core/platform/folderpaths.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -181,16 +182,18 @@ public:
     void Path(const char* key, const QByteArray& path) {
         Key(key);
         FText += '"';
-        for (const char c : path) {
-            const auto u = static_cast<unsigned char>(c);
-            if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || c == '-' ||
-                c == '.' || c == '_' || c == '~' || c == '/' || c == ' ') {
-                FText += c;
-            } else {
-                FText += '%';
-                FText += Hex[u >> 4];
-                FText += Hex[u & 15];
-            }
+        const char* at = path.constData();
+        const char* const end = at + path.size();
+        while (at != end) {
+            const char* run = at;
+            while (at != end && PathSafe[static_cast<unsigned char>(*at)])
+                ++at;
+            FText.append(run, at);
+            if (at == end)
+                break;
+            const auto u = static_cast<unsigned char>(*at++);
+            const char escaped[] = {'%', Hex[u >> 4], Hex[u & 15]};
+            FText.append(escaped, sizeof escaped);
         }
         FText += '"';
     }
@@ -204,6 +207,14 @@ public:
 
 private:
     static constexpr char Hex[] = "0123456789ABCDEF";
+    static constexpr std::array<bool, 256> PathSafe = [] {
+        std::array<bool, 256> safe{};
+        for (int c = 0; c < 256; ++c)
+            safe[static_cast<std::size_t>(c)] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                                (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
+                                                c == '~' || c == '/' || c == ' ';
+        return safe;
+    }();
     void Char(char c) {
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x20 && c != '"' && c != '\\') {
@@ -347,9 +358,14 @@ TActionJournal::TActionJournal(const QString& path, TJournalLimits limits) : FLi
         FError = QStringLiteral("Cannot open the action journal \"%1\": %2").arg(path, SystemText(errno));
 }
 
+TActionJournal::~TActionJournal() {
+    WritePending(); // an action ended by an exception: its last lines still count
+}
+
 bool TActionJournal::OpenAction(const QString& id, bool fresh) {
     if (FFd.valid() && FActionId == id && !fresh)
         return true;
+    WritePending();
     FFd.reset();
     FActionId.clear();
     const QByteArray fileId = FileId(id);
@@ -389,9 +405,25 @@ bool TActionJournal::Append(TJournalEntry entry) {
         return false;
     if (entry.Time.isEmpty())
         entry.Time = UtcNowText();
-    const QByteArray line = JournalLine(entry);
-    const ssize_t n = ::write(FFd.get(), line.constData(), static_cast<std::size_t>(line.size()));
-    if (n != line.size()) {
+    FPending += JournalLine(entry);
+    return WritePending();
+}
+
+void TActionJournal::AppendLater(TJournalEntry entry) {
+    if (!FFolder.valid() || !OpenAction(entry.Action, false))
+        return;
+    if (entry.Time.isEmpty())
+        entry.Time = UtcNowText();
+    FPending += JournalLine(entry);
+}
+
+bool TActionJournal::WritePending() {
+    if (FPending.isEmpty() || !FFd.valid())
+        return true;
+    const ssize_t n = ::write(FFd.get(), FPending.constData(), static_cast<std::size_t>(FPending.size()));
+    const bool whole = n == FPending.size();
+    FPending.clear();
+    if (!whole) {
         FError =
             QStringLiteral("Cannot write the action journal: %1").arg(SystemText(n < 0 ? errno : ENOSPC));
         return false;
@@ -423,6 +455,8 @@ bool TActionJournal::Begin(TJournalEntry entry) {
 bool TActionJournal::Flush() {
     if (!FFd.valid())
         return true;
+    if (!WritePending())
+        return false;
     if (::fdatasync(FFd.get()) != 0) {
         FError = QStringLiteral("Cannot write the action journal: %1").arg(SystemText(errno));
         return false;

@@ -69,11 +69,20 @@ public:
     // and opens it, creating it when missing; IsOpen() is false and Error() says why when it cannot.
     explicit TActionJournal(const QString& path, TJournalLimits limits = {});
 
+    TActionJournal(TActionJournal&&) = default;
+    TActionJournal& operator=(TActionJournal&&) = default;
+    ~TActionJournal();
+
     bool IsOpen() const { return FFolder.valid(); }
     QString Error() const { return FError; }
     // Appends one line to the file of entry.Action; false (and Error) when the line could not be
     // written whole.
     bool Append(TJournalEntry entry);
+    // A line no later step depends on (undo settles such an item from what is on disk): it goes
+    // out with the next Append, WritePending or Flush, in the same write. An item then costs one
+    // write, not three.
+    void AppendLater(TJournalEntry entry);
+    bool WritePending();
     // The begin record of an action, in a new file, written and flushed to disk with its folder;
     // nothing may be touched unless this succeeded. Then prunes old actions and removes the
     // trash information files that a killed action left without their file.
@@ -88,6 +97,7 @@ private:
     QString FPath;
     QString FActionId; // whose file FFd is
     TUniqueFd FFd;
+    QByteArray FPending; // lines of FActionId not written yet
     QString FError;
 };
 

@@ -45,6 +45,8 @@ TItemExecutor::TItemExecutor(TItemSettings settings, TActionJournal* journal, QS
 }
 
 int TItemExecutor::Sync() {
+    if (FJournal)
+        FJournal->WritePending(); // a failure stays in the journal's Error for the batch's end
     return FTrash.Sync();
 }
 
@@ -62,7 +64,14 @@ TJournalEntry TItemExecutor::Entry(const char* event, const char* op, const TChe
 }
 
 void TItemExecutor::Log(TJournalEntry entry) {
-    if (FJournal)
+    if (!FJournal)
+        return;
+    // What the disk itself shows after a kill (the private name taken, the item's end) may wait
+    // for the next line; every line a later step needs (a start, a place) is written at once.
+    const QString& event = entry.Event;
+    if (event == u"hidden" || event == u"done" || event == u"failed")
+        FJournal->AppendLater(std::move(entry));
+    else
         FJournal->Append(std::move(entry));
 }
 
@@ -89,12 +98,10 @@ TItemOutcome TItemExecutor::Run(const TActionItem& item) {
     file.Folder = folder;
     file.Name = name;
     file.Path = JoinPath(folder, name);
-    file.Dir = item.FolderIno != 0 ? platform::OpenFolderAs(folder, item.FolderDev, item.FolderIno)
-                                   : platform::OpenFolderNoFollow(folder);
-    const int statError = !file.Dir.valid() ? errno
-                          : ::fstatat(file.Dir.get(), name.constData(), &file.St, AT_SYMLINK_NOFOLLOW) != 0
-                              ? errno
-                              : 0;
+    int statError = StatIn(item, folder, name, file, false);
+    // The kept handle may be of a folder removed and made again since the last item.
+    if (statError == ENOENT)
+        statError = StatIn(item, folder, name, file, true);
     if (statError == ENOENT)
         return Missing();
     if (statError == ELOOP || statError == ENOTDIR)
@@ -129,6 +136,26 @@ TItemOutcome TItemExecutor::Run(const TActionItem& item) {
     default:
         return Fail(EINVAL, QStringLiteral("unknown operation"));
     }
+}
+
+int TItemExecutor::OpenFolder(const TActionItem& item, const QByteArray& folder, bool fresh) {
+    if (!fresh && FFolder.Fd.valid() && FFolder.Path == folder && FFolder.Dev == item.FolderDev &&
+        FFolder.Ino == item.FolderIno)
+        return FFolder.Fd.get();
+    FFolder.Fd = item.FolderIno != 0 ? platform::OpenFolderAs(folder, item.FolderDev, item.FolderIno)
+                                     : platform::OpenFolderNoFollow(folder);
+    FFolder.Path = folder;
+    FFolder.Dev = item.FolderDev;
+    FFolder.Ino = item.FolderIno;
+    return FFolder.Fd.get();
+}
+
+int TItemExecutor::StatIn(const TActionItem& item, const QByteArray& folder, const QByteArray& name,
+                          TChecked& file, bool fresh) {
+    file.Dir.Fd = OpenFolder(item, folder, fresh);
+    if (!file.Dir.valid())
+        return errno;
+    return ::fstatat(file.Dir.get(), name.constData(), &file.St, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 TItemOutcome TItemExecutor::CheckKeptCopies(const TActionItem& item, TChecked& file, bool compareBytes,

@@ -34,15 +34,22 @@ public:
     TItemExecutor(TItemSettings settings, TActionJournal* journal, QString actionId);
 
     TItemOutcome Run(const TActionItem& item);
-    // Writes to disk what the items since the last call left for it (the trash folders that took
-    // a file): 0 or the errno. Their outcomes are reported only after this.
+    // Writes to disk what the items since the last call left for it (their last journal lines,
+    // the trash folders that took a file): 0 or the errno of the trash folders. Their outcomes
+    // are reported only after this.
     int Sync();
 
 private:
     // The file of the current item as checked, and the kept copy of its group that was checked
     // with it, held open until the act.
+    // A folder handle the executor owns (see FFolder).
+    struct TFolderRef {
+        int Fd = -1;
+        int get() const { return Fd; }
+        bool valid() const { return Fd >= 0; }
+    };
     struct TChecked {
-        TUniqueFd Dir;
+        TFolderRef Dir;
         QByteArray Folder;
         QByteArray Name;
         QByteArray Path;
@@ -79,7 +86,21 @@ private:
              const QByteArray& dest = {});
     void Log(TJournalEntry entry);
 
+    // The item's folder, opened as the search saw it; -1 and errno when it cannot be. `fresh`
+    // opens it again even when the last item's folder is the same.
+    int OpenFolder(const TActionItem& item, const QByteArray& folder, bool fresh);
+    // Looks the item's file up in its folder into `file`: 0 or the errno.
+    int StatIn(const TActionItem& item, const QByteArray& folder, const QByteArray& name, TChecked& file,
+               bool fresh);
+
     TItemSettings FSettings;
+    // The last item's folder stays open for the next: most items of a batch share folders, and
+    // opening one costs a walk of its whole path.
+    struct {
+        QByteArray Path;
+        std::uint64_t Dev = 0, Ino = 0;
+        TUniqueFd Fd;
+    } FFolder;
     TTrashBin FTrash;
     TActionJournal* FJournal;
     QString FActionId;

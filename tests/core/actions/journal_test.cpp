@@ -144,6 +144,40 @@ TEST(ActionJournal, ATornLastLineIsEndedBeforeTheNextOne) {
     EXPECT_TRUE(actions::UndoLastAction(journal).ActionId.isEmpty());
 }
 
+// A line left for later goes out before the next one, in order, and is not lost when the journal
+// is closed without another line (an action ended by an exception).
+TEST(ActionJournal, LinesLeftForLaterKeepTheirOrder) {
+    TempTree tree;
+    const QString journal = tree.path(u"actions.jsonl"_s);
+    const auto event = [](const char* name) {
+        return Entry([&](actions::TJournalEntry& x) {
+            x.Action = u"a"_s;
+            x.Operation = u"delete"_s;
+            x.Event = QString::fromLatin1(name);
+        });
+    };
+    const auto events = [&] {
+        QString error;
+        QStringList names;
+        for (const actions::TJournalEntry& e : actions::ReadJournal(journal, error))
+            names << e.Event;
+        return names;
+    };
+    {
+        actions::TActionJournal writer(journal);
+        ASSERT_TRUE(writer.Begin(event("begin")));
+        writer.AppendLater(event("hidden"));
+        EXPECT_EQ(events(), QStringList{u"begin"_s});
+        ASSERT_TRUE(writer.Append(event("start")));
+        EXPECT_EQ(events(), (QStringList{u"begin"_s, u"hidden"_s, u"start"_s}));
+        writer.AppendLater(event("done"));
+        ASSERT_TRUE(writer.WritePending());
+        EXPECT_EQ(events().size(), 4);
+        writer.AppendLater(event("failed"));
+    }
+    EXPECT_EQ(events(), (QStringList{u"begin"_s, u"hidden"_s, u"start"_s, u"done"_s, u"failed"_s}));
+}
+
 // Old actions go by age and by size, as whole actions, oldest first; the newest always stays.
 TEST(ActionJournal, PrunesOldActionsButNeverTheNewest) {
     TempTree tree;

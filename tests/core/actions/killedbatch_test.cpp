@@ -116,13 +116,9 @@ int CheckDeleteState(const QString& folder, const QString& journalPath,
                      const std::map<QString, QByteArray>& originals) {
     QString error;
     std::map<QByteArray, actions::TJournalEntry> startOf; // by source path
-    std::set<QByteArray> hiddenDone;
-    for (const actions::TJournalEntry& e : actions::ReadJournal(journalPath, error)) {
+    for (const actions::TJournalEntry& e : actions::ReadJournal(journalPath, error))
         if (e.Event == u"start")
             startOf[e.Source] = e;
-        if (e.Event == u"hidden" || e.Event == u"done")
-            hiddenDone.insert(e.Source);
-    }
     std::set<QString> expected;
     int deleted = 0;
     for (const auto& [name, content] : originals) {
@@ -139,9 +135,7 @@ int CheckDeleteState(const QString& folder, const QString& journalPath,
             continue;
         EXPECT_FALSE(start->second.Hidden.isEmpty());
         const QString hidden = QFile::decodeName(start->second.Hidden);
-        if (IsGone(hidden)) {
-            EXPECT_TRUE(hiddenDone.count(QFile::encodeName(path)))
-                << "deleted before its private name was journaled";
+        if (IsGone(hidden)) { // deleted under the private name its start record gave
             ++deleted;
             continue;
         }
@@ -184,6 +178,11 @@ TEST(KilledBatch, PermanentDeleteLeavesEveryFileWholeOrJournaled) {
             const TDeleteRun whole = RunDeleteChild(tree.path(u"src"_s), journal, {}, -1);
             ASSERT_EQ(whole.Status, QProcess::NormalExit);
             batchMs = whole.Ms;
+            QString error;
+            int done = 0;
+            for (const actions::TJournalEntry& e : actions::ReadJournal(journal, error))
+                done += e.Event == u"done";
+            EXPECT_EQ(done, static_cast<int>(originals.size())) << "a finished batch journals every end";
         } else {
             RunDeleteChild(tree.path(u"src"_s), journal, {},
                            static_cast<int>(random->bounded(std::max<qint64>(batchMs, 2))));
