@@ -203,6 +203,9 @@ TItemOutcome TItemExecutor::Hide(TChecked& file, TPrivateName& hidden, const TJo
         return Fail(error, ChangedText());
     if (error == ENOENT)
         return Missing();
+    if (error == EBUSY) // a file of some file system mounted onto the name (a container's /etc/hosts)
+        return Fail(error,
+                    QStringLiteral("a file system is mounted on its name: it cannot be removed or moved"));
     if (error != 0)
         return Fail(error, SystemText(error));
     Log(start, "hidden");

@@ -10,6 +10,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace kestrix {
 
@@ -62,6 +63,7 @@ void FillFromStatx(TDirEntry& entry, const struct statx& st) {
     entry.MTimeNs = static_cast<std::int64_t>(st.stx_mtime.tv_sec) * 1'000'000'000 + st.stx_mtime.tv_nsec;
     entry.CTimeNs = static_cast<std::int64_t>(st.stx_ctime.tv_sec) * 1'000'000'000 + st.stx_ctime.tv_nsec;
     entry.Ino = st.stx_ino;
+    entry.Dev = makedev(st.stx_dev_major, st.stx_dev_minor);
     entry.Links = st.stx_nlink;
 }
 

@@ -24,6 +24,7 @@ struct TDirEntry {
     std::int64_t MTimeNs = 0; // the same in nanoseconds
     std::int64_t CTimeNs = 0; // change time in nanoseconds
     std::uint64_t Ino = 0;
+    std::uint64_t Dev = 0; // the device it is on (another than its folder's for a file mounted here)
     std::uint32_t Links = 0;
 
     bool IsDirectory() const;

@@ -63,7 +63,7 @@ struct TFileInfoType {
     std::int32_t Time = 0;   // DOS date/time, 2 s: what list files and exports store
     std::uint32_t Links = 0; // names of the file's inode when the walk saw it
     std::int64_t Size = 0;
-    std::uint64_t Inode = 0; // with the device of its folder, the file's identity; 0 = unknown
+    std::uint64_t Inode = 0; // with its device (OwnDevice), the file's identity; 0 = unknown
     // Nanoseconds since the epoch as the walk stated it: what "unchanged since the search" means.
     std::int64_t MTimeNs = NoMTime;
     std::uint32_t Crc32 = 0;
@@ -73,6 +73,9 @@ struct TFileInfoType {
     bool Selected : 1 = false;
     bool Deleted : 1 = false;
     bool PreChecked : 1 = false;
+    // 0: the file is on its folder's device; k: on ScanState::FileDevices[k - 1] (a file of
+    // another file system mounted onto its name).
+    std::uint8_t OwnDevice = 0;
     QString Name;
     Boxed<TAudioInfo> AudioInfo;
     Boxed<TPictureInfo> PictureInfo;

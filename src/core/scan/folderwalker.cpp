@@ -362,6 +362,13 @@ void TFolderWalker::AcceptEntry(TListedFolder& listed, const TPendingEntry& p) {
             return; // found again by a later mask
         listed.Taken[p.Index] = true;
     }
+    const int device = FState.DeviceSlot(entry.Dev, listed.Node);
+    if (device < 0) {
+        if (Logs(TLogEvent::leFileSkipped))
+            FLog->LogFileEvent(TLogEvent::leFileSkipped, listed.Folder, name,
+                               u"mounted from one file system too many"_s);
+        return;
+    }
     if (listed.PathIndex < 0) {
         listed.PathIndex = FState.AppendPathNode(VisitPathNode(listed.Folder), listed.Node);
         FObserver.ProcessMessages();
@@ -373,6 +380,7 @@ void TFolderWalker::AcceptEntry(TListedFolder& listed, const TPendingEntry& p) {
     file.Attr = static_cast<std::uint16_t>(entry.Attr);
     file.PathInd = listed.PathIndex;
     file.Inode = entry.Ino;
+    file.OwnDevice = static_cast<std::uint8_t>(device);
     file.Links = entry.Links;
     if (FTagReader && FOptions.CompareMode == TCompareMode::cmMusicTags)
         FTagReader(listed.Folder + name, file.AudioInfo.edit());

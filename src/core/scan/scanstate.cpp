@@ -1,5 +1,6 @@
 #include "core/scan/scanstate.h"
 
+#include <algorithm>
 #include <new>
 
 namespace kestrix {
@@ -47,6 +48,7 @@ void ScanState::Reset() {
     Release(DupSortList);
     Release(Folders);
     Release(PathFolders);
+    Release(FileDevices);
     Errors.Clear();
     FPathLookup.clear();
     FPathCapacity = FFoundCapacity = FDupCapacity = 0;
@@ -142,12 +144,25 @@ void ScanState::BuildSortList() {
         DupSortList[i] = {static_cast<std::int32_t>(i), DupFiles[i].DuplicateNum};
 }
 
+int ScanState::DeviceSlot(std::uint64_t dev, std::int32_t node) {
+    if (dev == 0 || node < 0 || Folders[static_cast<std::size_t>(node)].Id.Dev == dev)
+        return 0;
+    const auto known = std::find(FileDevices.begin(), FileDevices.end(), dev);
+    if (known != FileDevices.end())
+        return static_cast<int>(known - FileDevices.begin()) + 1;
+    if (FileDevices.size() >= 255)
+        return -1;
+    FileDevices.push_back(dev);
+    return static_cast<int>(FileDevices.size());
+}
+
 void ScanState::ClearResults() {
     Release(DupFiles);
     Release(DupSortList);
     Release(PathTable);
     Release(PathFolders);
     Release(Folders);
+    Release(FileDevices);
     FPathLookup.clear();
     FDupCapacity = 0;
     FPathCapacity = 0;

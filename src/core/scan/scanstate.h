@@ -33,6 +33,7 @@ public:
     // PathTable entry i (-1 when unknown, e.g. for loaded lists).
     TFolderTree Folders;
     std::vector<std::int32_t> PathFolders;
+    std::vector<std::uint64_t> FileDevices; // see TFileInfoType::OwnDevice
     TScanErrors Errors;
     TStringArr IncludeMaskArr;
     TStringArr ExcludeMaskArr;
@@ -92,9 +93,14 @@ public:
     }
     // The (device, inode) of a file; Ino is 0 when the walk did not record it.
     TFileId FileIdOf(const TFileInfoType& file) const {
+        if (file.OwnDevice != 0)
+            return {FileDevices[file.OwnDevice - 1u], file.Inode};
         const std::int32_t node = FolderOf(file.PathInd);
         return {node >= 0 ? Folders[static_cast<std::size_t>(node)].Id.Dev : 0, file.Inode};
     }
+    // The OwnDevice of a file on `dev` in the folder `node`: 0 on the folder's own device (or an
+    // unknown one), -1 when the table of other devices is full.
+    int DeviceSlot(std::uint64_t dev, std::int32_t node);
     std::int32_t GroupCount() const { return DupFiles.empty() ? 0 : DupFiles.back().DuplicateNum; }
     std::int32_t DuplicateCount() const { return LastDupIndex() + 1 - GroupCount(); }
 

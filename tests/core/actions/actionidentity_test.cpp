@@ -108,6 +108,77 @@ TEST(OneFileOneMember, ABindMountedFileIsOneMemberAndNeverPlanned) {
     EXPECT_EQ(ReadAll(dir + u"/copy"_s), "the data shown at two paths");
 }
 
+// A file of another file system bound onto a name here (a container's /etc/hosts): its name is a
+// mount point that no delete, trash or move can take away. Such an item fails with its reason
+// and every file stays; a copy beside it may still go, the bound file being its kept copy.
+TEST(OneFileOneMember, AFileBoundFromAnotherFileSystemStaysAndSaysWhy) {
+    TScratchMount here, there;
+    if (!here.Ok() || !there.Ok())
+        GTEST_SKIP() << here.SkipReason().toStdString() << there.SkipReason().toStdString();
+    const QByteArray content("shown here, stored there");
+    const auto write = [&](const QString& path, const QByteArray& data) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+    };
+    ASSERT_TRUE(write(there.path(u"orig"_s), content));
+    ASSERT_TRUE(write(here.path(u"view"_s), {}));
+    ASSERT_TRUE(write(here.path(u"copy"_s), content));
+    const QByteArray view = EncodeFileName(here.path(u"view"_s));
+    if (::mount(EncodeFileName(there.path(u"orig"_s)).constData(), view.constData(), nullptr, MS_BIND,
+                nullptr) != 0)
+        GTEST_SKIP() << "bind mount not permitted: " << std::strerror(errno);
+    struct TUnbind {
+        QByteArray Target;
+        ~TUnbind() { ::umount2(Target.constData(), MNT_DETACH); }
+    } unbind{view};
+
+    ContentRun run;
+    Search(run, ContentOptions({here.path()}, TCompareMode::cmByteByByte), here.path() + u'/');
+    ASSERT_EQ(run.Groups.size(), 1u);
+    ASSERT_EQ(run.Groups[0].Files.size(), 2);
+    ScanState& state = run.State;
+
+    struct TCase {
+        const char* Name;
+        TActionKind Kind;
+        bool ToTrash;
+    };
+    for (const TCase c :
+         {TCase{"delete", TActionKind::Delete, false}, TCase{"trash", TActionKind::Trash, true},
+          TCase{"move", TActionKind::Move, false}}) {
+        SCOPED_TRACE(c.Name);
+        SelectOnly(state, {u"view"_s});
+        const TActionPlan plan = PlanAction(state, TCompareMode::cmByteByByte, c.Kind, here.path(u"moved"_s));
+        ASSERT_EQ(plan.Items.size(), 1u);
+        TItemSettings settings;
+        settings.ToTrash = c.ToTrash;
+        settings.Trash = {EncodeFileName(here.path(u"Trash"_s)), ::getuid()};
+        TItemExecutor executor(settings, nullptr, u"t"_s);
+        const TItemOutcome outcome = executor.Run(plan.Items[0].Item);
+        EXPECT_FALSE(outcome.Succeeded());
+        EXPECT_FALSE(outcome.Reason.isEmpty());
+        EXPECT_TRUE(outcome.Reason.contains(u"mount"_s)) << outcome.Reason.toStdString();
+        EXPECT_EQ(ReadAll(here.path(u"view"_s)), content);
+        EXPECT_EQ(ReadAll(there.path(u"orig"_s)), content);
+        EXPECT_EQ(ReadAll(here.path(u"copy"_s)), content);
+        EXPECT_TRUE(IsGone(here.path(u"moved/view"_s)));
+    }
+
+    // Searched with the file system it comes from, its two names are one file, not two copies.
+    ContentRun both;
+    Search(both, ContentOptions({here.path(), there.path()}, TCompareMode::cmByteByByte), {});
+    ASSERT_EQ(both.Groups.size(), 1u);
+    EXPECT_EQ(both.Groups[0].Files.size(), 2) << both.Groups[0].Files.join(u' ').toStdString();
+    EXPECT_EQ(both.State.DupSizeTotal, content.size());
+
+    SelectOnly(state, {u"copy"_s});
+    const TActionPlan plan = PlanAction(state, TCompareMode::cmByteByByte, TActionKind::Delete, {});
+    ASSERT_EQ(plan.Items.size(), 1u);
+    EXPECT_TRUE(DeletePermanently(plan.Items[0].Item).Succeeded());
+    EXPECT_TRUE(IsGone(here.path(u"copy"_s)));
+    EXPECT_EQ(ReadAll(here.path(u"view"_s)), content);
+}
+
 // Names of one file: the space counts once, a name is never the kept copy of another name of the
 // same file, and a name whose file stays under another, unselected name is left alone.
 TEST(OneFileOneMember, HardLinkedNamesCountOnceAndNeverKeepEachOther) {
