@@ -9,7 +9,7 @@
 #include "core/actions/actionoutcome.h"
 #include "core/actions/actionrules.h"
 #include "core/actions/fileoperation.h"
-#include "core/actions/linkrules.h"
+#include "core/actions/sharepreview.h"
 #include "core/platform/folderpaths.h"
 #include "core/platform/realpaths.h"
 
@@ -98,25 +98,19 @@ QString Target(const actions::TActionItem& item) {
 // (a probe per file system, the metadata a link would change), and the space that would come back.
 void PrintSharePlan(const actions::TActionPlan& plan, const TCliAction& action, const QString& verb,
                     TOutput& out) {
-    actions::TShareProbe probe(action.ForceMetadata);
-    int can = 0;
-    std::int64_t bytes = 0;
-    for (const actions::TPlannedItem& p : plan.Items) {
-        const actions::TShareCheck check = probe.Check(p.Item);
-        if (check.Can) {
-            ++can;
-            bytes += p.Item.Expected ? p.Item.Expected->Size : 0;
-            out.Line(u"%1  %2"_s.arg(verb, QuoteName(p.Item.Source)));
-        } else {
-            out.Line(u"skip  %1: %2"_s.arg(QuoteName(p.Item.Source), check.Reason));
-        }
-    }
+    const actions::TSharePreview preview = actions::PreviewShare(
+        plan, action.ForceMetadata, [&](const actions::TPlannedItem& p, const actions::TShareCheck& check) {
+            if (check.Can)
+                out.Line(u"%1  %2"_s.arg(verb, QuoteName(p.Item.Source)));
+            else
+                out.Line(u"skip  %1: %2"_s.arg(QuoteName(p.Item.Source), check.Reason));
+        });
     out.Line(
         u"Plan: %1 of %2 file(s) can %3, up to %4 byte(s) to reclaim; nothing changed (add --apply to act)."_s
-            .arg(can)
-            .arg(plan.Items.size())
+            .arg(preview.Can)
+            .arg(preview.Total)
             .arg(verb)
-            .arg(bytes));
+            .arg(preview.Bytes));
 }
 
 } // namespace

@@ -318,14 +318,17 @@ void ActionTests::replaceWithLinksLinksTheSelectedFileToItsKeptCopy() {
     MakeTree(w.Tree);
     QVERIFY(w.Open());
     w.Select({u"b/photo.jpg"_s});
-    QStringList states;
+    QStringList states, previews;
     ModalScript script([&](QWidget* modal) {
         if (auto* form = qobject_cast<gui::TLinkForm*>(modal)) {
             states << form->CountLabel->text();
             states << (form->ForceMetadataCheck->isEnabled() ? u"force offered"_s : u"no force"_s);
+            previews << form->PreviewLabel->text();
             form->HardLinkRadio->setChecked(true);
             states << (form->ForceMetadataCheck->isEnabled() ? u"force offered"_s : u"no force"_s);
+            previews << form->PreviewLabel->text();
             form->ForceMetadataCheck->setChecked(true); // the files were written at different times
+            previews << form->PreviewLabel->text();
             form->OKButton->click();
         } else {
             ClickButton(modal, QMessageBox::Ok);
@@ -337,6 +340,15 @@ void ActionTests::replaceWithLinksLinksTheSelectedFileToItsKeptCopy() {
     QVERIFY(w.Idle());
     QCOMPARE(states, (QStringList{u"Do you really want to replace 1 file(s) with links?"_s, u"no force"_s,
                                   u"force offered"_s}));
+    // Before OK the dialog says what the chosen kind can do here, and why not.
+    QCOMPARE(previews.size(), 3);
+    QVERIFY2(previews[0].contains(u" of 1 file(s) can be cloned"_s), qPrintable(previews[0]));
+    QVERIFY2(previews[1].startsWith(u"0 of 1 file(s) can be replaced with hard links"_s) &&
+                 previews[1].contains(u"1 file(s) would be skipped: metadata differs from the kept copy"_s),
+             qPrintable(previews[1]));
+    QVERIFY2(previews[2].startsWith(u"1 of 1 file(s) can be replaced with hard links"_s) &&
+                 !previews[2].contains(u"skipped"_s),
+             qPrintable(previews[2]));
     QVERIFY2(script.Seen.last().startsWith(
                  u"KestrixMessageBox: 1 of 1 file was replaced with hard links.\nSpace reclaimed: "_s),
              qPrintable(script.Seen.last()));

@@ -2,6 +2,7 @@
 
 #include "core/actions/fileoperation.h"
 #include "core/actions/removeempty.h"
+#include "core/actions/sharepreview.h"
 #include "core/base/localtext.h"
 #include "core/base/sizetext.h"
 #include "core/results/resultlist.h"
@@ -108,7 +109,13 @@ void TFileActions::LinkSelectedButtonClick() {
     bool everyCopy = false;
     if (count == 0 || !AskGroupGuardFirst(TActionKind::HardLink, everyCopy))
         return;
-    const int choice = FLinkForm->ShowFor(count);
+    const int choice = FLinkForm->ShowFor(count, [this](bool hardLink, bool force) {
+        const ScanState& state = FForm.State();
+        const auto kind = hardLink ? TActionKind::HardLink : TActionKind::Clone;
+        return actions::SharePreviewText(
+            actions::PreviewShare(actions::PlanAction(state, state.CompareMode, kind, QString()), force),
+            hardLink);
+    });
     if (choice == 0)
         return;
     FForceMetadata = FLinkForm->ForceMetadata();

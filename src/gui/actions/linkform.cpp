@@ -33,6 +33,9 @@ TLinkForm::TLinkForm(QWidget* parent)
     CountLabel = new QLabel(this);
     CountLabel->setObjectName(u"CountLabel"_s);
     CountLabel->setAlignment(Qt::AlignCenter);
+    PreviewLabel = new QLabel(this);
+    PreviewLabel->setObjectName(u"PreviewLabel"_s);
+    PreviewLabel->setWordWrap(true);
     auto* buttons = new QDialogButtonBox(this);
     OKButton = buttons->addButton(QString(), QDialogButtonBox::AcceptRole);
     OKButton->setObjectName(u"OKButton"_s);
@@ -45,6 +48,7 @@ TLinkForm::TLinkForm(QWidget* parent)
     column->addWidget(CloneRadio);
     column->addWidget(HardLinkRadio);
     column->addWidget(ForceMetadataCheck);
+    column->addWidget(PreviewLabel);
     column->addWidget(CountLabel);
     column->addWidget(buttons);
 
@@ -60,6 +64,8 @@ TLinkForm::TLinkForm(QWidget* parent)
     FLanguage->AddText(CancelButton, u"Cancel"_s);
 
     connect(HardLinkRadio, &QRadioButton::toggled, ForceMetadataCheck, &QCheckBox::setEnabled);
+    connect(HardLinkRadio, &QRadioButton::toggled, this, &TLinkForm::UpdatePreview);
+    connect(ForceMetadataCheck, &QCheckBox::toggled, this, &TLinkForm::UpdatePreview);
     connect(OKButton, &QPushButton::clicked, this, [this] {
         FChoice = HardLinkRadio->isChecked() ? 2 : 1;
         accept();
@@ -67,11 +73,20 @@ TLinkForm::TLinkForm(QWidget* parent)
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-int TLinkForm::ShowFor(int count) {
+int TLinkForm::ShowFor(int count, TPreview preview) {
     FChoice = 0;
+    FPreview = std::move(preview);
+    UpdatePreview();
     CountLabel->setText(FormatText(LocalText("ConfirmLinkNumFiles"), {CountToText(count)}));
     exec();
+    FPreview = {};
     return FChoice;
+}
+
+void TLinkForm::UpdatePreview() {
+    PreviewLabel->setVisible(bool(FPreview));
+    if (FPreview)
+        PreviewLabel->setText(FPreview(HardLinkRadio->isChecked(), ForceMetadata()));
 }
 
 bool TLinkForm::ForceMetadata() const {

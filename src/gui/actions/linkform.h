@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <QDialog>
 
 class QCheckBox;
@@ -20,19 +21,25 @@ class TLinkForm : public QDialog {
 public:
     explicit TLinkForm(QWidget* parent);
 
+    // What the chosen kind would do to the selection (hard link?, forced?), shown before OK.
+    using TPreview = std::function<QString(bool hardLink, bool forceMetadata)>;
     // Shows the dialog for `count` files: 0 cancelled, 1 clone, 2 hard link.
-    int ShowFor(int count);
+    int ShowFor(int count, TPreview preview = {});
     bool ForceMetadata() const;
 
     QRadioButton* CloneRadio;
     QRadioButton* HardLinkRadio;
     QCheckBox* ForceMetadataCheck;
     QLabel* CountLabel;
+    QLabel* PreviewLabel;
     QPushButton* OKButton;
     QPushButton* CancelButton;
 
 private:
+    void UpdatePreview();
+
     int FChoice = 0;
+    TPreview FPreview;
     TLanguageController* FLanguage;
 };
 
