@@ -65,6 +65,12 @@ QString FileTimeText(const TFileInfoType& file, const QLocale& locale) {
     return TimeFieldsText(LocalFileTime(file), locale);
 }
 
+QString PictureDimensionsText(const TPictureInfo& picture) {
+    if (!picture.Read)
+        return {};
+    return QString::number(picture.Width) + QStringLiteral(" × ") + QString::number(picture.Height);
+}
+
 QString ResultCellText(const ScanState& state, const TFileInfoType& file, TKSXColumn column) {
     const TAudioInfo& tags = file.AudioInfo.get();
     switch (column) {
@@ -96,9 +102,20 @@ QString ResultCellText(const ScanState& state, const TFileInfoType& file, TKSXCo
         return DurationToText(tags.Duration);
     case TKSXColumn::ecTagBitRate:
         return QString::number(tags.BitRate);
+    case TKSXColumn::ecPicDistance:
+        return file.PictureInfo->Read ? QString::number(file.PictureInfo->Distance) : QString();
+    case TKSXColumn::ecPicDimensions:
+        return PictureDimensionsText(file.PictureInfo.get());
     default:
         return {};
     }
+}
+
+std::int32_t GroupReference(const ScanState& state, std::int32_t realNumber) {
+    const std::int32_t group = state.DupFiles[static_cast<std::size_t>(realNumber)].DuplicateNum;
+    while (realNumber > 0 && state.DupFiles[static_cast<std::size_t>(realNumber - 1)].DuplicateNum == group)
+        --realNumber;
+    return realNumber;
 }
 
 int RowOfFile(const ScanState& state, std::int32_t realNumber) {

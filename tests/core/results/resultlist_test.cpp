@@ -153,6 +153,29 @@ TEST(ResultCellText, EveryFileColumn) {
     EXPECT_EQ(ResultCellText(f.state, file, TKSXColumn::ecCRC), QString()) << "no checksum, no text";
 }
 
+TEST(ResultCellText, PictureColumnsOnlyForAPictureThatWasRead) {
+    Fixture f;
+    TFileInfoType& file = f.state.DupFiles[1];
+    EXPECT_EQ(ResultCellText(f.state, file, TKSXColumn::ecPicDistance), QString());
+    EXPECT_EQ(ResultCellText(f.state, file, TKSXColumn::ecPicDimensions), QString());
+    TPictureInfo& picture = file.PictureInfo.edit();
+    picture = {true, 4032, 3024, 1, 2, 7};
+    EXPECT_EQ(ResultCellText(f.state, file, TKSXColumn::ecPicDistance), u"7"_s);
+    EXPECT_EQ(ResultCellText(f.state, file, TKSXColumn::ecPicDimensions), u"4032 × 3024"_s);
+    EXPECT_EQ(ResultCellText(f.state, file, TKSXColumn::ecPicture), QString()); // a picture, no text
+    picture.Distance = 0;                                                       // the reference
+    EXPECT_EQ(ResultCellText(f.state, file, TKSXColumn::ecPicDistance), u"0"_s);
+}
+
+TEST(GroupReference, IsTheFirstFileOfTheGroup) {
+    ScanState state;
+    for (const std::int32_t group : {1, 1, 1, 2, 2, 3})
+        state.DupFiles.emplace_back().DuplicateNum = group;
+    const std::int32_t expected[] = {0, 0, 0, 3, 3, 5};
+    for (std::int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(GroupReference(state, i), expected[i]) << i;
+}
+
 TEST(RenumberSortGroups, EveryRunGetsTheNextNumber) {
     TSortList list{{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 1}, {5, 3}, {6, 3}};
     RenumberSortGroups(list);
