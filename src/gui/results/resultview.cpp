@@ -39,6 +39,13 @@ protected:
         if (index.column() == static_cast<int>(TKSXColumn::ecPicture)) {
             option->decorationSize = QSize(ThumbnailSide, ThumbnailSide);
             option->decorationAlignment = Qt::AlignCenter;
+            // A picture keeps its colours on the selected row; the style would tint it.
+            const QPixmap picture = index.data(Qt::DecorationRole).value<QPixmap>();
+            if (!picture.isNull()) {
+                QIcon icon(picture);
+                icon.addPixmap(picture, QIcon::Selected);
+                option->icon = icon;
+            }
         }
     }
 
