@@ -123,8 +123,11 @@ void TExportCells::AppendCsv(QByteArray& line, const TFileInfoType& file, TKSXCo
         line += CsvField(DurationToText(tags.Duration).toUtf8());
         return;
     case TKSXColumn::ecPicDistance:
+        if (file.PictureInfo->Read)
+            AppendNumber(line, file.PictureInfo->Distance);
+        return;
     case TKSXColumn::ecPicDimensions:
-        line += CsvField(ResultCellText(FState, file, column).toUtf8());
+        line += CsvTextCell(PictureDimensionsText(file.PictureInfo.get()));
         return;
     default: // e-mail columns have no value in the file modes
         return;
