@@ -4,6 +4,7 @@
 #include "core/platform/quoting.h"
 #include "core/scan/filetime.h"
 
+#include <algorithm>
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -33,6 +34,17 @@ void SortBy(ScanState& state, TComparator comparator, bool descending, TKSXColum
     const TCompareContext context(&state.PathTable, columns);
     SortIndexList(state.DupFiles, state.DupSortList, context, descending, comparator, state.LastDupIndex(), 0,
                   betweenPasses);
+}
+
+// A picture column: by the key, ties in result order; the direction reverses the key only.
+template <class Key> void SortByPicture(ScanState& state, bool descending, Key key) {
+    ResetToResultOrder(state, false);
+    std::stable_sort(state.DupSortList.begin(), state.DupSortList.end(),
+                     [&](const TSortRecType& a, const TSortRecType& b) {
+                         const auto x = key(state.DupFiles[static_cast<std::size_t>(a.RealNumber)]);
+                         const auto y = key(state.DupFiles[static_cast<std::size_t>(b.RealNumber)]);
+                         return descending ? y < x : x < y;
+                     });
 }
 
 } // namespace
@@ -167,7 +179,13 @@ void SortByColumn(ScanState& state, TKSXColumn column, int direction, TKSXColumn
     case TKSXColumn::ecTagBitRate:
         SortBy(state, TComparator::OrderByMusicTags, descending, ColumnBit(column), betweenPasses);
         break;
-    default: // the CRC and e-mail columns keep the order
+    case TKSXColumn::ecPicDistance:
+        SortByPicture(state, descending, [](const TFileInfoType& f) { return f.PictureInfo->Distance; });
+        break;
+    case TKSXColumn::ecPicDimensions:
+        SortByPicture(state, descending, [](const TFileInfoType& f) { return f.PictureInfo->Pixels(); });
+        break;
+    default: // the CRC, e-mail and small-picture columns keep the order
         break;
     }
     RenumberSortGroups(state.DupSortList);
