@@ -182,6 +182,8 @@ void PicturesTests::previewShowsThePictureBesideItsReference() {
     QCOMPARE(
         preview->ReferenceLabel->text(),
         u"Reference picture:  Width: %1 px;  Height: %2 px"_s.arg(reference.Width).arg(reference.Height));
+    QCOMPARE(preview->ReferenceImage->toolTip(), w.Form->State().FullPath(w.File(0)));
+    QCOMPARE(preview->Image1->toolTip(), w.Form->State().FullPath(w.File(1)));
     // Side by side: the reference on the left.
     QVERIFY(preview->ReferenceImage->mapTo(preview, QPoint()).x() <
             preview->Image1->mapTo(preview, QPoint()).x());

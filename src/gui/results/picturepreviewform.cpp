@@ -128,6 +128,9 @@ void TPicturePreviewForm::Preview(const TPreviewRequest& request) {
     }
     InfoLabel->clear();
     ReferenceLabel->clear();
+    // Which file is which: the whole path on each picture.
+    Image1->setToolTip(request.Path);
+    ReferenceImage->setToolTip(request.ReferencePath);
     ++FRequest;
     FLatest = request;
     // A decode still running finishes unseen; the newest request starts when it is done.
