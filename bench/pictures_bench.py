@@ -16,6 +16,7 @@ and prints the ratios the goals name: off / peer at most 0.5, off / decode at mo
 
 Usage: bench/pictures_bench.py [--files 10000] [--corpus /var/tmp/kestrix-pictures]
                                [--build build/release] [--threads N]
+The build needs the bench programs: configure it with -DKESTRIX_BUILD_BENCH=ON.
 """
 
 import argparse
@@ -84,7 +85,7 @@ def main():
     decoder = os.path.join(a.build, "bench/kestrix_picturedecode_bench")
     for tool in (cli, decoder):
         if not os.access(tool, os.X_OK):
-            sys.exit(tool + " is not built")
+            sys.exit(tool + " is not built (the bench programs need -DKESTRIX_BUILD_BENCH=ON)")
     if not shutil.which("findimagedupes"):
         sys.exit("findimagedupes is not installed")
     corpus = os.path.join(a.corpus, str(a.files))
