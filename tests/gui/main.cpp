@@ -29,6 +29,7 @@ std::unique_ptr<QObject> MakeEmailModeTests();
 std::unique_ptr<QObject> MakeMainWindowTests();
 std::unique_ptr<QObject> MakeDesktopWordsTests();
 std::unique_ptr<QObject> MakeDesktopUseTests();
+std::unique_ptr<QObject> MakePicturesTests();
 } // namespace kestrix::test
 
 // kestrix_gui_tests <suite> [Qt Test arguments]; without a suite every suite runs.
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
         {QStringLiteral("MainWindow"), MakeMainWindowTests},
         {QStringLiteral("DesktopWords"), MakeDesktopWordsTests},
         {QStringLiteral("DesktopUse"), MakeDesktopUseTests},
+        {QStringLiteral("Pictures"), MakePicturesTests},
     };
     QStringList args = QApplication::arguments();
     QStringList chosen;

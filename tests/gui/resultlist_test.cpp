@@ -184,11 +184,12 @@ void ResultListTests::hidingColumnsAndRestoringDefaults() {
     QMenu menu;
     s.View->BuildColumnsMenu(&menu, true);
     const QList<QAction*> items = menu.actions();
-    QCOMPARE(items.size(), 20); // 18 columns, a separator, Restore Defaults
+    QCOMPARE(items.size(), KSXColumnCount + 2); // the columns, a separator, Restore Defaults
     QVERIFY(items[1]->isChecked());
     QVERIFY(!items[6]->isVisible()); // music columns are not offered in a file mode
     QVERIFY(!items[5]->isEnabled()); // CRC32 only in CRC32 mode
-    QCOMPARE(items[19]->text(), u"Restore Defaults"_s);
+    QVERIFY(!items[static_cast<int>(TKSXColumn::ecPicture)]->isVisible()); // picture mode's own
+    QCOMPARE(items[KSXColumnCount + 1]->text(), u"Restore Defaults"_s);
 
     items[1]->trigger();
     QVERIFY(s.View->header()->isSectionHidden(1));
@@ -205,7 +206,7 @@ void ResultListTests::hidingColumnsAndRestoringDefaults() {
     QCOMPARE(s.View->ShownColumns().back().Tag, TKSXColumn::ecFileName);
     QCOMPARE(s.View->Model()->CheckColumn(), 0);
 
-    items[19]->trigger();
+    items[KSXColumnCount + 1]->trigger();
     std::vector<TKSXColumn> tags;
     for (const TColumnLayoutItem& item : s.View->ShownColumns())
         tags.push_back(item.Tag);
@@ -234,7 +235,7 @@ void ResultListTests::theHeaderRepaintsAfterEveryColumnChange() {
          }},
         {"restore defaults",
          [&] {
-             items[19]->trigger();
+             items[KSXColumnCount + 1]->trigger();
          }},
         {"sort",
          [&] {

@@ -93,9 +93,11 @@ void ResultMenuTests::itemStatesAndCaptionDetailsFollowTheFocusedRow() {
          {I::FileProperties, I::OpenFile, I::OpenFolder, I::PicturePreview, I::LeaveNewest, I::DeleteFile})
         QVERIFY2(w.Item(item)->isEnabled(), qPrintable(w.Item(item)->objectName()));
     QVERIFY(!w.Item(I::LeaveHighestBitRate)->isVisible() && !w.Item(I::LeaveLowestBitRate)->isVisible());
+    QVERIFY(!w.Item(I::LeaveLargestPicture)->isVisible());
     QVERIFY(!w.Item(I::CrcCalculator)->isVisible());
-    const QList<QAction*> columns = w.Menu()->ColumnsMenu()->actions(); // 18 columns, Restore Defaults
-    QCOMPARE(columns.size(), 20);
+    // The columns, a separator, Restore Defaults
+    const QList<QAction*> columns = w.Menu()->ColumnsMenu()->actions();
+    QCOMPARE(columns.size(), KSXColumnCount + 2);
     QVERIFY(columns[0]->isChecked() && !columns[6]->isVisible());
 
     const int alpha = w.RowOf(u"a/alpha.txt"_s);

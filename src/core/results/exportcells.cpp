@@ -122,6 +122,13 @@ void TExportCells::AppendCsv(QByteArray& line, const TFileInfoType& file, TKSXCo
     case TKSXColumn::ecTagDuration:
         line += CsvField(DurationToText(tags.Duration).toUtf8());
         return;
+    case TKSXColumn::ecPicDistance:
+        if (file.PictureInfo->Read)
+            AppendNumber(line, file.PictureInfo->Distance);
+        return;
+    case TKSXColumn::ecPicDimensions:
+        line += CsvTextCell(PictureDimensionsText(file.PictureInfo.get()));
+        return;
     default: // e-mail columns have no value in the file modes
         return;
     }
@@ -177,6 +184,10 @@ void TExportCells::AppendHtml(QByteArray& line, const TFileInfoType& file, TKSXC
         break;
     case TKSXColumn::ecTagDuration:
         line += HtmlEscaped(DurationToText(tags.Duration));
+        break;
+    case TKSXColumn::ecPicDistance:
+    case TKSXColumn::ecPicDimensions:
+        line += HtmlEscaped(ResultCellText(FState, file, column));
         break;
     default:
         break;

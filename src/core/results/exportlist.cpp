@@ -98,6 +98,7 @@ std::optional<QString> ListFileExtensionError(const QString& fileName) {
 
 std::vector<TKSXColumn> ExportedColumns(const std::vector<TKSXColumn>& shown) {
     std::vector<TKSXColumn> columns = shown;
+    std::erase(columns, TKSXColumn::ecPicture); // a small picture has no text to write
     if (std::find(columns.begin(), columns.end(), TKSXColumn::ecFilePath) != columns.end())
         return columns;
     const auto name = std::find(columns.begin(), columns.end(), TKSXColumn::ecFileName);

@@ -37,8 +37,8 @@ struct TExportView {
     bool SelectionMarks = false;
 };
 
-// The columns an export writes: the shown ones, with the folder after the name when it is not
-// shown (music mode lists no folder), so that files of one name in two folders stay apart.
+// The columns an export writes: the shown ones but the small pictures, with the folder after the name when it
+// is not shown (music mode lists no folder), so that files of one name in two folders stay apart.
 std::vector<TKSXColumn> ExportedColumns(const std::vector<TKSXColumn>& shown);
 
 struct TExportCounts {

@@ -4,6 +4,7 @@
 #include "core/platform/quoting.h"
 #include "core/scan/filetime.h"
 
+#include <algorithm>
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -35,6 +36,17 @@ void SortBy(ScanState& state, TComparator comparator, bool descending, TKSXColum
                   betweenPasses);
 }
 
+// A picture column: by the key, ties in result order; the direction reverses the key only.
+template <class Key> void SortByPicture(ScanState& state, bool descending, Key key) {
+    ResetToResultOrder(state, false);
+    std::stable_sort(state.DupSortList.begin(), state.DupSortList.end(),
+                     [&](const TSortRecType& a, const TSortRecType& b) {
+                         const auto x = key(state.DupFiles[static_cast<std::size_t>(a.RealNumber)]);
+                         const auto y = key(state.DupFiles[static_cast<std::size_t>(b.RealNumber)]);
+                         return descending ? y < x : x < y;
+                     });
+}
+
 } // namespace
 
 QString LongTimeFormat(const QLocale& locale) {
@@ -63,6 +75,12 @@ QString FileTimeText(const TFileInfoType& file, const QLocale& locale) {
     if (file.MTimeNs == TFileInfoType::NoMTime)
         return FileDateToText(file.Time, locale);
     return TimeFieldsText(LocalFileTime(file), locale);
+}
+
+QString PictureDimensionsText(const TPictureInfo& picture) {
+    if (!picture.Read)
+        return {};
+    return QString::number(picture.Width) + QStringLiteral(" × ") + QString::number(picture.Height);
 }
 
 QString ResultCellText(const ScanState& state, const TFileInfoType& file, TKSXColumn column) {
@@ -96,9 +114,20 @@ QString ResultCellText(const ScanState& state, const TFileInfoType& file, TKSXCo
         return DurationToText(tags.Duration);
     case TKSXColumn::ecTagBitRate:
         return QString::number(tags.BitRate);
+    case TKSXColumn::ecPicDistance:
+        return file.PictureInfo->Read ? QString::number(file.PictureInfo->Distance) : QString();
+    case TKSXColumn::ecPicDimensions:
+        return PictureDimensionsText(file.PictureInfo.get());
     default:
         return {};
     }
+}
+
+std::int32_t GroupReference(const ScanState& state, std::int32_t realNumber) {
+    const std::int32_t group = state.DupFiles[static_cast<std::size_t>(realNumber)].DuplicateNum;
+    while (realNumber > 0 && state.DupFiles[static_cast<std::size_t>(realNumber - 1)].DuplicateNum == group)
+        --realNumber;
+    return realNumber;
 }
 
 int RowOfFile(const ScanState& state, std::int32_t realNumber) {
@@ -150,7 +179,13 @@ void SortByColumn(ScanState& state, TKSXColumn column, int direction, TKSXColumn
     case TKSXColumn::ecTagBitRate:
         SortBy(state, TComparator::OrderByMusicTags, descending, ColumnBit(column), betweenPasses);
         break;
-    default: // the CRC and e-mail columns keep the order
+    case TKSXColumn::ecPicDistance:
+        SortByPicture(state, descending, [](const TFileInfoType& f) { return f.PictureInfo->Distance; });
+        break;
+    case TKSXColumn::ecPicDimensions:
+        SortByPicture(state, descending, [](const TFileInfoType& f) { return f.PictureInfo->Pixels(); });
+        break;
+    default: // the CRC, e-mail and small-picture columns keep the order
         break;
     }
     RenumberSortGroups(state.DupSortList);

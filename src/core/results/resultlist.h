@@ -23,6 +23,9 @@ QString TimeFieldsText(const TTimeFields& fields, const QLocale& locale);
 // has only a DOS date/time shows that.
 QString FileTimeText(const TFileInfoType& file, const QLocale& locale = QLocale());
 
+// A picture's size as "W × H"; empty for a file that was not read as a picture.
+QString PictureDimensionsText(const TPictureInfo& picture);
+
 // The text of one cell of a file row; names and folders as QuoteName shows them.
 QString ResultCellText(const ScanState& state, const TFileInfoType& file, TKSXColumn column);
 
@@ -35,6 +38,10 @@ inline TFileInfoType& FileAtRow(ScanState& state, int row) {
     return state
         .DupFiles[static_cast<std::size_t>(state.DupSortList[static_cast<std::size_t>(row)].RealNumber)];
 }
+
+// The first file of the group that holds DupFiles entry `realNumber`: in picture mode the group's
+// reference picture, the one every other member was measured against.
+std::int32_t GroupReference(const ScanState& state, std::int32_t realNumber);
 
 // The row that shows the DupFiles entry `realNumber`; -1 when none does.
 int RowOfFile(const ScanState& state, std::int32_t realNumber);

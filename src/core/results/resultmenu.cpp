@@ -44,6 +44,8 @@ TResultMenuStates ResultMenuStates(const ScanState& state, const TResultMenuCont
     const bool fileOk = file != nullptr && !file->Deleted;
     const bool hasRows = context.Rows > 0;
     const bool musicMode = context.CompareMode == TCompareMode::cmMusicTags;
+    // The rule needs the pictures' sizes, which only a search in picture mode learnt.
+    const bool pictureMode = context.ViewMode == TCompareMode::cmPictures;
 
     Enable(states, {Item::FileProperties}, fileOk);
     Enable(states, {Item::OpenFile, Item::DeleteFile}, outlook ? focused : fileOk);
@@ -57,6 +59,7 @@ TResultMenuStates ResultMenuStates(const ScanState& state, const TResultMenuCont
     Enable(states, {Item::RemoveFileType, Item::SelectDuplicatesMount}, focused && !outlook);
     Enable(states, {Item::SetOriginalsCustomPath, Item::SelectDuplicatesCustomPath}, hasRows);
     Enable(states, {Item::LeaveHighestBitRate, Item::LeaveLowestBitRate}, focused && musicMode);
+    Enable(states, {Item::LeaveLargestPicture}, focused && pictureMode);
     Enable(states, {Item::CleanList}, hasRows);
     Enable(states, {Item::SaveList}, !outlook && hasRows);
     Enable(states, {Item::LoadList}, !outlook && context.StartEnabled);
@@ -67,6 +70,7 @@ TResultMenuStates ResultMenuStates(const ScanState& state, const TResultMenuCont
 
     At(states, Item::LeaveHighestBitRate).Visible = musicMode;
     At(states, Item::LeaveLowestBitRate).Visible = musicMode;
+    At(states, Item::LeaveLargestPicture).Visible = pictureMode;
     At(states, Item::CrcCalculator).Visible = false;
     for (const Item item :
          {Item::SetOriginalsMenu, Item::SelectDuplicatesMenu, Item::LeaveOnlyMenu, Item::InvertSelection})

@@ -37,6 +37,7 @@ enum class TResultMenuItem : int {
     LeaveOldest,
     LeaveHighestBitRate,
     LeaveLowestBitRate,
+    LeaveLargestPicture,
     InvertSelection,
     CleanList,
     SaveList,

@@ -110,6 +110,9 @@ TColumnLayout DefaultColumns(TCompareMode mode) {
     case TCompareMode::cmOutlook:
         tags = {ecFilePath, ecDupGroup, ecFileSize, ecEmailFrom, ecEmailTo, ecEmailSubject, ecEmailRcvDate};
         break;
+    case TCompareMode::cmPictures:
+        tags = {ecPicture, ecFileName, ecFilePath, ecDupGroup, ecPicDistance, ecPicDimensions, ecFileSize};
+        break;
     default:
         tags = {ecFileName, ecFilePath, ecDupGroup, ecFileSize, ecLastModified};
         break;

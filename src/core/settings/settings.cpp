@@ -23,6 +23,8 @@ QString& StoredListColumns(TKestrixSettings& settings, TCompareMode mode) {
         return settings.MusicListColumns;
     case TCompareMode::cmOutlook:
         return settings.EmailListColumns;
+    case TCompareMode::cmPictures:
+        return settings.PictureListColumns;
     default:
         return settings.ListColumns;
     }

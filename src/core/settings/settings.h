@@ -46,6 +46,9 @@ struct TKestrixSettings : TSearchSettings {
     // MusicTagMode
     QString MusicListColumns;
 
+    // PictureMode
+    QString PictureListColumns;
+
     // EmailScan
     QString EmailListColumns;
     std::uint8_t OutlookOptions = DefaultOutlookOptions;

@@ -17,6 +17,7 @@ namespace {
 
 const QString Main = u"Main"_s;
 const QString MusicTagMode = u"MusicTagMode"_s;
+const QString PictureMode = u"PictureMode"_s;
 const QString EmailScan = u"EmailScan"_s;
 const QString CRC32Calc = u"CRC32Calc"_s;
 const QString Logging = u"Logging"_s;
@@ -73,6 +74,7 @@ void ReadMusicAndEmail(const TIniFile& ini, TKestrixSettings& s) {
             s.CompareColumns = set;
     }
 
+    s.PictureListColumns = ini.ReadString(PictureMode, ListColumnsKey, QString());
     s.EmailListColumns = ini.ReadString(EmailScan, ListColumnsKey, QString());
     const int options = ini.ReadInteger(EmailScan, u"OutlookOptions"_s, -1);
     if (options >= 0)
@@ -135,7 +137,8 @@ void ReadState(const TIniFile& ini, TKestrixSettings& s, const TSettingsReadCont
     s.ExcludeFileTypes = ini.ReadString(Masks, u"ExcludeFileTypes"_s, QString());
 
     int mode = ini.ReadInteger(CompareModeSection, u"CompareMode"_s, 0);
-    if (mode < 0 || mode > 4 || (mode == 3 && !context.TagEngineAvailable))
+    if (mode < 0 || mode > static_cast<int>(TCompareMode::cmPictures) ||
+        (mode == 3 && !context.TagEngineAvailable))
         mode = 0;
     s.CompareMode = static_cast<TCompareMode>(mode);
     s.CompareFileNames = ini.ReadBool(CompareModeSection, u"CompareFileNames"_s, false);
@@ -251,6 +254,7 @@ void WriteSettings(TIniFile& ini, const TKestrixSettings& s, bool allSections) {
     ini.WriteString(MusicTagMode, ListColumnsKey, s.MusicListColumns);
     ini.WriteInteger(MusicTagMode, u"CompareColumns"_s,
                      static_cast<int>((s.CompareColumns & TagColumnsMask) >> FirstTagColumn));
+    ini.WriteString(PictureMode, ListColumnsKey, s.PictureListColumns);
     ini.WriteString(EmailScan, ListColumnsKey, s.EmailListColumns);
     ini.WriteInteger(EmailScan, u"OutlookOptions"_s, s.OutlookOptions);
     WriteMailAccounts(ini, s.MailAccounts);

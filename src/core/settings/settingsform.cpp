@@ -62,6 +62,7 @@ std::span<const TSettingsBox> SettingsFormBoxes() {
 TSettingsFormValues SettingsFormValues(const TKestrixSettings& s) {
     TSettingsFormValues v;
     v.CompareMode = s.CompareMode;
+    v.PictureSimilarity = s.PictureSimilarity;
     for (const TSettingsBox& box : SettingsFormBoxes())
         v.*box.Value = s.*box.Setting != box.Inverse;
     v.LimitFileNameLen = s.LimitFileNameLen && s.MaxFileNameLen > 0;
@@ -100,6 +101,7 @@ TSettingsFormEnabling SettingsFormEnabling(const TSettingsFormValues& v,
     e.EmailMode = context.MailStoreAvailable;
     e.EmailPage = v.CompareMode == cmOutlook;
     e.FileScanOptions = v.CompareMode != cmOutlook;
+    e.PictureSimilarity = v.CompareMode == cmPictures;
     return e;
 }
 
@@ -172,6 +174,7 @@ void StoreSettingsFormValues(const TSettingsFormValues& v, TKestrixSettings& s) 
     s.OutlookOptions = OutlookOptionsOrDefault(email);
 
     s.CompareMode = v.CompareMode;
+    s.PictureSimilarity = std::clamp(v.PictureSimilarity, MinPictureSimilarity, MaxPictureSimilarity);
     s.LangID = v.LangID;
     s.UpdateHost = v.UpdateHost.trimmed();
     const std::optional<int> length = PositiveInteger(v.FileNameLenText);
@@ -184,9 +187,8 @@ TSettingsChanges SettingsChanges(const TKestrixSettings& before, const TKestrixS
     c.CompareModeChanged = before.CompareMode != after.CompareMode;
     c.MasterSelectModeChanged = before.SourceTarget != after.SourceTarget;
     c.MaximizeNow = after.MaximizeOnStartup && !before.MaximizeOnStartup;
-    const bool wasMusic = before.CompareMode == TCompareMode::cmMusicTags;
-    const bool isMusic = after.CompareMode == TCompareMode::cmMusicTags;
-    if (wasMusic != isMusic)
+    // The masks are the same setting when both modes keep them in one place.
+    if (&StoredIncludeMasks(before, before.CompareMode) != &StoredIncludeMasks(before, after.CompareMode))
         c.IncludeMasks = StoredIncludeMasks(after, after.CompareMode);
     return c;
 }

@@ -48,6 +48,7 @@ struct TSettingsFormValues {
     bool RemoveEmpty = false;
     bool MasterSelectMode = false;
     bool UseChecksumCache = false;
+    int PictureSimilarity = DefaultPictureSimilarity; // 1 strict … 10 loose
     // Preferences
     bool SaveState = false;
     bool CheckForUpdates = false;
@@ -105,7 +106,8 @@ struct TSettingsFormEnabling {
     bool MusicTagsPage = false; // the page and its eight boxes
     bool EmailMode = false;     // the "E-mails (Maildir, IMAP)" radio button
     bool EmailPage = false;
-    bool FileScanOptions = false; // the group of file-scan options
+    bool FileScanOptions = false;   // the group of file-scan options
+    bool PictureSimilarity = false; // the "Similarity" of the picture mode
 
     bool operator==(const TSettingsFormEnabling&) const = default;
 };
@@ -141,7 +143,8 @@ struct TSettingsChanges {
     bool CompareModeChanged = false;
     bool MasterSelectModeChanged = false;
     bool MaximizeNow = false;
-    // The include-mask text to show when music-tag mode was entered or left.
+    // The include-mask text to show when the mode now keeps its masks elsewhere (music-tag or
+    // picture mode entered or left).
     std::optional<QString> IncludeMasks;
 };
 TSettingsChanges SettingsChanges(const TKestrixSettings& before, const TKestrixSettings& after);

@@ -66,6 +66,31 @@ TDecodedPicture DecodePicture(const QString& path) {
     return picture;
 }
 
+QImage DecodeThumbnail(const QString& path, int side) {
+    QString error;
+    const int fd = OpenRegularFile(path, error);
+    if (fd < 0)
+        return {};
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    QImageReader reader(&file);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid() && (stored.width() > side || stored.height() > side)) {
+        // The stored size is the unturned one; a quarter turn keeps the longer side the same.
+        reader.setScaledSize(stored.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    }
+    QImage image;
+    if (!reader.read(&image))
+        return {};
+    if (image.width() > side || image.height() > side)
+        image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
 QStringList PreviewExtensions() {
     QStringList extensions = BasicPreviewExtensions();
     const QList<QByteArray> readable = QImageReader::supportedImageFormats();

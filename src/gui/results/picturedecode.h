@@ -20,6 +20,11 @@ inline constexpr int MaxPreviewSide = 3000;
 // thread.
 TDecodedPicture DecodePicture(const QString& path);
 
+// A small picture of a file for the result list: upright, at most `side` pixels on its longer
+// side, read at a reduced scale where the format allows; the type comes from the content. Null
+// when the file is no picture. Runs on any thread.
+QImage DecodeThumbnail(const QString& path, int side);
+
 // The extensions (lower case, no period) the preview offers on this system: bmp, jpg, jpeg, and
 // png, gif, webp, tif, tiff where an image reader for them is installed.
 QStringList PreviewExtensions();

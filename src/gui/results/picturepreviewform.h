@@ -38,7 +38,20 @@ private:
     mutable QImage FScaled; // the last size drawn, so repaints do not scale again
 };
 
-// The picture preview window: created once, shown modally for each picture. The picture is
+// What one preview shows: a picture, and in picture mode its group's reference beside it.
+struct TPreviewRequest {
+    QString Path;
+    QString ReferencePath; // empty: the picture alone
+    int Distance = -1;     // from the reference; -1 when the search measured none
+};
+
+// The pictures of a preview as read on the worker.
+struct TPreviewPictures {
+    TDecodedPicture Picture;
+    TDecodedPicture Reference;
+};
+
+// The picture preview window: created once, shown modally for each picture. The pictures are
 // decoded on a worker so a large file never freezes the program.
 class TPicturePreviewForm : public QDialog {
     Q_OBJECT
@@ -48,9 +61,14 @@ public:
 
     // Clears the picture, shows the window and starts reading the file.
     void Preview(const QString& path);
+    // The same with the group's reference picture on the left, each with its size (and the
+    // picture with its distance) under it.
+    void Preview(const TPreviewRequest& request);
 
     TPreviewImage* Image1;
     QLabel* InfoLabel;
+    TPreviewImage* ReferenceImage; // hidden unless a reference is shown
+    QLabel* ReferenceLabel;
 
 Q_SIGNALS:
     // The picture of the latest Preview is shown (or found to be none).
@@ -59,11 +77,14 @@ Q_SIGNALS:
 private:
     void DecodeFinished();
 
-    QFutureWatcher<TDecodedPicture> FDecode;
+    void StartDecode();
+
+    QFutureWatcher<TPreviewPictures> FDecode;
     TLanguageController* FLanguage;
+    QWidget* FReferencePane;
     quint64 FRequest = 0; // the latest Preview; results of earlier ones are dropped
     quint64 FDecoding = 0;
-    QString FPendingPath;
+    TPreviewRequest FLatest;
 };
 
 } // namespace kestrix::gui

@@ -18,6 +18,8 @@ TKSXColumnSet OfferedColumns(TCompareMode mode) {
         return MusicModeColumns;
     case TCompareMode::cmOutlook:
         return OutlookModeColumns;
+    case TCompareMode::cmPictures:
+        return PictureModeColumns;
     default:
         return FileModeColumns;
     }

@@ -81,6 +81,8 @@ void TResultCommands::RunMenuItem(TResultMenuItem item) {
         return LeaveOnlyOneClick(TKeepOneRule::HighestBitRate);
     case I::LeaveLowestBitRate:
         return LeaveOnlyOneClick(TKeepOneRule::LowestBitRate);
+    case I::LeaveLargestPicture:
+        return LeaveOnlyOneClick(TKeepOneRule::LargestPicture);
     case I::InvertSelection:
         return InvertSelection1Click();
     case I::CleanList:
@@ -158,8 +160,18 @@ void TResultCommands::OpenRecycleBin1Click() {
 }
 
 void TResultCommands::PicturePreview1Click() {
-    if (const TFileInfoType* file = FocusedFile())
-        FPreview->Preview(FForm.State().FullPath(*file));
+    const TFileInfoType* file = FocusedFile();
+    if (file == nullptr)
+        return;
+    const ScanState& state = FForm.State();
+    TPreviewRequest request{state.FullPath(*file), {}, -1};
+    if (FForm.ColCompareMode() == TCompareMode::cmPictures && file->PictureInfo->Read) {
+        request.Distance = file->PictureInfo->Distance;
+        const auto real = static_cast<std::int32_t>(file - state.DupFiles.data());
+        if (const std::int32_t reference = GroupReference(state, real); reference != real)
+            request.ReferencePath = state.FullPath(state.DupFiles[static_cast<std::size_t>(reference)]);
+    }
+    FPreview->Preview(request);
 }
 
 std::optional<TCustomPath> TResultCommands::BrowseCustomPath(const QString& title,

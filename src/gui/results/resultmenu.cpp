@@ -43,6 +43,8 @@ TResultMenu::TResultMenu(QWidget* parent)
         "The highest bit rate in each group");
     Add(leave, I::LeaveLowestBitRate, "SelectallbuttheLowestBitRateversionineachGroup1",
         "The lowest bit rate in each group");
+    Add(leave, I::LeaveLargestPicture, "mniLeaveLargestPicture",
+        "The largest (pixels), then the newest, in each group");
     Add(this, I::InvertSelection, "InvertSelection1", "Invert Selection");
     FInvertSeparator = addSeparator();
     Add(this, I::CleanList, "Cleanthelistfromresolvedduplicates1", "Clean the list from resolved duplicates");

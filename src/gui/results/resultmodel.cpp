@@ -4,6 +4,7 @@
 #include "core/platform/quoting.h"
 #include "core/results/resultlist.h"
 #include "gui/results/rowimages.h"
+#include "gui/results/thumbnails.h"
 
 #include <QColor>
 
@@ -18,14 +19,27 @@ QColor ResolvedTextColor() {
 }
 
 TResultModel::TResultModel(ScanState& state, QObject* parent)
-    : QAbstractTableModel(parent), FState(state), FFileImage(FileRowImage()), FMasterImage(MasterRowImage()) {
+    : QAbstractTableModel(parent), FState(state), FThumbnails(new TThumbnails(ThumbnailSide, this)),
+      FFileImage(FileRowImage()), FMasterImage(MasterRowImage()) {
     FResolvedFont.setStrikeOut(true);
+    constexpr int picture = static_cast<int>(TKSXColumn::ecPicture);
+    connect(FThumbnails, &TThumbnails::Ready, this, [this] {
+        if (FRows > 0 && FPictureMode)
+            Q_EMIT dataChanged(index(0, picture), index(FRows - 1, picture), {Qt::DecorationRole});
+    });
 }
 
 void TResultModel::SetRowCount(int rows) {
     beginResetModel();
     FRows = rows;
+    if (rows == 0) // a new search or no result: the old pictures are of no use
+        FThumbnails->Clear();
     endResetModel();
+}
+
+void TResultModel::SetPictureMode(bool on) {
+    FPictureMode = on;
+    RepaintAll();
 }
 
 void TResultModel::SetCheckColumn(int tag) {
@@ -94,6 +108,8 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
             return {};
         return file.Selected ? Qt::Checked : Qt::Unchecked;
     case Qt::DecorationRole:
+        if (FPictureMode && index.column() == static_cast<int>(TKSXColumn::ecPicture))
+            return FThumbnails->Thumbnail(FState.FullPath(file), file.Size, file.MTimeNs);
         if (!FMasterSelectMode || index.column() != FCheckColumn)
             return {};
         return file.PathInd < FState.FirstTargetPathIndex ? FMasterImage : FFileImage;

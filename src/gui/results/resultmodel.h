@@ -14,6 +14,8 @@ namespace kestrix::gui {
 // tag (the view hides what is not shown), nothing stored per row. The row count is set by the
 // window and is 0 while a search owns the tables. The check box of a row is its file's Selected,
 // changed through setData; a resolved file keeps its check.
+class TThumbnails;
+
 class TResultModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -27,6 +29,10 @@ public:
     int CheckColumn() const { return FCheckColumn; }
     // Row images appear in master select mode only.
     void SetMasterSelectMode(bool on);
+    // In picture mode the picture column shows each file's small picture.
+    void SetPictureMode(bool on);
+    bool PictureMode() const { return FPictureMode; }
+    TThumbnails* Thumbnails() const { return FThumbnails; }
     // Every row changed its check or place.
     void RepaintAll();
     void RepaintRow(int row);
@@ -50,10 +56,15 @@ private:
     int FRows = 0;
     int FCheckColumn = 0;
     bool FMasterSelectMode = false;
+    bool FPictureMode = false;
+    TThumbnails* FThumbnails;
     QFont FResolvedFont;
     QIcon FFileImage;
     QIcon FMasterImage;
 };
+
+// The longer side of the small pictures in the result list, in pixels.
+inline constexpr int ThumbnailSide = 64;
 
 // The two colours of group bands and the colour of resolved rows.
 QColor OddBandColor();

@@ -18,9 +18,11 @@ namespace {
 class TRowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    // In picture mode a row is as high as its small picture.
+    void SetMinimumRowHeight(int height) { FMinimumRowHeight = height; }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(std::max(16, option.fontMetrics.height() + 2));
+        size.setHeight(std::max({16, option.fontMetrics.height() + 2, FMinimumRowHeight}));
         return size;
     }
     // Clicks and keys reach the check boxes through the view, which asks the master confirmations.
@@ -34,7 +36,21 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         if (index.column() == static_cast<int>(TKSXColumn::ecFilePath))
             option->textElideMode = Qt::ElideMiddle;
+        if (index.column() == static_cast<int>(TKSXColumn::ecPicture)) {
+            option->decorationSize = QSize(ThumbnailSide, ThumbnailSide);
+            option->decorationAlignment = Qt::AlignCenter;
+            // A picture keeps its colours on the selected row; the style would tint it.
+            const QPixmap picture = index.data(Qt::DecorationRole).value<QPixmap>();
+            if (!picture.isNull()) {
+                QIcon icon(picture);
+                icon.addPixmap(picture, QIcon::Selected);
+                option->icon = icon;
+            }
+        }
     }
+
+private:
+    int FMinimumRowHeight = 0;
 };
 
 } // namespace
@@ -44,7 +60,8 @@ TResultView::TResultView(ScanState& state, QWidget* parent)
       FColumnsPopupMenu(new QMenu(this)) {
     setObjectName(QStringLiteral("AdvListView1"));
     setModel(FModel);
-    setItemDelegate(new TRowDelegate(this));
+    FDelegate = new TRowDelegate(this);
+    setItemDelegate(FDelegate);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -98,6 +115,10 @@ void TResultView::resizeEvent(QResizeEvent* event) {
 void TResultView::SetCompareMode(TCompareMode viewMode, TCompareMode searchMode) {
     FViewMode = viewMode;
     FSearchMode = searchMode;
+    const bool pictures = viewMode == TCompareMode::cmPictures;
+    static_cast<TRowDelegate*>(FDelegate)->SetMinimumRowHeight(pictures ? ThumbnailSide + 4 : 0);
+    FModel->SetPictureMode(pictures);
+    scheduleDelayedItemsLayout(); // the rows' height changed
 }
 
 void TResultView::SetMasterSelectMode(bool on) {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <QMenu>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 namespace kestrix::gui {
@@ -84,6 +85,7 @@ private:
 
     ScanState& FState;
     TResultModel* FModel;
+    QStyledItemDelegate* FDelegate;
     QMenu* FColumnsPopupMenu;
     TCompareMode FViewMode = TCompareMode::cmCRC32;
     TCompareMode FSearchMode = TCompareMode::cmCRC32;

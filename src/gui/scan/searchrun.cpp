@@ -95,6 +95,7 @@ void TSearchRun::Run() {
     QString error;
     try {
         TSearchContext context{FLog, observer, FSpecial, {}, FTagLibrary};
+        context.PictureDecoder = &FPictureDecoder;
         outcome = RunSearch(FState, FOptions, FLimits, context);
     } catch (const ELogError& e) {
         error = QString::fromUtf8(e.what());

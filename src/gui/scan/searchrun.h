@@ -7,6 +7,7 @@
 #include "core/scan/searchoptions.h"
 #include "core/search/searchchecks.h"
 #include "core/search/searchdriver.h"
+#include "imaging/qtpicturedecoder.h"
 
 #include <atomic>
 #include <functional>
@@ -62,6 +63,7 @@ private:
     const TSpecialFolders FSpecial;
     std::function<void()> FFolderProbe;
     const TSonveraBinding* FTagLibrary = nullptr;
+    const TQtPictureDecoder FPictureDecoder; // reads the pictures in picture mode
     std::unique_ptr<QThread> FThread;
     mutable std::mutex FProgressLock;
     TSearchProgress FProgress;

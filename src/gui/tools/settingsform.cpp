@@ -88,7 +88,7 @@ QWidget* TSettingsForm::CreateFileSearchPage() {
     auto* page = new QWidget;
     auto* modes = Named(new QGroupBox(page), u"CompareModeGroup"_s);
     auto* modeLayout = new QGridLayout(modes);
-    const char* names[] = {"rbCRC32", "rbByteByByte", "rbFileName", "rbMusicTags", "rbOutlook"};
+    const char* names[] = {"rbCRC32", "rbByteByByte", "rbFileName", "rbMusicTags", "rbOutlook", "rbPictures"};
     auto* group = new QButtonGroup(this);
     for (std::size_t i = 0; i < ModeButtons.size(); ++i) {
         ModeButtons[i] = Named(new QRadioButton(modes), QString::fromLatin1(names[i]));
@@ -98,6 +98,16 @@ QWidget* TSettingsForm::CreateFileSearchPage() {
     chkIncludeExtension = Box(u"chkIncludeExtension"_s, modes);
     chkIncludeFileSize = Box(u"chkIncludeFileSize"_s, modes);
     chkIncludeExif = Box(u"chkIncludeExif"_s, modes);
+    lblSimilarity = Named(new QLabel(modes), u"lblSimilarity"_s);
+    seSimilarity = Named(new QSpinBox(modes), u"seSimilarity"_s);
+    seSimilarity->setRange(MinPictureSimilarity, MaxPictureSimilarity);
+    lblSimilarity->setBuddy(seSimilarity);
+    lblSimilarityRange = Named(new QLabel(modes), u"lblSimilarityRange"_s);
+    auto* similarity = new QHBoxLayout;
+    similarity->addWidget(lblSimilarity);
+    similarity->addWidget(seSimilarity);
+    similarity->addWidget(lblSimilarityRange);
+    similarity->addStretch();
     // Each mode with the boxes that refine it, indented below it.
     modeLayout->addWidget(ModeButtons[0], 0, 0, 1, 2);
     modeLayout->addWidget(ModeButtons[1], 1, 0, 1, 2);
@@ -107,9 +117,11 @@ QWidget* TSettingsForm::CreateFileSearchPage() {
     modeLayout->addWidget(chkIncludeExtension, 5, 1);
     modeLayout->addWidget(chkIncludeFileSize, 6, 1);
     modeLayout->addWidget(ModeButtons[3], 7, 0, 1, 2);
-    modeLayout->addWidget(ModeButtons[4], 8, 0, 1, 2);
+    modeLayout->addWidget(ModeButtons[5], 8, 0, 1, 2);
+    modeLayout->addLayout(similarity, 9, 1);
+    modeLayout->addWidget(ModeButtons[4], 10, 0, 1, 2);
     modeLayout->setColumnMinimumWidth(0, 16);
-    modeLayout->setRowStretch(9, 1);
+    modeLayout->setRowStretch(11, 1);
 
     FileScanOptions = Named(new QGroupBox(page), u"FileScanOptions"_s);
     chkSkipTempFiles = Box(u"chkSkipTempFiles"_s, FileScanOptions);
@@ -287,7 +299,8 @@ void TSettingsForm::RegisterTexts() {
         t.Add(QString::fromLatin1(pageNames[i]) + u".Caption"_s, QString::fromLatin1(pages[i]),
               [this, i](const QString& s) { PageControl->setTabText(i, PageCaption(s)); });
     const char* modes[] = {"CRC32 Checksum + FileSize", "Byte-by-Byte Comparison",
-                           "Filename Only (fast scan)", "Compare Music Tags", "E-mails (Maildir, IMAP)"};
+                           "Filename Only (fast scan)", "Compare Music Tags",
+                           "E-mails (Maildir, IMAP)",   "Similar Pictures"};
     for (std::size_t i = 0; i < ModeButtons.size(); ++i)
         t.AddText(ModeButtons[i], QString::fromLatin1(modes[i]));
     t.Add(u"CompareModeGroup.Caption"_s, u"Compare Mode"_s,
@@ -298,6 +311,8 @@ void TSettingsForm::RegisterTexts() {
     t.AddText(chkIncludeExtension, u"Include Extension"_s);
     t.AddText(chkIncludeFileSize, u"Include File Size"_s);
     t.AddText(chkIncludeExif, u"Include EXIF tags (JPEG files)"_s);
+    t.AddText(lblSimilarity, u"Similarity"_s);
+    t.AddText(lblSimilarityRange, u"(1 strict … 10 loose)"_s);
     t.AddText(chkSkipTempFiles, u"Skip Temporary Files"_s);
     t.AddText(chkProtectSysFiles, u"Protect Other System Files"_s);
     t.Add(u"chkProtectSysFiles.Hint"_s, u"Protect Other System Files (*.dll;*.sys;*.ocx;*.drv;*.dat;*.com)"_s,
@@ -386,6 +401,7 @@ TSettingsFormValues TSettingsForm::Values() const {
             v.CompareMode = static_cast<TCompareMode>(i);
     for (const TSettingsBox& box : SettingsFormBoxes())
         v.*box.Value = BoxOf(box)->isChecked();
+    v.PictureSimilarity = seSimilarity->value();
     v.LimitFileNameLen = chkLimitFileNameLen->isChecked();
     v.FileNameLenText = edtFileNameLen->text();
     v.UpdateHost = edtUpdateHost->text().trimmed();
@@ -407,6 +423,7 @@ void TSettingsForm::SetValues(const TSettingsFormValues& v) {
         ModeButtons[mode]->setChecked(true);
     for (const TSettingsBox& box : SettingsFormBoxes())
         BoxOf(box)->setChecked(v.*box.Value);
+    seSimilarity->setValue(v.PictureSimilarity);
     chkLimitFileNameLen->setChecked(v.LimitFileNameLen);
     edtFileNameLen->setText(v.FileNameLenText);
     edtUpdateHost->setText(v.UpdateHost);
@@ -429,6 +446,9 @@ void TSettingsForm::UpdateControls() {
     chkIncludeExif->setEnabled(e.IncludeExifTags);
     chkIncludeExtension->setEnabled(e.IncludeExtension);
     chkIncludeFileSize->setEnabled(e.IncludeFileSize);
+    for (QWidget* w : {static_cast<QWidget*>(lblSimilarity), static_cast<QWidget*>(seSimilarity),
+                       static_cast<QWidget*>(lblSimilarityRange)})
+        w->setEnabled(e.PictureSimilarity);
     chkLimitFileNameLen->setEnabled(e.LimitFileNameLen);
     edtFileNameLen->setEnabled(e.FileNameLenEdit);
     for (QCheckBox* b : LogEventBoxes)

@@ -43,11 +43,14 @@ public:
 
     QTabWidget* PageControl;
     // File Search
-    std::array<QRadioButton*, 5> ModeButtons{}; // by TCompareMode
+    std::array<QRadioButton*, 6> ModeButtons{}; // by TCompareMode
     QCheckBox* chkIncludeFilename;
     QCheckBox* chkIncludeExtension;
     QCheckBox* chkIncludeFileSize;
     QCheckBox* chkIncludeExif;
+    QLabel* lblSimilarity;
+    QSpinBox* seSimilarity; // 1 strict … 10 loose
+    QLabel* lblSimilarityRange;
     QWidget* FileScanOptions;
     QCheckBox* chkSkipTempFiles;
     QCheckBox* chkProtectSysFiles;

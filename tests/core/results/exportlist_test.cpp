@@ -147,6 +147,26 @@ TEST(ExportList, CsvMusicColumns) {
                                         "\"/data/b/\",\"\",\"\",0,0,0: 0\r\n");
 }
 
+TEST(ExportList, PictureColumnsWithoutTheSmallPictures) {
+    Fixture s;
+    s.DupFiles.resize(2);
+    s.BuildSortList();
+    s.DupFiles[0].PictureInfo.edit() = {true, 4032, 3024, 1, 2, 0};
+    s.DupFiles[1].PictureInfo.edit() = {true, 1008, 756, 3, 4, 6};
+    const std::vector<TKSXColumn> shown{TKSXColumn::ecPicture, TKSXColumn::ecFileName, TKSXColumn::ecFilePath,
+                                        TKSXColumn::ecPicDistance, TKSXColumn::ecPicDimensions};
+    TMemorySink csv;
+    WriteExport(csv, TExportFormat::Csv, s, View(shown));
+    EXPECT_EQ(csv.Bytes.toStdString(),
+              "File Name,Path,Distance,Dimensions\r\n"
+              "\"Ä photo.jpg\",\"/data/a#1 %20/\",0,\"4032 × 3024\"\r\n"
+              "\"<script>alert(\"\"x\"\")</script>.jpg\",\"/data/b/\",6,\"1008 × 756\"\r\n");
+    TMemorySink html;
+    WriteExport(html, TExportFormat::Html, s, View(shown));
+    EXPECT_TRUE(html.Bytes.contains("<TD>1008 × 756</TD>"));
+    EXPECT_FALSE(html.Bytes.contains("Picture"));
+}
+
 // Names a spreadsheet would run or a terminal obey, and bytes that are no UTF-8: every cell shows
 // them in the one quoted form of the text output, and the count of such rows comes back.
 TEST(ExportList, HostileNamesAreWrittenVisiblyAndGuarded) {

@@ -153,6 +153,29 @@ TEST(ResultCellText, EveryFileColumn) {
     EXPECT_EQ(ResultCellText(f.state, file, TKSXColumn::ecCRC), QString()) << "no checksum, no text";
 }
 
+TEST(ResultCellText, PictureColumnsOnlyForAPictureThatWasRead) {
+    Fixture f;
+    TFileInfoType& file = f.state.DupFiles[1];
+    EXPECT_EQ(ResultCellText(f.state, file, TKSXColumn::ecPicDistance), QString());
+    EXPECT_EQ(ResultCellText(f.state, file, TKSXColumn::ecPicDimensions), QString());
+    TPictureInfo& picture = file.PictureInfo.edit();
+    picture = {true, 4032, 3024, 1, 2, 7};
+    EXPECT_EQ(ResultCellText(f.state, file, TKSXColumn::ecPicDistance), u"7"_s);
+    EXPECT_EQ(ResultCellText(f.state, file, TKSXColumn::ecPicDimensions), u"4032 × 3024"_s);
+    EXPECT_EQ(ResultCellText(f.state, file, TKSXColumn::ecPicture), QString()); // a picture, no text
+    picture.Distance = 0;                                                       // the reference
+    EXPECT_EQ(ResultCellText(f.state, file, TKSXColumn::ecPicDistance), u"0"_s);
+}
+
+TEST(GroupReference, IsTheFirstFileOfTheGroup) {
+    ScanState state;
+    for (const std::int32_t group : {1, 1, 1, 2, 2, 3})
+        state.DupFiles.emplace_back().DuplicateNum = group;
+    const std::int32_t expected[] = {0, 0, 0, 3, 3, 5};
+    for (std::int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(GroupReference(state, i), expected[i]) << i;
+}
+
 TEST(RenumberSortGroups, EveryRunGetsTheNextNumber) {
     TSortList list{{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 1}, {5, 3}, {6, 3}};
     RenumberSortGroups(list);
@@ -198,6 +221,38 @@ TEST(SortByColumn, ComparatorOrdersSplitGroupsIntoAlternatingBands) {
     const QStringList before = f.Names();
     SortByColumn(f.state, TKSXColumn::ecCRC, 0, DefaultMusicCompareColumns);
     EXPECT_EQ(f.Names(), before) << "the CRC column keeps the order";
+}
+
+TEST(SortByColumn, PictureColumnsSortByDistanceAndPixels) {
+    Fixture f;
+    // Per row of the result order: distance, width, height.
+    const int pictures[][3] = {{0, 800, 600}, {5, 400, 300}, {0, 1000, 1000},
+                               {2, 800, 600}, {0, 64, 64},   {9, 10, 10}};
+    for (std::size_t i = 0; i < f.state.DupFiles.size(); ++i)
+        f.state.DupFiles[i].PictureInfo.edit() = {true, pictures[i][1], pictures[i][2], 0, 0, pictures[i][0]};
+    const QStringList resultOrder = f.Names();
+    const auto distances = [&f] {
+        std::vector<int> d;
+        for (int row = 0; row < 6; ++row)
+            d.push_back(FileAtRow(f.state, row).PictureInfo->Distance);
+        return d;
+    };
+    SortByColumn(f.state, TKSXColumn::ecPicDistance, 0, DefaultMusicCompareColumns);
+    EXPECT_EQ(distances(), (std::vector<int>{0, 0, 0, 2, 5, 9}));
+    EXPECT_EQ(f.Names().mid(0, 3), (QStringList{resultOrder[0], resultOrder[2], resultOrder[4]}))
+        << "equal distances stay in result order";
+    SortByColumn(f.state, TKSXColumn::ecPicDistance, 1, DefaultMusicCompareColumns);
+    EXPECT_EQ(distances(), (std::vector<int>{9, 5, 2, 0, 0, 0}));
+
+    SortByColumn(f.state, TKSXColumn::ecPicDimensions, 1, DefaultMusicCompareColumns);
+    std::vector<std::int64_t> pixels;
+    for (int row = 0; row < 6; ++row)
+        pixels.push_back(FileAtRow(f.state, row).PictureInfo->Pixels());
+    EXPECT_EQ(pixels, (std::vector<std::int64_t>{1000000, 480000, 480000, 120000, 4096, 100}));
+
+    const QStringList before = f.Names();
+    SortByColumn(f.state, TKSXColumn::ecPicture, 0, DefaultMusicCompareColumns);
+    EXPECT_EQ(f.Names(), before) << "the small pictures keep the order";
 }
 
 TEST(SortByColumn, ATagColumnSortsByThatTagAlone) {

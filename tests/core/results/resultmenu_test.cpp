@@ -58,6 +58,13 @@ TEST(ResultMenu, StatesFollowModeRowAndSearch) {
     EXPECT_EQ(at(I::SelectDuplicatesMount).Detail, u"/mnt/disk/"_s);
     EXPECT_EQ(at(I::SetOriginalsFile).Detail, u"/mnt/disk/p/x.jpg"_s);
     EXPECT_FALSE(at(I::LeaveHighestBitRate).Visible);
+    EXPECT_FALSE(at(I::LeaveLargestPicture).Visible);
+
+    c.ViewMode = TCompareMode::cmPictures; // the rule needs a picture search's result
+    states = ResultMenuStates(s, c, mount);
+    EXPECT_TRUE(at(I::LeaveLargestPicture).Visible && at(I::LeaveLargestPicture).Enabled);
+    EXPECT_FALSE(at(I::LeaveHighestBitRate).Visible);
+    c.ViewMode = TCompareMode::cmCRC32;
 
     c.FocusedRow = 1; // resolved, no extension
     c.CompareMode = TCompareMode::cmMusicTags;

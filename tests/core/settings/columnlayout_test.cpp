@@ -19,14 +19,15 @@ TEST(ColumnLayout, ParsesTheTextInItsOrder) {
         {u"1:80,0:100"_s, TColumnLayout{{ecFilePath, 80}, {ecFileName, 100}}},
         {u"1:80 0:100"_s, TColumnLayout{{ecFilePath, 80}, {ecFileName, 100}}}, // blanks separate too
         {u"\"17:60\",6:90"_s, TColumnLayout{{ecEmailRcvDate, 60}, {ecTagTitle, 90}}},
-        {u"3:10,18:50,-1:5"_s, TColumnLayout{{ecFileSize, 10}}}, // tags above 17 are skipped
+        {u"3:10,21:50,-1:5"_s, TColumnLayout{{ecFileSize, 10}}}, // tags above 20 are skipped
+        {u"18:64,20:90"_s, TColumnLayout{{ecPicture, 64}, {ecPicDimensions, 90}}},
         {u"2:10,0:20,2:30"_s, TColumnLayout{{ecDupGroup, 30}, {ecFileName, 20}}},
         {QString(), std::nullopt},
         {u"x:1"_s, std::nullopt},
         {u"0:200,x:1"_s, std::nullopt}, // one bad item spoils the whole text
         {u"0:wide"_s, std::nullopt},
         {u"0200"_s, std::nullopt},
-        {u"18:100,25:3"_s, std::nullopt}, // no usable tag
+        {u"21:100,25:3"_s, std::nullopt}, // no usable tag
         {u"0:200,"_s, std::nullopt},
     };
     for (const Case& c : cases)

@@ -130,7 +130,7 @@ TEST(SettingsFile, EdgeCasesOfSingleKeys) {
          [](auto& s) {
              return s.CompareMode == TCompareMode::cmFileName;
          }},
-        {"[Compare Mode]\nCompareMode=5",
+        {"[Compare Mode]\nCompareMode=6",
          [](auto& s) {
              return s.CompareMode == TCompareMode::cmCRC32;
          }},
@@ -168,7 +168,13 @@ TEST(SettingsFile, EdgeCasesOfSingleKeys) {
          }},
         {"[Compare Mode]\nCompareMode=5",
          [](auto& s) {
-             return s.CompareMode == TCompareMode::cmCRC32; // picture mode is the command line's only
+             return s.CompareMode == TCompareMode::cmPictures;
+         }},
+        {"[PictureMode]\nListColumns=18:64,0:200",
+         [](auto& s) {
+             return s.PictureListColumns == u"18:64,0:200"_s &&
+                    StoredListColumns(s, TCompareMode::cmPictures) == s.PictureListColumns &&
+                    StoredListColumns(s, TCompareMode::cmCRC32) != s.PictureListColumns;
          }},
         {"[Masks]\nPictureFileTypes=*.jpg",
          [](auto& s) {
@@ -344,13 +350,14 @@ TEST(SettingsFile, EffectiveLinesListEveryKeyAndDecodeFolders) {
     EXPECT_TRUE(lines.contains(u"Main/SaveState=0"_s));
     EXPECT_TRUE(lines.contains(u"Compare Mode/CompareMode=1"_s));
     EXPECT_TRUE(lines.contains(u"MusicTagMode/CompareColumns=3"_s));
+    EXPECT_TRUE(lines.contains(u"PictureMode/ListColumns="_s));
     EXPECT_TRUE(lines.contains(u"Logging/FileFound=0"_s));
     EXPECT_TRUE(lines.contains(u"Actions/JournalDaysToKeep=90"_s));
     EXPECT_TRUE(lines.contains(u"Actions/JournalMaxSizeMB=100"_s));
     EXPECT_TRUE(lines.contains(u"Directories/Lines="_s));
     EXPECT_EQ(lines.filter(u"Directories/ExcludeLines="_s),
               (QStringList{u"Directories/ExcludeLines=/tmp/a/"_s, u"Directories/ExcludeLines=/tmp/b/"_s}));
-    EXPECT_EQ(lines.size(), 70); // 69 keys, one folder list with two folders
+    EXPECT_EQ(lines.size(), 71); // 70 keys, one folder list with two folders
 }
 
 // Mail accounts survive a round through the file without their passwords; an account removed later

@@ -163,7 +163,7 @@ TEST(SettingsForm, ControlsFollowModeLoggingAndWhatIsAvailable) {
         TSettingsFormEnabling Expected;
     };
     // Fields: Filename, Exif, Extension, Size, LimitBox, LimitEdit, Events, AutoDelete, Days,
-    // MusicMode, MusicPage, EmailMode, EmailPage, FileScanOptions.
+    // MusicMode, MusicPage, EmailMode, EmailPage, FileScanOptions, PictureSimilarity.
     const Case cases[] = {
         {cmCRC32,
          false,
@@ -201,6 +201,13 @@ TEST(SettingsForm, ControlsFollowModeLoggingAndWhatIsAvailable) {
          false,
          {false, true},
          {false, false, false, false, false, false, false, false, false, false, false, true, true, false}},
+        {cmPictures,
+         false,
+         false,
+         false,
+         {true, true},
+         {false, false, false, false, false, false, false, false, false, true, false, true, false, true,
+          true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.Mode));
@@ -278,6 +285,26 @@ TEST(SettingsForm, ChangesTellTheMainWindowWhatToApply) {
     EXPECT_TRUE(c.MasterSelectModeChanged);
     EXPECT_FALSE(c.MaximizeNow);
     EXPECT_FALSE(c.IncludeMasks); // the mask edit keeps what it shows
+
+    // Picture mode keeps masks of its own, also beside music-tag mode.
+    TKestrixSettings toPictures = before;
+    toPictures.CompareMode = cmPictures;
+    EXPECT_EQ(SettingsChanges(before, toPictures).IncludeMasks, before.PictureFileTypes);
+    EXPECT_EQ(SettingsChanges(toPictures, before).IncludeMasks, u"*.TXT"_s);
+    EXPECT_EQ(SettingsChanges(toMusic, toPictures).IncludeMasks, before.PictureFileTypes);
+}
+
+TEST(SettingsForm, SimilarityLoadsAndStoresWithinItsRange) {
+    TKestrixSettings s;
+    s.PictureSimilarity = 9;
+    TSettingsFormValues v = SettingsFormValues(s);
+    EXPECT_EQ(v.PictureSimilarity, 9);
+    EXPECT_EQ(RestoreDefaultValues(v).PictureSimilarity, DefaultPictureSimilarity);
+    for (const auto& [given, stored] : {std::pair{1, 1}, {10, 10}, {0, 1}, {11, 10}, {4, 4}}) {
+        v.PictureSimilarity = given;
+        StoreSettingsFormValues(v, s);
+        EXPECT_EQ(s.PictureSimilarity, stored) << given;
+    }
 }
 
 TEST(SettingsForm, LayoutWithoutChecksumDropsOnlyTagFive) {
