@@ -97,10 +97,22 @@ int Undo(TMailStore& store, TOutput& out) {
     if (!AcquireCliActionLock(lock))
         return ExitBadInput;
     TMailJournal journal(MailJournalPath(actions::DefaultJournalPath()));
-    if (journal.LastAction().Id.isEmpty()) {
+    const TMailAction last = journal.LastAction();
+    if (last.Id.isEmpty()) {
         out.Line(LocalText("NothingToUndo"));
         return ExitOk;
     }
+    // Undo marks the action done with first; in another store it would be lost, not undone.
+    QStringList served;
+    const auto tops = store.Folders();
+    for (TMailFolderPtr f = tops->GetLast(); f; f = tops->GetPrevious())
+        served << f->StoreID();
+    for (const TMailMoved& m : last.Moved)
+        if (!served.contains(m.Store)) {
+            PrintError(u"The last e-mail action moved e-mails of \"%1\"; name that store (--maildir or "
+                       "--imap) to undo it."_s.arg(m.Store));
+            return ExitBadInput;
+        }
     const TMailUndoReport report = UndoLastMailAction(store, journal);
     for (const TMailUndoReport::TBack& back : report.Back)
         out.Line(u"put back  %1 (now %2)"_s.arg(back.Item, back.Now));

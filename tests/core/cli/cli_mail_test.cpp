@@ -107,6 +107,12 @@ TEST_F(CliMailTest, AppliedActionIsJournaledAndUndone) {
     EXPECT_TRUE(lines[1].contains(R"("Event":"intent")") && lines[1].contains(R"("Item":".Work/2.b")"));
     EXPECT_TRUE(lines[2].contains(R"("Event":"done")") && lines[2].contains(R"("Now":".Trash/2.b")"));
 
+    // Asked of another store, undo refuses and keeps the action for the right one.
+    tree.mkdir(u"Other/cur"_s);
+    const TMailRun elsewhere = Run({u"--maildir"_s, tree.path(u"Other"_s), u"--undo"_s});
+    EXPECT_EQ(elsewhere.ExitCode, 1);
+    EXPECT_TRUE(elsewhere.Err.contains(u"name that store"_s) && elsewhere.Err.contains(Maildir))
+        << elsewhere.Err.toStdString();
     const TMailRun undo = Run({u"--maildir"_s, Maildir, u"--undo"_s});
     EXPECT_EQ(undo.ExitCode, 0) << undo.Err.toStdString();
     EXPECT_TRUE(undo.Out.contains(u"1 of 1 e-mail was put back."_s)) << undo.Out.toStdString();
