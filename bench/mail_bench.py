@@ -6,7 +6,7 @@ Usage: mail_bench.py KESTRIX_CLI [--messages N] [--attachment-every K] [--big-mb
 
 Every K-th message carries a 1 MB base64 attachment; a tenth of the messages repeat the one before.
 A second store holds one message with an M MB attachment (the memory figures).
-Prints, each the best of R runs:
+Prints, each the best of R runs (the warm Maildir scan also as the median):
   - Maildir, warm page cache and cold (caches dropped when this user may write
     /proc/sys/vm/drop_caches, else the files' pages evicted with posix_fadvise, which leaves
     directory entries and inodes cached: said in the output): messages per second;
@@ -128,6 +128,12 @@ def best(runs, cmd):
     return min(results, key=lambda r: r[0])
 
 
+def best_and_median(runs, cmd):
+    """As best(), and the median time of the runs (a busy machine spreads them widely)."""
+    results = sorted((run_measured(cmd) for _ in range(runs)), key=lambda r: r[0])
+    return results[0], results[len(results) // 2][0]
+
+
 def totals(out):
     return out.rsplit('"totals"', 1)[1].strip().rstrip("}").strip()
 
@@ -196,11 +202,12 @@ def main():
     # Cold first (one run: a second would be warm), then warm.
     how = drop_caches([root])
     cold, _, out = run_measured(maildir)
-    warm, peak, out = best(a.runs, maildir)
+    (warm, peak, out), warm_median = best_and_median(a.runs, maildir)
     warm_headers, _, _ = best(a.runs, maildir + headers_only)
     print(f"messages {n}, a 1 MB attachment every {a.attachment_every}; totals {totals(out)}")
     print(f"Maildir cold ({how}): {cold:.2f} s, {n / cold:,.0f} messages/s")
-    print(f"Maildir warm: {warm:.2f} s, {n / warm:,.0f} messages/s, peak {peak:.0f} MB; "
+    print(f"Maildir warm: {warm:.2f} s, {n / warm:,.0f} messages/s (median of {a.runs}: {warm_median:.2f} s, "
+          f"{n / warm_median:,.0f} messages/s), peak {peak:.0f} MB; "
           f"headers only {warm_headers:.2f} s, {n / warm_headers:,.0f} messages/s")
     _, big_maildir, _ = run_measured([a.cli, "mail", "--maildir", big, "--format", "json", "--settings", ini])
     print(f"Large message ({a.big_mb} MB attachment), Maildir: peak {big_maildir:.0f} MB")

@@ -1,10 +1,12 @@
 #include "cli/mailcommand.h"
 
+#include "cli/actioncommand.h"
 #include "cli/console.h"
 #include "cli/mailoptions.h"
 #include "cli/mailoutput.h"
 #include "core/base/localtext.h"
 #include "core/base/sizetext.h"
+#include "core/email/mailjournal.h"
 #include "core/email/olscanner.h"
 
 namespace kestrix::cli {
@@ -64,6 +66,11 @@ int Act(TOlScanner& scanner, const TMailCommand& cmd, TOutput& out) {
             already += scanner.Items(i).Checked &&
                        scanner.Items(i).Folder->FolderPath.compare(targetPath, Qt::CaseInsensitive) == 0;
     }
+    // One action at a time, and journaled as the window journals its own: no journal, no action.
+    actions::TActionLock lock(actions::ActionLockPath(actions::DefaultJournalPath()));
+    if (!AcquireCliActionLock(lock))
+        return ExitBadInput;
+    scanner.JournalPath = MailJournalPath(actions::DefaultJournalPath());
     // The window's final count, on standard output as the file actions' count.
     const auto report = [&](int done) {
         out.Line(FormatText(LocalText(target ? "NumberOfEmailsMoved" : "NumberOfEmailsDeleted"),
@@ -85,12 +92,45 @@ int Act(TOlScanner& scanner, const TMailCommand& cmd, TOutput& out) {
     return done + already == n ? ExitOk : ExitBadInput;
 }
 
+int Undo(TMailStore& store, TOutput& out) {
+    actions::TActionLock lock(actions::ActionLockPath(actions::DefaultJournalPath()));
+    if (!AcquireCliActionLock(lock))
+        return ExitBadInput;
+    TMailJournal journal(MailJournalPath(actions::DefaultJournalPath()));
+    const TMailAction last = journal.LastAction();
+    if (last.Id.isEmpty()) {
+        out.Line(LocalText("NothingToUndo"));
+        return ExitOk;
+    }
+    // Undo marks the action done with first; in another store it would be lost, not undone.
+    QStringList served;
+    const auto tops = store.Folders();
+    for (TMailFolderPtr f = tops->GetLast(); f; f = tops->GetPrevious())
+        served << f->StoreID();
+    for (const TMailMoved& m : last.Moved)
+        if (!served.contains(m.Store)) {
+            PrintError(u"The last e-mail action moved e-mails of \"%1\"; name that store (--maildir or "
+                       "--imap) to undo it."_s.arg(m.Store));
+            return ExitBadInput;
+        }
+    const TMailUndoReport report = UndoLastMailAction(store, journal);
+    for (const TMailUndoReport::TBack& back : report.Back)
+        out.Line(u"put back  %1 (now %2)"_s.arg(back.Item, back.Now));
+    out.Line(FormatText(LocalText("NumberOfEmailsRestored"),
+                        {CountToText(report.Back.size()), CountToText(report.Total)}));
+    if (!report.Error.isEmpty())
+        PrintError(report.Error);
+    return int(report.Back.size()) == report.Total && report.Error.isEmpty() ? ExitOk : ExitBadInput;
+}
+
 int Run(const TMailCommand& cmd, TOutput& out) {
     TOlScanner scanner([roots = cmd.Roots, accounts = cmd.Accounts]() -> std::unique_ptr<TMailStore> {
         if (!accounts.empty())
             return OpenImapStore(accounts);
         return OpenMaildirStore(roots);
     });
+    if (cmd.Undo)
+        return Undo(scanner.Store(), out);
     scanner.ScanOptions = cmd.Options;
     if (!AddFolders(scanner, cmd.Folders, false) || !AddFolders(scanner, cmd.ExcludeFolders, true))
         return ExitBadInput;

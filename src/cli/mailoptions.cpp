@@ -250,6 +250,15 @@ std::vector<TOption> MailOptions(TMailArguments* a) {
              m.Command.Apply = true;
              return std::nullopt;
          })},
+        {u"undo"_s,
+         {},
+         u"put the e-mails of the last e-mail action (of this program or its\n"
+         "window) back into their folders, in the store named; nothing is scanned"_s,
+         false,
+         set([](TMailArguments& m, const QString&) -> TStep {
+             m.Command.Undo = true;
+             return std::nullopt;
+         })},
         SettingsOption(),
     };
 }
@@ -317,6 +326,8 @@ TStep Complete(TMailArguments& a, const TKestrixSettings& settings) {
         return error;
     if (cmd.Apply && cmd.Action.isEmpty())
         return Usage(u"--apply needs --action."_s);
+    if (cmd.Undo && !cmd.Action.isEmpty())
+        return Usage(u"Give either --undo or --action, not both."_s);
     return std::nullopt;
 }
 

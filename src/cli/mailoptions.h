@@ -23,6 +23,7 @@ struct TMailCommand {
     QString Action; // "", "trash" or "move"
     QString MoveTarget;
     bool Apply = false;
+    bool Undo = false; // put the last e-mail action back instead of scanning
 };
 
 // The options of "mail" and its --help.

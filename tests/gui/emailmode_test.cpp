@@ -20,6 +20,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -329,6 +331,49 @@ private Q_SLOTS:
         QVERIFY(Files(tree.path(u"mail/cur"_s)).contains(u"4.host:2,"_s));
         for (int row = 0; row < mode->ListView->Model()->rowCount(); ++row)
             QVERIFY(!mode->Scanner().SortedItems(row).Deleted);
+        QTRY_VERIFY(!Child<QPushButton>(*form, "UndoLastActionButton")->isEnabled());
+    }
+
+    // An action of the command line is journaled where the window looks: Undo Last Action in
+    // e-mail mode offers it at once, without a scan, and puts its e-mails back.
+    void UndoPutsBackAnActionOfTheCommandLine() {
+        TestFolders folders;
+        TempTree tree;
+        WriteMaildir(tree);
+        TKestrixSettings settings = FreshSettings();
+        settings.CompareMode = TCompareMode::cmOutlook;
+        settings.MailAccounts.MaildirRoots = {tree.path(u"mail"_s)};
+        folders.SaveSettings(settings);
+        // The command line's data folder ($XDG_DATA_HOME/Kestrix) is the window's.
+        const QString dataHome = tree.mkdir(u"xdg"_s);
+        QVERIFY(QFile::link(QDir(folders.Folders().UserDataFolder).absolutePath(), dataHome + u"/Kestrix"_s));
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_DATA_HOME"_s, dataHome);
+        cli.setProcessEnvironment(env);
+        cli.start(QString::fromUtf8(KESTRIX_CLI_PATH),
+                  {u"mail"_s, u"--maildir"_s, tree.path(u"mail"_s), u"--action"_s, u"trash"_s, u"--apply"_s,
+                   u"--settings"_s, folders.SettingsPath()});
+        QVERIFY(cli.waitForFinished(60000));
+        QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+        QCOMPARE(Files(tree.path(u"mail/.Trash/cur"_s)).size(), 2);
+
+        auto form = MakeForm(folders);
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        QTRY_VERIFY(form->FileActions()->UndoButtonUpToDate());
+        QTRY_VERIFY(Child<QPushButton>(*form, "UndoLastActionButton")->isEnabled());
+        {
+            ModalAnswer question([](QWidget* w) { ClickButton(w, QMessageBox::Yes); });
+            ModalAnswer report([](QWidget* w) { ClickButton(w, QMessageBox::Ok); });
+            Child<QPushButton>(*form, "UndoLastActionButton")->click();
+            QCOMPARE(question.Text(),
+                     u"Put the 2 e-mail(s) of the last e-mail action back where they were?"_s);
+            QCOMPARE(report.Text(), u"2 of 2 e-mails were put back."_s);
+        }
+        QVERIFY(Files(tree.path(u"mail/.Trash/cur"_s)).isEmpty());
+        QVERIFY(Files(tree.path(u"mail/.Project/cur"_s)).contains(u"2.host:2,S"_s));
+        QVERIFY(Files(tree.path(u"mail/cur"_s)).contains(u"4.host:2,"_s));
         QTRY_VERIFY(!Child<QPushButton>(*form, "UndoLastActionButton")->isEnabled());
     }
 

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -45,6 +46,7 @@ TKestrixSettings UnusualSettings(const TestFolders& folders) {
     s.LogEventMask = BaseLogEventMask | (1u << 6); // Folder Skipped
     s.CompareColumns = ColumnBit(TKSXColumn::ecTagGenre);
     s.OutlookOptions = 0b0001'0001; // Subfolders, Subject
+    s.MailAccounts.ImapTimeoutSeconds = 75;
     return s;
 }
 
@@ -115,6 +117,11 @@ void SettingsFormTests::everyPageShowsTheFileAndOkWritesItBack() {
             QVERIFY(d->EmailBoxes[6]->isChecked());
             QVERIFY(!d->EmailBoxes[0]->isChecked());
             QVERIFY(!d->EmailPage->isEnabled());
+            // The accounts' timeout is no field of the mode: editable whatever the mode.
+            QCOMPARE(d->seImapTimeout->value(), 75);
+            QVERIFY(d->seImapTimeout->isEnabled());
+            QCOMPARE(d->seImapTimeout->minimum(), 1);
+            QCOMPARE(d->seImapTimeout->maximum(), 3600);
 
             // Change something on every page, then OK.
             d->ModeButtons[0]->click();
@@ -127,6 +134,7 @@ void SettingsFormTests::everyPageShowsTheFileAndOkWritesItBack() {
             d->seDaysToKeep->setValue(3);
             d->MusicTagBoxes[0]->setChecked(true);
             d->chkMasterSelectMode->setChecked(true);
+            d->seImapTimeout->setValue(240);
             d->OKButton->click();
         });
         Child<QPushButton>(*form, "SettingsButton")->click();
@@ -147,6 +155,7 @@ void SettingsFormTests::everyPageShowsTheFileAndOkWritesItBack() {
     QCOMPARE(saved.CompareColumns, ColumnBit(TKSXColumn::ecTagTitle) | ColumnBit(TKSXColumn::ecTagGenre));
     QCOMPARE(saved.OutlookOptions, std::uint8_t(0b0001'0001));
     QVERIFY(saved.SourceTarget);
+    QCOMPARE(saved.MailAccounts.ImapTimeoutSeconds, 240);
     QVERIFY(saved.EnableWizard); // untouched boxes keep their values
 }
 
@@ -186,8 +195,10 @@ void SettingsFormTests::cancelWritesNothingAndRestoresTheLanguage() {
         d->cbLanguage->setCurrentIndex(d->cbLanguage->findData(0x0407));
         d->cbLanguageChange();
         germanCaption = d->OKButton->parentWidget()->windowTitle();
+        QCOMPARE(d->findChild<QLabel*>(u"lblImapTimeoutSeconds"_s)->text(), u"Sekunden"_s);
         d->btnRestoreDefaults->click();
         QVERIFY(d->ModeButtons[0]->isChecked());
+        QCOMPARE(d->seImapTimeout->value(), 30);
         d->CancelButton->click();
     });
     Child<QPushButton>(*form, "SettingsButton")->click();

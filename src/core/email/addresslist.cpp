@@ -94,14 +94,32 @@ struct TMailboxBuilder {
     }
 };
 
-bool IsAddressHeader(QByteArray name) {
-    name = name.trimmed().toLower();
-    if (name.startsWith("resent-"))
-        name = name.mid(7);
+// Whether a field name starting with c may be one of IsAddressHeader's.
+bool MayOpenAddressHeader(char c) {
+    switch (c | 0x20) {
+    case 'b':
+    case 'c':
+    case 'd':
+    case 'e':
+    case 'f':
+    case 'm':
+    case 'r':
+    case 's':
+    case 't':
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsAddressHeader(QByteArrayView name) {
+    name = name.trimmed();
+    if (name.size() > 7 && name.first(7).compare("resent-", Qt::CaseInsensitive) == 0)
+        name = name.sliced(7);
     for (const char* known :
          {"from", "to", "cc", "bcc", "reply-to", "sender", "return-path", "disposition-notification-to",
           "mail-followup-to", "mail-reply-to", "errors-to"})
-        if (name == known)
+        if (name.compare(known, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -167,6 +185,22 @@ std::vector<TMailAddress> ParseAddressList(QByteArrayView raw) {
 
 void TNestingGuard::Feed(QByteArrayView bytes) {
     while (!bytes.isEmpty() && !FExceeded) {
+        if (FAtLineStart && FLineStart.isEmpty()) {
+            // Most lines (bodies, other fields) tell by their first byte that they open no address
+            // field and continue none: passed over without collecting their start.
+            const char first = bytes.front();
+            const bool blank = first == ' ' || first == '\t';
+            if (blank ? !FInAddress : !MayOpenAddressHeader(first)) {
+                if (!blank)
+                    FInAddress = false;
+                const qsizetype end = bytes.indexOf('\n');
+                FAtLineStart = end >= 0;
+                if (end < 0)
+                    return;
+                bytes = bytes.sliced(end + 1);
+                continue;
+            }
+        }
         if (FAtLineStart) {
             // Collect the line's first bytes until its field name (or its end) shows.
             qsizetype take = 0;
@@ -174,11 +208,15 @@ void TNestingGuard::Feed(QByteArrayView bytes) {
                    FLineStart.size() + take < 80)
                 ++take;
             const bool decided = take < bytes.size();
-            FLineStart += bytes.first(take).toByteArray();
-            bytes = bytes.sliced(take);
-            if (!decided && FLineStart.size() < 80)
+            if (!decided && FLineStart.size() + take < 80) {
+                FLineStart += bytes.first(take);
                 return;
-            const bool newField = StartLine(FLineStart, !bytes.isEmpty() && bytes[0] == ':');
+            }
+            // A line that starts and is decided within these bytes is looked at where it lies.
+            const QByteArrayView start =
+                FLineStart.isEmpty() ? bytes.first(take) : QByteArrayView(FLineStart += bytes.first(take));
+            bytes = bytes.sliced(take);
+            const bool newField = StartLine(start, !bytes.isEmpty() && bytes[0] == ':');
             FLineStart.clear();
             FAtLineStart = false;
             if (newField && !bytes.isEmpty() && bytes[0] == ':')
@@ -216,7 +254,7 @@ bool TNestingGuard::StartLine(QByteArrayView line, bool colonFollows) {
         return false;
     }
     FInAddress = false;
-    if (!colonFollows || line.isEmpty() || !IsAddressHeader(line.toByteArray()))
+    if (!colonFollows || line.isEmpty() || !IsAddressHeader(line))
         return false;
     FInAddress = true;
     FQuoted = FEscaped = false;

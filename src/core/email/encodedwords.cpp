@@ -140,6 +140,9 @@ qsizetype EncodedWordLength(QByteArrayView raw, qsizetype at, TUnclosedRun& uncl
 }
 
 QString DecodeHeaderText(QByteArrayView raw) {
+    // Most names and subjects hold no encoded-word: one piece of plain text, read at once.
+    if (raw.indexOf("=?") < 0)
+        return RawToText(raw).replace(QChar(0), QChar(0xFFFD));
     std::vector<TPiece> pieces;
     qsizetype plainStart = 0;
     qsizetype at = 0;

@@ -416,8 +416,7 @@ const TMimeFields& TMaildirItem::Fields() {
         if (!S_ISREG(st.st_mode))
             throw TMailItemError(u"Not a message file: \"%1\""_s.arg(Location()));
         FSize = int(std::min<off_t>(st.st_size, MaxMessageBytes));
-        FReceived = ToOleDate(
-            QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec).addMSecs(st.st_mtim.tv_nsec / 1'000'000));
+        FReceived = ToOleDate(st.st_mtim.tv_sec, int(st.st_mtim.tv_nsec / 1'000'000));
         FFields = DecodeMessageFile(file.get());
     } catch (const TMailItemError&) {
         throw;

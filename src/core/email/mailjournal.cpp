@@ -8,7 +8,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
@@ -32,9 +34,14 @@ QByteArray Line(QJsonObject object) {
 
 } // namespace
 
+QString MailJournalPath(const QString& fileActionJournal) {
+    return QFileInfo(fileActionJournal).dir().filePath(u"mailactions.jsonl"_s);
+}
+
 void TMailJournal::Write(QByteArray line) {
+    // Read as well as write: the last byte tells whether a crash tore the last line.
     TUniqueFd fd(::open(QFile::encodeName(FPath).constData(),
-                        O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+                        O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.valid())
         throw TMailStoreError(
             u"Cannot write the e-mail action journal \"%1\": %2"_s.arg(FPath, SystemText(errno)));
@@ -84,6 +91,9 @@ void TMailJournal::Trim() const {
 }
 
 void TMailJournal::Begin(const QString& kind) {
+    // The data folder of a user who never acted on files yet.
+    if (const QString folder = QFileInfo(FPath).path(); !QDir().mkpath(folder))
+        throw TMailStoreError(u"Cannot create the folder of the e-mail action journal \"%1\"."_s.arg(folder));
     Trim();
     FAction = QUuid::createUuid().toString(QUuid::WithoutBraces);
     Write(Line({{u"Event"_s, u"begin"_s}, {u"Action"_s, FAction}, {u"Kind"_s, kind}}));

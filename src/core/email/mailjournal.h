@@ -27,6 +27,9 @@ struct TMailAction {
     std::vector<TMailMoved> Moved; // done, with a known place
 };
 
+// The e-mail journal of the user whose file actions are journaled in fileActionJournal: beside it.
+QString MailJournalPath(const QString& fileActionJournal);
+
 class TMailJournal {
 public:
     explicit TMailJournal(QString path) : FPath(std::move(path)) {}

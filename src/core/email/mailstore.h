@@ -144,6 +144,8 @@ using TFolderPicker = std::function<TMailFolderPtr(TMailStore&)>;
 
 // Days since 30 December 1899 in local time, and back.
 double ToOleDate(const QDateTime& time);
+// The same for a file time: seconds since 1970 (UTC) and milliseconds (0 to 999).
+double ToOleDate(qint64 secsSinceEpoch, int msecs);
 QDateTime FromOleDate(double oleDate);
 
 } // namespace kestrix::email

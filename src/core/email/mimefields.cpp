@@ -6,6 +6,7 @@
 #include "core/email/encodedwords.h"
 #include "core/email/headerblock.h"
 #include "core/email/mimelibs.h"
+#include "core/email/simplebody.h"
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <libxml/HTMLparser.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <QStringList>
 #include <stdexcept>
 #include <string>
@@ -125,18 +127,29 @@ QString PartText(GMimePart* part) {
 // ends, or served over IMAP where one transfer encoding keeps CR LF and another gives LF,
 // compares and measures the same.
 QString NormaliseLineEnds(const QString& text) {
-    QString out;
-    out.reserve(text.size() + text.size() / 32);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype n = text.size();
+    qsizetype added = 0; // one per bare LF or bare CR
+    for (qsizetype i = 0; i < n; ++i)
+        if ((in[i] == u'\n' && (i == 0 || in[i - 1] != u'\r')) ||
+            (in[i] == u'\r' && (i + 1 == n || in[i + 1] != u'\n')))
+            ++added;
+    if (added == 0)
+        return text; // already CR LF throughout: shared, not copied
+    QString out(n + added, Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
         if (c == u'\r') {
-            out += u"\r\n";
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
+            *to++ = u'\r';
+            *to++ = u'\n';
+            if (i + 1 < n && in[i + 1] == u'\n')
                 ++i;
         } else if (c == u'\n') {
-            out += u"\r\n";
+            *to++ = u'\r';
+            *to++ = u'\n';
         } else {
-            out += c;
+            *to++ = c;
         }
     }
     return out;
@@ -183,11 +196,18 @@ TMimeFields EmptyMessage(const QString& reason) {
 }
 
 // The header fields are decoded from our own reading of the header; the MIME parser gives the
-// structure and the body.
-TMimeFields Decode(const THeaderBlock& header, GMimeStream* stream) {
+// structure and the body. message: the whole message when it is in memory (else empty), for the
+// direct reading of a plain text message.
+TMimeFields Decode(const THeaderBlock& header, GMimeStream* stream, QByteArrayView message = {}) {
     TMimeFields fields;
     if (!HeaderFields(header, fields))
         return fields;
+    if (!message.isEmpty()) {
+        if (std::optional<QString> body = SimpleTextBody(message, header)) {
+            fields.Body = NormaliseLineEnds(*body);
+            return fields;
+        }
+    }
     TGPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream));
     g_mime_parser_set_persist_stream(parser.get(), TRUE);
     // The message's top entity as a MIME part: a message would decode its address and subject
@@ -295,39 +315,57 @@ QString HtmlToText(const QByteArray& utf8Html) {
     return text;
 }
 
+namespace {
+
+// pread that goes on after a signal; throws when the file cannot be read.
+qsizetype ReadAt(int fd, char* into, qsizetype size, off_t offset) {
+    for (;;) {
+        const ssize_t n = ::pread(fd, into, std::size_t(size), offset);
+        if (n >= 0)
+            return qsizetype(n);
+        if (errno != EINTR)
+            throw std::runtime_error(std::string("cannot read the message file: ") + std::strerror(errno));
+    }
+}
+
+} // namespace
+
 TMimeFields DecodeMessageFile(int fd) {
     InitMimeLibraries();
     // One pass over the whole message before the parser: the nesting guard sees every header
-    // block (an attached message's too). A message that fits one read is parsed from memory.
+    // block (an attached message's too). A message that fits the first read is decoded from
+    // memory; the first read is small enough to come from the heap, not a mapping of its own.
+    constexpr qsizetype FirstRead = 64 * 1024;
     constexpr qsizetype Chunk = 256 * 1024;
     TNestingGuard guard;
-    QByteArray head;
-    QByteArray chunk(Chunk, Qt::Uninitialized);
-    off_t offset = 0;
-    bool headDone = false;
-    for (;;) {
-        const ssize_t n = ::pread(fd, chunk.data(), std::size_t(Chunk), offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw std::runtime_error(std::string("cannot read the message file: ") + std::strerror(errno));
-        if (n == 0)
-            break;
-        const QByteArrayView piece(chunk.constData(), n);
-        guard.Feed(piece);
-        if (!headDone) {
-            head += piece;
-            headDone = HeaderBlockEnd(head) >= 0 || head.size() > MaxHeaderBytes;
-        }
-        offset += n;
-    }
-    if (offset == 0)
+    QByteArray head(FirstRead, Qt::Uninitialized);
+    head.truncate(ReadAt(fd, head.data(), FirstRead, 0));
+    if (head.isEmpty())
         return EmptyMessage(u"an empty file"_s);
-    const THeaderBlock header = CheckedHeader(head, head.size() == offset, guard);
-    if (head.size() == offset) {
+    guard.Feed(head);
+    off_t offset = off_t(head.size());
+    bool headDone = HeaderBlockEnd(head) >= 0 || head.size() > MaxHeaderBytes;
+    if (head.size() == FirstRead) {
+        QByteArray chunk(Chunk, Qt::Uninitialized);
+        for (;;) {
+            const qsizetype n = ReadAt(fd, chunk.data(), Chunk, offset);
+            if (n == 0)
+                break;
+            const QByteArrayView piece(chunk.constData(), n);
+            guard.Feed(piece);
+            if (!headDone) {
+                head += piece;
+                headDone = HeaderBlockEnd(head) >= 0 || head.size() > MaxHeaderBytes;
+            }
+            offset += n;
+        }
+    }
+    const bool whole = head.size() == offset;
+    const THeaderBlock header = CheckedHeader(head, whole, guard);
+    if (whole) {
         TGPtr<GMimeStream> stream(
             g_mime_stream_mem_new_with_buffer(head.constData(), std::size_t(head.size())));
-        return Decode(header, stream.get());
+        return Decode(header, stream.get(), head);
     }
     // The stream must not close the caller's descriptor, and reads from where the descriptor
     // stands: at the start, not where a writer (a spooled IMAP message) left it.
@@ -343,7 +381,7 @@ TMimeFields DecodeMessageFile(int fd) {
     return Decode(header, stream.get());
 }
 
-TMimeFields DecodeMessage(const QByteArray& message) {
+TMimeFields DecodeMessage(const QByteArray& message, TBodyRoute route) {
     InitMimeLibraries();
     if (message.isEmpty())
         return EmptyMessage(u"an empty message"_s);
@@ -352,7 +390,8 @@ TMimeFields DecodeMessage(const QByteArray& message) {
     const THeaderBlock header = CheckedHeader(message, true, guard);
     TGPtr<GMimeStream> stream(
         g_mime_stream_mem_new_with_buffer(message.constData(), std::size_t(message.size())));
-    return Decode(header, stream.get());
+    return Decode(header, stream.get(),
+                  route == TBodyRoute::Direct ? QByteArrayView(message) : QByteArrayView());
 }
 
 TMimeFields DecodeMessageHeader(QByteArrayView header, bool meeting) {

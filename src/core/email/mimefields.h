@@ -38,7 +38,10 @@ inline constexpr qsizetype MaxHeaderBytes = 1024 * 1024;
 // into memory: the parser keeps their place in the file. Throws std::runtime_error when the file
 // cannot be read, TMessageRefused for a message refused.
 TMimeFields DecodeMessageFile(int fd);
-TMimeFields DecodeMessage(const QByteArray& message);
+// How the body is decoded: a message that is one plain text part is read directly where that
+// applies, or everything goes through the MIME parser (what the direct reading must agree with).
+enum class TBodyRoute { Direct, MimeParser };
+TMimeFields DecodeMessage(const QByteArray& message, TBodyRoute route = TBodyRoute::Direct);
 // From the header block alone, when no body is compared (the body stays empty); meeting: the mail
 // store's view of the message's structure says it is a meeting request.
 TMimeFields DecodeMessageHeader(QByteArrayView header, bool meeting);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <ctime>
 
 namespace kestrix::email {
 
@@ -17,7 +19,11 @@ char16_t FoldAscii(char16_t c) {
 
 template <bool Fold> int CompareUnits(QStringView a, QStringView b) {
     const qsizetype n = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < n; ++i) {
+    qsizetype i = 0;
+    // Duplicates share long equal runs: skipped four units at a time.
+    while (i + 4 <= n && std::memcmp(a.data() + i, b.data() + i, 4 * sizeof(QChar)) == 0)
+        i += 4;
+    for (; i < n; ++i) {
         char16_t x = a[i].unicode();
         char16_t y = b[i].unicode();
         if constexpr (Fold) {
@@ -41,6 +47,21 @@ double ToOleDate(const QDateTime& time) {
     const double days = double(local.date().toJulianDay() - OleEpochJulianDay);
     const double fraction = local.time().msecsSinceStartOfDay() / 86'400'000.0;
     // Before the epoch the fraction counts away from zero, as OLE dates do.
+    return days >= 0 ? days + fraction : days - fraction;
+}
+
+double ToOleDate(qint64 secsSinceEpoch, int msecs) {
+    // localtime_r reads the zone once per process; QDateTime asks the C library to read it again
+    // for every conversion, which costs more than decoding a small message.
+    const std::time_t t = std::time_t(secsSinceEpoch);
+    std::tm local{};
+    if (!localtime_r(&t, &local))
+        return ToOleDate(QDateTime::fromSecsSinceEpoch(secsSinceEpoch).addMSecs(msecs));
+    const QDate date(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    const double days = double(date.toJulianDay() - OleEpochJulianDay);
+    const int msecsOfDay =
+        ((local.tm_hour * 60 + local.tm_min) * 60 + std::min(local.tm_sec, 59)) * 1000 + msecs;
+    const double fraction = msecsOfDay / 86'400'000.0;
     return days >= 0 ? days + fraction : days - fraction;
 }
 

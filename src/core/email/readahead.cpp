@@ -18,7 +18,7 @@ TReadAhead::~TReadAhead() {
         std::lock_guard lock(FMutex);
         FStop = true;
     }
-    FChanged.notify_all();
+    FWorkable.notify_all();
     for (std::thread& t : FThreads)
         t.join();
 }
@@ -30,7 +30,7 @@ unsigned TReadAhead::FileThreads() {
 void TReadAhead::Work() {
     std::unique_lock lock(FMutex);
     for (;;) {
-        FChanged.wait(lock, [this] { return FStop || FNext >= FCount || FNext < FConsumer + FWindow; });
+        FWorkable.wait(lock, [this] { return FStop || FNext >= FCount || FNext < FConsumer + FWindow; });
         if (FStop || FNext >= FCount)
             return;
         const std::size_t index = FNext++;
@@ -38,17 +38,25 @@ void TReadAhead::Work() {
         FJob(index);
         lock.lock();
         FDone[index] = 1;
-        FChanged.notify_all();
+        if (FConsumerWaits && index == FWaitFor)
+            FItemDone.notify_one();
     }
 }
 
 void TReadAhead::Wait(std::size_t index) {
     std::unique_lock lock(FMutex);
     if (index > FConsumer) {
+        // Moving on opens the window by as many jobs as it moved.
+        const std::size_t opened = index - FConsumer;
         FConsumer = index;
-        FChanged.notify_all();
+        opened == 1 ? FWorkable.notify_one() : FWorkable.notify_all();
     }
-    FChanged.wait(lock, [&] { return FDone[index] != 0; });
+    if (FDone[index] != 0)
+        return;
+    FWaitFor = index;
+    FConsumerWaits = true;
+    FItemDone.wait(lock, [&] { return FDone[index] != 0; });
+    FConsumerWaits = false;
 }
 
 } // namespace kestrix::email

@@ -34,9 +34,14 @@ private:
     std::size_t FCount;
     std::size_t FWindow;
     std::mutex FMutex;
-    std::condition_variable FChanged;
-    std::size_t FNext = 0;     // the next job to hand out
-    std::size_t FConsumer = 0; // the job the consumer waits for or took last
+    // Two signals, each woken only when its waiter can go on: a wake-up per finished job for every
+    // thread costs more than a small message's reading.
+    std::condition_variable FWorkable; // a job may be handed out, or the end has come
+    std::condition_variable FItemDone; // the job the consumer waits for has run
+    std::size_t FNext = 0;             // the next job to hand out
+    std::size_t FConsumer = 0;         // the job the consumer waits for or took last
+    bool FConsumerWaits = false;
+    std::size_t FWaitFor = 0; // while FConsumerWaits: the job it waits for
     std::vector<char> FDone;
     bool FStop = false;
     std::vector<std::thread> FThreads;

@@ -27,7 +27,7 @@ TMailAccountSettings ReadMailAccounts(const TIniFile& ini, QStringList* notes) {
     if (const std::optional<QString> text = ini.Value(Section, u"ImapTimeout"_s)) {
         bool ok = false;
         const int seconds = text->trimmed().toInt(&ok);
-        if (ok && seconds >= 1 && seconds <= 3600)
+        if (ok && seconds >= 1 && seconds <= TMailAccountSettings::MaxImapTimeoutSeconds)
             accounts.ImapTimeoutSeconds = seconds;
         else if (notes)
             notes->append(u"The setting ImapTimeout in [%1] is not a number of seconds from 1 to 3600 "

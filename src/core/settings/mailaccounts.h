@@ -34,6 +34,7 @@ struct TMailAccountSettings {
     // How long any one wait for an IMAP server may last, LOGOUT included, before it is given up.
     int ImapTimeoutSeconds = DefaultImapTimeoutSeconds;
     static constexpr int DefaultImapTimeoutSeconds = 30;
+    static constexpr int MaxImapTimeoutSeconds = 3600;
     bool operator==(const TMailAccountSettings&) const = default;
 };
 

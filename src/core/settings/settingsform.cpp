@@ -78,6 +78,7 @@ TSettingsFormValues SettingsFormValues(const TKestrixSettings& s) {
         v.MusicTags[i] = HasColumn(s.CompareColumns, SettingsMusicTags[i]);
     for (std::size_t i = 0; i < SettingsEmailBits.size(); ++i)
         v.EmailFields[i] = HasBit(s.OutlookOptions, SettingsEmailBits[i]);
+    v.ImapTimeoutSeconds = s.MailAccounts.ImapTimeoutSeconds;
     return v;
 }
 
@@ -127,6 +128,7 @@ TSettingsFormValues RestoreDefaultValues(const TSettingsFormValues& current) {
         v.MusicTags[i] = HasColumn(DefaultMusicCompareColumns, SettingsMusicTags[i]);
     for (std::size_t i = 0; i < SettingsEmailBits.size(); ++i)
         v.EmailFields[i] = HasBit(DefaultOutlookOptions, SettingsEmailBits[i]);
+    v.ImapTimeoutSeconds = TMailAccountSettings::DefaultImapTimeoutSeconds;
     v.LangID = current.LangID;
     v.UpdateHost = current.UpdateHost;
     v.LogDirectory = current.LogDirectory;
@@ -172,6 +174,8 @@ void StoreSettingsFormValues(const TSettingsFormValues& v, TKestrixSettings& s) 
         if (v.EmailFields[i])
             email |= static_cast<std::uint8_t>(1u << SettingsEmailBits[i]);
     s.OutlookOptions = OutlookOptionsOrDefault(email);
+    s.MailAccounts.ImapTimeoutSeconds =
+        std::clamp(v.ImapTimeoutSeconds, 1, TMailAccountSettings::MaxImapTimeoutSeconds);
 
     s.CompareMode = v.CompareMode;
     s.PictureSimilarity = std::clamp(v.PictureSimilarity, MinPictureSimilarity, MaxPictureSimilarity);

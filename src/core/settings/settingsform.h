@@ -70,6 +70,7 @@ struct TSettingsFormValues {
     std::array<bool, 8> MusicTags{};
     // E-mails
     std::array<bool, 8> EmailFields{};
+    int ImapTimeoutSeconds = TMailAccountSettings::DefaultImapTimeoutSeconds; // 1 to 3600
 
     bool operator==(const TSettingsFormValues&) const = default;
 };

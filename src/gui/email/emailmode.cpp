@@ -3,6 +3,7 @@
 #include "core/base/localtext.h"
 #include "core/base/sizetext.h"
 #include "core/email/keyring.h"
+#include "core/email/mailjournal.h"
 #include "core/email/olexport.h"
 #include "core/results/resultselection.h"
 #include "core/search/searchdriver.h"
@@ -91,8 +92,7 @@ TEmailMode::TEmailMode(TMainForm& form) : QObject(&form), FForm(form) {
         },
         this);
     // E-mail actions are journaled beside the file actions, in a journal of their own.
-    FOlScanner->JournalPath =
-        QFileInfo(FForm.FileActions()->JournalPath()).dir().filePath(u"mailactions.jsonl"_s);
+    FOlScanner->JournalPath = MailJournalPath(FForm.FileActions()->JournalPath());
     FProgress = std::make_unique<TProgress>(*this);
     FOlScanner->Observer = FProgress.get();
     FOlScanner->OnScanComplete = [this] {

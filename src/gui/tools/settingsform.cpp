@@ -262,10 +262,21 @@ QWidget* TSettingsForm::CreateEmailPage() {
     }
     EmailBoxes[7]->setVisible(false); // "Case Sensitive" is hidden and disabled
     EmailBoxes[7]->setEnabled(false);
+    // The IMAP wait belongs to the accounts, not to the mode: it stays editable in every mode.
+    seImapTimeout = Named(new QSpinBox(page), u"seImapTimeout"_s);
+    seImapTimeout->setRange(1, TMailAccountSettings::MaxImapTimeoutSeconds);
+    auto* timeoutLabel = Named(new QLabel(page), u"lblImapTimeout"_s);
+    timeoutLabel->setBuddy(seImapTimeout);
+    auto* timeout = new QHBoxLayout;
+    timeout->addWidget(timeoutLabel);
+    timeout->addWidget(seImapTimeout);
+    timeout->addWidget(Named(new QLabel(page), u"lblImapTimeoutSeconds"_s));
+    timeout->addStretch();
     lblEmailNotBuilt = Named(new QLabel(page), u"lblEmailNotBuilt"_s);
     lblEmailNotBuilt->setWordWrap(true);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(EmailPage);
+    layout->addLayout(timeout);
     layout->addWidget(lblEmailNotBuilt);
     layout->addStretch();
     return page;
@@ -367,6 +378,9 @@ void TSettingsForm::RegisterTexts() {
                             "Body Size", "Content", "Subfolders", "Case Sensitive"};
     for (std::size_t i = 0; i < EmailBoxes.size(); ++i)
         t.AddText(EmailBoxes[i], QString::fromLatin1(fields[i]));
+    t.AddText(findChild<QLabel*>(u"lblImapTimeout"_s),
+              u"Give up on an IMAP server that does not answer after"_s);
+    t.AddText(findChild<QLabel*>(u"lblImapTimeoutSeconds"_s), u"seconds"_s);
     t.AddText(lblEmailNotBuilt,
               u"The e-mail scan is not part of this version yet; its options are kept as they "
               "are stored."_s);
@@ -414,6 +428,7 @@ TSettingsFormValues TSettingsForm::Values() const {
         v.MusicTags[i] = MusicTagBoxes[i]->isChecked();
     for (std::size_t i = 0; i < EmailBoxes.size(); ++i)
         v.EmailFields[i] = EmailBoxes[i]->isChecked();
+    v.ImapTimeoutSeconds = seImapTimeout->value();
     return v;
 }
 
@@ -437,6 +452,7 @@ void TSettingsForm::SetValues(const TSettingsFormValues& v) {
         MusicTagBoxes[i]->setChecked(v.MusicTags[i]);
     for (std::size_t i = 0; i < EmailBoxes.size(); ++i)
         EmailBoxes[i]->setChecked(v.EmailFields[i]);
+    seImapTimeout->setValue(v.ImapTimeoutSeconds);
     UpdateControls();
 }
 

@@ -90,6 +90,7 @@ public:
     QWidget* EmailPage;
     QLabel* lblEmailNotBuilt;
     std::array<QCheckBox*, 8> EmailBoxes{};
+    QSpinBox* seImapTimeout; // EmailAccounts/ImapTimeout, seconds
     // Tools
     QPushButton* btnCRCCalculator;
     // Buttons

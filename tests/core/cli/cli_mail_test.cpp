@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,10 @@ protected:
         args.prepend(u"mail"_s);
         args << u"--settings"_s << tree.path(u"Kestrix.ini"_s);
         QProcess p;
+        // Journal and action lock in a data folder of the test's own.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_DATA_HOME"_s, tree.path(u"data"_s));
+        p.setProcessEnvironment(env);
         p.start(QString::fromUtf8(KESTRIX_CLI_PATH), args);
         p.waitForFinished(60000);
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2,
@@ -83,6 +88,49 @@ TEST_F(CliMailTest, ActionIsADryRunUntilApplied) {
     const TMailRun applied = Run({u"--maildir"_s, Maildir, u"--action"_s, u"trash"_s, u"--apply"_s});
     EXPECT_EQ(applied.ExitCode, 0) << applied.Err.toStdString();
     EXPECT_TRUE(QFileInfo::exists(Maildir + u"/.Trash/cur/2.b:2,"_s)); // the newer one; the oldest is kept
+    EXPECT_TRUE(QFileInfo::exists(Maildir + u"/cur/1.a:2,S"_s));
+}
+
+// An applied action is journaled where the window journals its own e-mail actions, each e-mail's
+// line before it moves; --undo puts it back. A journal that cannot be written stops the action
+// before any e-mail is touched.
+TEST_F(CliMailTest, AppliedActionIsJournaledAndUndone) {
+    const QString journal = tree.path(u"data/Kestrix/mailactions.jsonl"_s);
+    const TMailRun applied = Run({u"--maildir"_s, Maildir, u"--action"_s, u"trash"_s, u"--apply"_s});
+    ASSERT_EQ(applied.ExitCode, 0) << applied.Err.toStdString();
+    ASSERT_TRUE(QFileInfo::exists(Maildir + u"/.Trash/cur/2.b:2,"_s));
+    QFile file(journal);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].contains(R"("Event":"begin")") && lines[0].contains(R"("Kind":"delete")"));
+    EXPECT_TRUE(lines[1].contains(R"("Event":"intent")") && lines[1].contains(R"("Item":".Work/2.b")"));
+    EXPECT_TRUE(lines[2].contains(R"("Event":"done")") && lines[2].contains(R"("Now":".Trash/2.b")"));
+
+    // Asked of another store, undo refuses and keeps the action for the right one.
+    tree.mkdir(u"Other/cur"_s);
+    const TMailRun elsewhere = Run({u"--maildir"_s, tree.path(u"Other"_s), u"--undo"_s});
+    EXPECT_EQ(elsewhere.ExitCode, 1);
+    EXPECT_TRUE(elsewhere.Err.contains(u"name that store"_s) && elsewhere.Err.contains(Maildir))
+        << elsewhere.Err.toStdString();
+    const TMailRun undo = Run({u"--maildir"_s, Maildir, u"--undo"_s});
+    EXPECT_EQ(undo.ExitCode, 0) << undo.Err.toStdString();
+    EXPECT_TRUE(undo.Out.contains(u"1 of 1 e-mail was put back."_s)) << undo.Out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Maildir + u"/.Work/cur/2.b:2,"_s));
+    EXPECT_FALSE(QFileInfo::exists(Maildir + u"/.Trash/cur/2.b:2,"_s));
+    const TMailRun again = Run({u"--maildir"_s, Maildir, u"--undo"_s});
+    EXPECT_EQ(again.ExitCode, 0);
+    EXPECT_EQ(again.Out, u"There is nothing to undo.\n"_s);
+
+    // No journal, no action: its place is taken by a folder.
+    ASSERT_TRUE(QFile::remove(journal));
+    tree.mkdir(u"data/Kestrix/mailactions.jsonl"_s);
+    const TMailRun refused = Run({u"--maildir"_s, Maildir, u"--action"_s, u"trash"_s, u"--apply"_s});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_TRUE(refused.Err.contains(u"Cannot write the e-mail action journal"_s))
+        << refused.Err.toStdString();
+    EXPECT_TRUE(refused.Out.contains(u"0 of 1 e-mail was deleted."_s)) << refused.Out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(Maildir + u"/.Work/cur/2.b:2,"_s));
     EXPECT_TRUE(QFileInfo::exists(Maildir + u"/cur/1.a:2,S"_s));
 }
 
@@ -133,6 +181,9 @@ TEST_F(CliMailTest, BadInputIsNamed) {
         {{u"--maildir"_s, tree.path(u"missing"_s)}, 1, u"is not a folder"_s},
         {{u"--maildir"_s, Maildir, u"--fields"_s, u"colour"_s}, 2, u"--fields takes"_s},
         {{u"--maildir"_s, Maildir, u"--apply"_s}, 2, u"--apply needs --action"_s},
+        {{u"--maildir"_s, Maildir, u"--undo"_s, u"--action"_s, u"trash"_s},
+         2,
+         u"either --undo or --action"_s},
         {{}, 2, u"--maildir DIR"_s},
         // The same parser as scan's: the same answers.
         {{u"--maildir"_s, Maildir, u"--bogus"_s},

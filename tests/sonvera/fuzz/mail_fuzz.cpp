@@ -12,7 +12,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray message(reinterpret_cast<const char*>(data), qsizetype(size));
     try {
-        (void)kestrix::email::DecodeMessage(message);
+        // The direct reading of a plain text message must give what the MIME parser gives.
+        const auto direct = kestrix::email::DecodeMessage(message);
+        const auto parsed = kestrix::email::DecodeMessage(message, kestrix::email::TBodyRoute::MimeParser);
+        if (direct.Body != parsed.Body || direct.Kind != parsed.Kind)
+            std::abort();
     } catch (const std::runtime_error&) {
         // A refused message is an answer, not a fault.
     }
