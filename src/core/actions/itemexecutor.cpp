@@ -197,7 +197,8 @@ TItemOutcome TItemExecutor::CheckKeptCopies(const TActionItem& item, TChecked& f
     return Fail(ErrNoUnchangedCopy, NoKeptCopyText());
 }
 
-TItemOutcome TItemExecutor::Hide(TChecked& file, TPrivateName& hidden, const TJournalEntry& start) {
+TItemOutcome TItemExecutor::Hide(TChecked& file, TPrivateName& hidden, const TJournalEntry& start,
+                                 bool verifyNow) {
     const int error = hidden.Take(file.St);
     if (error == ErrChangedSinceSearch)
         return Fail(error, ChangedText());
@@ -210,7 +211,7 @@ TItemOutcome TItemExecutor::Hide(TChecked& file, TPrivateName& hidden, const TJo
         return Fail(error, SystemText(error));
     Log(start, "hidden");
     PausePoint("hidden");
-    if (!hidden.HoldsVerified(file.St))
+    if (verifyNow && !hidden.HoldsVerified(file.St))
         return FailHidden(hidden, start.Hidden, ErrChangedSinceSearch, ChangedText());
     if (file.Kept && !file.Kept->StillThere())
         return FailHidden(hidden, start.Hidden, ErrNoUnchangedCopy, NoKeptCopyText());
@@ -232,12 +233,12 @@ TItemOutcome TItemExecutor::Delete(TChecked& file) {
     TJournalEntry start = Entry("start", "delete", file);
     start.Hidden = JoinPath(file.Folder, hidden.Hidden());
     Log(start);
-    TItemOutcome outcome = Hide(file, hidden, start);
+    TItemOutcome outcome = Hide(file, hidden, start, false);
     if (outcome.Succeeded()) {
-        const int error =
-            platform::UnlinkIfSame(file.Dir.get(), hidden.Hidden(), file.St.st_dev, file.St.st_ino);
+        const int error = hidden.RemoveVerified(file.St);
         if (error != 0)
-            outcome = FailHidden(hidden, start.Hidden, error, SystemText(error));
+            outcome = FailHidden(hidden, start.Hidden, error,
+                                 error == ErrChangedSinceSearch ? ChangedText() : SystemText(error));
     }
     Log(start, outcome.Succeeded() ? "done" : "failed", outcome.Reason);
     return outcome;

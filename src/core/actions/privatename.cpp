@@ -42,6 +42,15 @@ bool TPrivateName::HoldsVerified(const struct stat& verified) const {
            now.st_size == verified.st_size && SameTime(now.st_mtim, verified.st_mtim);
 }
 
+int TPrivateName::RemoveVerified(const struct stat& verified) {
+    if (!HoldsVerified(verified))
+        return ErrChangedSinceSearch;
+    if (::unlinkat(FDir, FHidden.constData(), 0) != 0)
+        return errno;
+    FTaken = false;
+    return 0;
+}
+
 int TPrivateName::PutBack() {
     const int error = platform::RenameNoReplace(FDir, FHidden, FDir, FName);
     if (error == 0)

@@ -27,6 +27,9 @@ public:
     // Whether the entry under the private name is the verified inode with its size and
     // modification time.
     bool HoldsVerified(const struct stat& verified) const;
+    // Unlinks the private name while it holds the verified inode unchanged (HoldsVerified, in
+    // the same look-up): 0, ErrChangedSinceSearch, or the errno.
+    int RemoveVerified(const struct stat& verified);
     // Back to its own name, never replacing: 0 or the errno (EEXIST: a new file holds the name
     // now; the file stays under its private name).
     int PutBack();
