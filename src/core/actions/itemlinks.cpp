@@ -148,6 +148,11 @@ TItemOutcome TItemExecutor::Link(TChecked& file, TJournalEntry& start) {
         Log(start, "failed", reason);
         return Fail(ErrChangedSinceSearch, reason);
     }
+    // Its blocks are free once its last name goes. The descriptor is closed first: ext4 makes the
+    // last close of an unlinked, open file two more journaled steps (its orphan list).
+    struct stat last {};
+    const bool lastName = ::fstat(own.get(), &last) == 0 && last.st_nlink == 1;
+    own.reset();
     if (const int error = platform::UnlinkIfSame(dir, temp, file.St.st_dev, file.St.st_ino); error != 0) {
         // Both names stay as they were before the item, or the reason says where the file is.
         const int back = platform::ExchangeNames(dir, temp, dir, file.Name);
@@ -160,10 +165,8 @@ TItemOutcome TItemExecutor::Link(TChecked& file, TJournalEntry& start) {
         Log(start, "failed", reason);
         return Fail(error, reason);
     }
-    struct stat gone {};
-    // The blocks are free once the last name went (the descriptor held here closes below).
-    if (::fstat(own.get(), &gone) == 0 && gone.st_nlink == 0)
-        outcome.Reclaimed = static_cast<std::int64_t>(gone.st_blocks) * 512;
+    if (lastName)
+        outcome.Reclaimed = static_cast<std::int64_t>(last.st_blocks) * 512;
     // No folder is written to disk here: each step (link, swap, unlink) is whole on its own, so
     // after a power cut the names are as before or after some step, and undo settles either.
     outcome.NewPath = PathText(file.Path);

@@ -3,11 +3,14 @@
 #include "core/platform/copymetadata.h"
 #include "core/platform/dostime.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -106,17 +109,18 @@ ssize_t ReadFull(int fd, char* data, std::size_t size, off_t at) {
 }
 
 int CopyBytes(int src, int dst, const std::atomic<bool>* abort) {
-    std::vector<char> buffer(1 << 20);
+    constexpr std::size_t size = 1 << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size); // not zeroed: small files are many
     off_t at = 0;
     for (;;) {
         if (abort && abort->load())
             return ECANCELED;
-        const ssize_t n = ReadFull(src, buffer.data(), buffer.size(), at);
+        const ssize_t n = ReadFull(src, buffer.get(), size, at);
         if (n < 0)
             return errno;
         if (n == 0)
             return 0;
-        if (!WriteAll(dst, buffer.data(), static_cast<std::size_t>(n)))
+        if (!WriteAll(dst, buffer.get(), static_cast<std::size_t>(n)))
             return errno;
         at += n;
     }
@@ -275,16 +279,23 @@ int CopyVerified(int src, const struct stat& srcSt, int dstDir, const QByteArray
 }
 
 bool SameContent(int a, int b) {
-    std::vector<char> left(1 << 18), right(1 << 18);
+    // Sized to the file (most are small) and left uninitialised: two zeroed 256 KiB buffers per
+    // call cost more than comparing a small file.
+    struct stat st {};
+    const std::size_t size = ::fstat(a, &st) == 0 && st.st_size >= 0 && st.st_size < (1 << 18)
+                                 ? std::max<std::size_t>(static_cast<std::size_t>(st.st_size) + 1, 4096)
+                                 : std::size_t{1} << 18;
+    const auto left = std::make_unique_for_overwrite<char[]>(size);
+    const auto right = std::make_unique_for_overwrite<char[]>(size);
     off_t at = 0;
     for (;;) {
-        const ssize_t n = ReadFull(a, left.data(), left.size(), at);
-        const ssize_t m = ReadFull(b, right.data(), right.size(), at);
+        const ssize_t n = ReadFull(a, left.get(), size, at);
+        const ssize_t m = ReadFull(b, right.get(), size, at);
         if (n < 0 || m < 0 || n != m)
             return false;
         if (n == 0)
             return true;
-        if (std::memcmp(left.data(), right.data(), static_cast<std::size_t>(n)) != 0)
+        if (std::memcmp(left.get(), right.get(), static_cast<std::size_t>(n)) != 0)
             return false;
         at += n;
     }
