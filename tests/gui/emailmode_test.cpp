@@ -108,6 +108,21 @@ QStringList Files(const QString& dir) {
     return QDir(dir).entryList(QDir::Files, QDir::Name);
 }
 
+// Undo Last Action asks, puts back the e-mails 2 (of .Project) and 4 (of the inbox) that the
+// last action took to the trash, and says so.
+void UndoPutsBackTheTwoDeleted(gui::TMainForm& form, const TempTree& tree) {
+    {
+        ModalAnswer question([](QWidget* w) { ClickButton(w, QMessageBox::Yes); });
+        ModalAnswer report([](QWidget* w) { ClickButton(w, QMessageBox::Ok); });
+        Child<QPushButton>(form, "UndoLastActionButton")->click();
+        QCOMPARE(question.Text(), u"Put the 2 e-mail(s) of the last e-mail action back where they were?"_s);
+        QCOMPARE(report.Text(), u"2 of 2 e-mails were put back."_s);
+    }
+    QVERIFY(Files(tree.path(u"mail/.Trash/cur"_s)).isEmpty());
+    QVERIFY(Files(tree.path(u"mail/.Project/cur"_s)).contains(u"2.host:2,S"_s));
+    QVERIFY(Files(tree.path(u"mail/cur"_s)).contains(u"4.host:2,"_s));
+}
+
 class EmailModeTests : public QObject {
     Q_OBJECT
 
@@ -318,17 +333,9 @@ private Q_SLOTS:
         }
         QCOMPARE(Files(tree.path(u"mail/.Trash/cur"_s)).size(), 2);
         QTRY_VERIFY(Child<QPushButton>(*form, "UndoLastActionButton")->isEnabled());
-        {
-            ModalAnswer question([](QWidget* w) { ClickButton(w, QMessageBox::Yes); });
-            ModalAnswer report([](QWidget* w) { ClickButton(w, QMessageBox::Ok); });
-            Child<QPushButton>(*form, "UndoLastActionButton")->click();
-            QCOMPARE(question.Text(),
-                     u"Put the 2 e-mail(s) of the last e-mail action back where they were?"_s);
-            QCOMPARE(report.Text(), u"2 of 2 e-mails were put back."_s);
-        }
-        QVERIFY(Files(tree.path(u"mail/.Trash/cur"_s)).isEmpty());
-        QVERIFY(Files(tree.path(u"mail/.Project/cur"_s)).contains(u"2.host:2,S"_s));
-        QVERIFY(Files(tree.path(u"mail/cur"_s)).contains(u"4.host:2,"_s));
+        UndoPutsBackTheTwoDeleted(*form, tree);
+        if (QTest::currentTestFailed())
+            return;
         for (int row = 0; row < mode->ListView->Model()->rowCount(); ++row)
             QVERIFY(!mode->Scanner().SortedItems(row).Deleted);
         QTRY_VERIFY(!Child<QPushButton>(*form, "UndoLastActionButton")->isEnabled());
@@ -363,17 +370,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
         QTRY_VERIFY(form->FileActions()->UndoButtonUpToDate());
         QTRY_VERIFY(Child<QPushButton>(*form, "UndoLastActionButton")->isEnabled());
-        {
-            ModalAnswer question([](QWidget* w) { ClickButton(w, QMessageBox::Yes); });
-            ModalAnswer report([](QWidget* w) { ClickButton(w, QMessageBox::Ok); });
-            Child<QPushButton>(*form, "UndoLastActionButton")->click();
-            QCOMPARE(question.Text(),
-                     u"Put the 2 e-mail(s) of the last e-mail action back where they were?"_s);
-            QCOMPARE(report.Text(), u"2 of 2 e-mails were put back."_s);
-        }
-        QVERIFY(Files(tree.path(u"mail/.Trash/cur"_s)).isEmpty());
-        QVERIFY(Files(tree.path(u"mail/.Project/cur"_s)).contains(u"2.host:2,S"_s));
-        QVERIFY(Files(tree.path(u"mail/cur"_s)).contains(u"4.host:2,"_s));
+        UndoPutsBackTheTwoDeleted(*form, tree);
+        if (QTest::currentTestFailed())
+            return;
         QTRY_VERIFY(!Child<QPushButton>(*form, "UndoLastActionButton")->isEnabled());
     }
 

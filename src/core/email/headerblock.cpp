@@ -40,6 +40,17 @@ qsizetype HeaderBlockEnd(QByteArrayView head) {
     return -1;
 }
 
+QByteArrayView NextHeaderLine(QByteArrayView head, qsizetype& at) {
+    qsizetype end = head.indexOf('\n', at);
+    if (end < 0)
+        end = head.size();
+    QByteArrayView line = head.sliced(at, end - at);
+    at = end + 1;
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return line;
+}
+
 THeaderBlock ParseHeaderBlock(QByteArrayView head) {
     THeaderBlock block;
     bool valid = true;
@@ -51,13 +62,7 @@ THeaderBlock ParseHeaderBlock(QByteArrayView head) {
         at = end < 0 ? head.size() : end + 1;
     }
     while (at < head.size()) {
-        qsizetype end = head.indexOf('\n', at);
-        if (end < 0)
-            end = head.size();
-        QByteArrayView line = head.sliced(at, end - at);
-        at = end + 1;
-        if (line.endsWith('\r'))
-            line.chop(1);
+        const QByteArrayView line = NextHeaderLine(head, at);
         if (line.isEmpty())
             break;
         if (line[0] == ' ' || line[0] == '\t') {

@@ -28,4 +28,7 @@ THeaderBlock ParseHeaderBlock(QByteArrayView head);
 // empty line.
 qsizetype HeaderBlockEnd(QByteArrayView head);
 
+// The line of a raw header that starts at `at`, without its LF or CR LF; `at` moves past it.
+QByteArrayView NextHeaderLine(QByteArrayView head, qsizetype& at);
+
 } // namespace kestrix::email

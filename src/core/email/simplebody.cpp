@@ -3,6 +3,7 @@
 #include "core/email/simplebody.h"
 
 #include "core/email/encodedwords.h"
+#include "core/email/headerblock.h"
 #include "core/email/mimelibs.h"
 
 #include <gmime/gmime.h>
@@ -36,13 +37,7 @@ bool PlainHeaderLines(QByteArrayView head) {
         return false;
     qsizetype at = 0;
     while (at < head.size()) {
-        qsizetype end = head.indexOf('\n', at);
-        if (end < 0)
-            end = head.size();
-        QByteArrayView line = head.sliced(at, end - at);
-        at = end + 1;
-        if (line.endsWith('\r'))
-            line.chop(1);
+        const QByteArrayView line = NextHeaderLine(head, at);
         if (line.isEmpty())
             break;
         if (line.front() == ' ' || line.front() == '\t')
