@@ -44,6 +44,10 @@ QString CannotCloneText(int error) {
     return steps::SystemText(error);
 }
 
+QString AlreadySharedText() {
+    return QStringLiteral("it already shares all its data with other files");
+}
+
 QString OtherFileSystemText() {
     return QStringLiteral("the kept copy is on another file system");
 }
@@ -86,8 +90,13 @@ TShareCheck TShareProbe::Check(const TActionItem& item) {
         if (fresh)
             probed->second = platform::DedupeProbe(held.Fd(), own.get());
         check.Can = probed->second == 0;
-        if (!check.Can)
+        if (!check.Can) {
             check.Reason = CannotCloneText(probed->second);
+        } else if (st.st_size > 0 && platform::UnsharedBytes(own.get()) == 0) {
+            // Every extent is shared already (an earlier clone, a snapshot): nothing would come back.
+            check.Can = false;
+            check.Reason = AlreadySharedText();
+        }
         return check;
     }
     check.Reason = otherFileSystem ? OtherFileSystemText() : steps::NoKeptCopyText();

@@ -23,6 +23,7 @@ bool CannotShare(int error);
 // The reason of a file system that cannot share extents (the errno of its refusal).
 QString CannotCloneText(int error);
 QString OtherFileSystemText();
+QString AlreadySharedText();
 
 // Whether an item of a clone or link action can be done, as far as can be told without acting.
 struct TShareCheck {

@@ -159,6 +159,13 @@ TEST_P(CloneOnLoopFs, ReclaimsTheSpaceAndChangesNothingAReaderSees) {
     EXPECT_EQ(MetaOf(kept), keptBefore);
     EXPECT_EQ(MetaOf(first), firstBefore);
     EXPECT_EQ(MetaOf(second), secondBefore);
+    {
+        // A new plan does not offer them again: nothing would come back.
+        actions::TShareProbe probe(false);
+        const actions::TShareCheck check = probe.Check(ShareItem(TOperation::opCloneItem, first, kept));
+        EXPECT_FALSE(check.Can);
+        EXPECT_EQ(check.Reason, actions::AlreadySharedText());
+    }
 
     const actions::TUndoReport undo = actions::UndoLastAction(journalPath);
     ASSERT_EQ(undo.Items.size(), 2u);
