@@ -327,8 +327,10 @@ void ActionTests::replaceWithLinksLinksTheSelectedFileToItsKeptCopy() {
             form->HardLinkRadio->setChecked(true);
             states << (form->ForceMetadataCheck->isEnabled() ? u"force offered"_s : u"no force"_s);
             previews << form->PreviewLabel->text();
+            states << (form->OKButton->isEnabled() ? u"OK offered"_s : u"no OK"_s);
             form->ForceMetadataCheck->setChecked(true); // the files were written at different times
             previews << form->PreviewLabel->text();
+            states << (form->OKButton->isEnabled() ? u"OK offered"_s : u"no OK"_s);
             form->OKButton->click();
         } else {
             ClickButton(modal, QMessageBox::Ok);
@@ -339,7 +341,7 @@ void ActionTests::replaceWithLinksLinksTheSelectedFileToItsKeptCopy() {
     button->click();
     QVERIFY(w.Idle());
     QCOMPARE(states, (QStringList{u"Do you really want to replace 1 file(s) with links?"_s, u"no force"_s,
-                                  u"force offered"_s}));
+                                  u"force offered"_s, u"no OK"_s, u"OK offered"_s}));
     // Before OK the dialog says what the chosen kind can do here, and why not.
     QCOMPARE(previews.size(), 3);
     QVERIFY2(previews[0].contains(u" of 1 file(s) can be cloned"_s), qPrintable(previews[0]));

@@ -112,9 +112,9 @@ void TFileActions::LinkSelectedButtonClick() {
     const int choice = FLinkForm->ShowFor(count, [this](bool hardLink, bool force) {
         const ScanState& state = FForm.State();
         const auto kind = hardLink ? TActionKind::HardLink : TActionKind::Clone;
-        return actions::SharePreviewText(
-            actions::PreviewShare(actions::PlanAction(state, state.CompareMode, kind, QString()), force),
-            hardLink);
+        const actions::TSharePreview preview =
+            actions::PreviewShare(actions::PlanAction(state, state.CompareMode, kind, QString()), force);
+        return TLinkForm::TPreviewText{actions::SharePreviewText(preview, hardLink), preview.Can > 0};
     });
     if (choice == 0)
         return;

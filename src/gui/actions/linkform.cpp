@@ -85,8 +85,10 @@ int TLinkForm::ShowFor(int count, TPreview preview) {
 
 void TLinkForm::UpdatePreview() {
     PreviewLabel->setVisible(bool(FPreview));
-    if (FPreview)
-        PreviewLabel->setText(FPreview(HardLinkRadio->isChecked(), ForceMetadata()));
+    const TPreviewText preview =
+        FPreview ? FPreview(HardLinkRadio->isChecked(), ForceMetadata()) : TPreviewText{};
+    PreviewLabel->setText(preview.Text);
+    OKButton->setEnabled(preview.Any);
 }
 
 bool TLinkForm::ForceMetadata() const {

@@ -21,8 +21,13 @@ class TLinkForm : public QDialog {
 public:
     explicit TLinkForm(QWidget* parent);
 
-    // What the chosen kind would do to the selection (hard link?, forced?), shown before OK.
-    using TPreview = std::function<QString(bool hardLink, bool forceMetadata)>;
+    // What the chosen kind would do to the selection (hard link?, forced?), shown before OK, and
+    // whether any file can be replaced at all (OK is offered only then).
+    struct TPreviewText {
+        QString Text;
+        bool Any = true;
+    };
+    using TPreview = std::function<TPreviewText(bool hardLink, bool forceMetadata)>;
     // Shows the dialog for `count` files: 0 cancelled, 1 clone, 2 hard link.
     int ShowFor(int count, TPreview preview = {});
     bool ForceMetadata() const;
