@@ -132,9 +132,11 @@ def timed(argv, cwd):
 
 
 def tools(cli, settings, scratch, floor, reads, include_peers, extra, before):
+    # Without the checksum cache: with it, every run after the first answers from the cache and
+    # reads next to nothing, which is not what this measures.
     def kestrix(binary):
         return [binary, "scan", "--settings", settings, "--no-skip-temp-files", "--no-skip-hidden-files",
-                "--mode", "crc32", "--format", "json", "--output", os.path.join(scratch, "k.json")]
+                "--mode", "crc32", "--cache", "off", "--format", "json", "--output", os.path.join(scratch, "k.json")]
     table = [("kestrix", lambda d: kestrix(cli) + extra + [d])]
     if before:
         table.append(("kestrix before", lambda d: kestrix(before) + [d]))
