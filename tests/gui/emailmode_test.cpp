@@ -108,6 +108,14 @@ QStringList Files(const QString& dir) {
     return QDir(dir).entryList(QDir::Files, QDir::Name);
 }
 
+// E-mail mode over the test Maildir that WriteMaildir made in `tree`.
+TKestrixSettings MaildirSettings(const TempTree& tree) {
+    TKestrixSettings settings = FreshSettings();
+    settings.CompareMode = TCompareMode::cmOutlook;
+    settings.MailAccounts.MaildirRoots = {tree.path(u"mail"_s)};
+    return settings;
+}
+
 // Undo Last Action asks, puts back the e-mails 2 (of .Project) and 4 (of the inbox) that the
 // last action took to the trash, and says so.
 void UndoPutsBackTheTwoDeleted(gui::TMainForm& form, const TempTree& tree) {
@@ -135,9 +143,7 @@ private Q_SLOTS:
         TestFolders folders;
         TempTree tree;
         WriteMaildir(tree);
-        TKestrixSettings settings = FreshSettings();
-        settings.CompareMode = TCompareMode::cmOutlook;
-        settings.MailAccounts.MaildirRoots = {tree.path(u"mail"_s)};
+        TKestrixSettings settings = MaildirSettings(tree);
         settings.Directories = {tree.root()};
         folders.SaveSettings(settings);
         auto form = MakeForm(folders);
@@ -310,10 +316,7 @@ private Q_SLOTS:
         TestFolders folders;
         TempTree tree;
         WriteMaildir(tree);
-        TKestrixSettings settings = FreshSettings();
-        settings.CompareMode = TCompareMode::cmOutlook;
-        settings.MailAccounts.MaildirRoots = {tree.path(u"mail"_s)};
-        folders.SaveSettings(settings);
+        folders.SaveSettings(MaildirSettings(tree));
         auto form = MakeForm(folders);
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -347,10 +350,7 @@ private Q_SLOTS:
         TestFolders folders;
         TempTree tree;
         WriteMaildir(tree);
-        TKestrixSettings settings = FreshSettings();
-        settings.CompareMode = TCompareMode::cmOutlook;
-        settings.MailAccounts.MaildirRoots = {tree.path(u"mail"_s)};
-        folders.SaveSettings(settings);
+        folders.SaveSettings(MaildirSettings(tree));
         // The command line's data folder ($XDG_DATA_HOME/Kestrix) is the window's.
         const QString dataHome = tree.mkdir(u"xdg"_s);
         QVERIFY(QFile::link(QDir(folders.Folders().UserDataFolder).absolutePath(), dataHome + u"/Kestrix"_s));

@@ -97,12 +97,7 @@ TItemOutcome TItemExecutor::MoveAcross(TChecked& file, int targetDir, const QByt
     outcome.NewPath = PathText(dest);
     if (!keepSource) {
         const QStringList warnings = outcome.Warnings;
-        outcome = Hide(file, hidden, start);
-        if (outcome.Succeeded()) {
-            error = platform::UnlinkIfSame(file.Dir.get(), hidden.Hidden(), file.St.st_dev, file.St.st_ino);
-            if (error != 0)
-                outcome = FailHidden(hidden, start.Hidden, error, SystemText(error));
-        }
+        outcome = HideAndRemove(file, hidden, start);
         if (!outcome.Succeeded()) {
             removeMade(chosen);
             Log(start, "failed", outcome.Reason);

@@ -218,6 +218,16 @@ TItemOutcome TItemExecutor::Hide(TChecked& file, TPrivateName& hidden, const TJo
     return {};
 }
 
+TItemOutcome TItemExecutor::HideAndRemove(TChecked& file, TPrivateName& hidden, const TJournalEntry& start) {
+    TItemOutcome outcome = Hide(file, hidden, start, false); // the removal checks the private name
+    if (!outcome.Succeeded())
+        return outcome;
+    const int error = hidden.RemoveVerified(file.St);
+    return error == 0 ? outcome
+                      : FailHidden(hidden, start.Hidden, error,
+                                   error == ErrChangedSinceSearch ? ChangedText() : SystemText(error));
+}
+
 TItemOutcome TItemExecutor::FailHidden(TPrivateName& hidden, const QByteArray& path, int error,
                                        QString reason) {
     if (hidden.Taken()) {
@@ -233,13 +243,7 @@ TItemOutcome TItemExecutor::Delete(TChecked& file) {
     TJournalEntry start = Entry("start", "delete", file);
     start.Hidden = JoinPath(file.Folder, hidden.Hidden());
     Log(start);
-    TItemOutcome outcome = Hide(file, hidden, start, false);
-    if (outcome.Succeeded()) {
-        const int error = hidden.RemoveVerified(file.St);
-        if (error != 0)
-            outcome = FailHidden(hidden, start.Hidden, error,
-                                 error == ErrChangedSinceSearch ? ChangedText() : SystemText(error));
-    }
+    TItemOutcome outcome = HideAndRemove(file, hidden, start);
     Log(start, outcome.Succeeded() ? "done" : "failed", outcome.Reason);
     return outcome;
 }

@@ -74,9 +74,12 @@ private:
     // Takes the file out of reach under `hidden`, checks it and the kept copy; on failure the file
     // is back at its name (or, when its name was taken meanwhile, stays under `hidden`, as the
     // reason says). `start` is the item's start record.
-    // `verifyNow` false: the caller's next step checks the private name itself (a delete).
+    // `verifyNow` false: the caller's next step checks the private name itself (HideAndRemove).
     TItemOutcome Hide(TChecked& file, TPrivateName& hidden, const TJournalEntry& start,
                       bool verifyNow = true);
+    // Hide, then unlink the private name while it is the verified file: the source's last step in
+    // a delete and a move to another file system. On failure the file is back at its name.
+    TItemOutcome HideAndRemove(TChecked& file, TPrivateName& hidden, const TJournalEntry& start);
     // The outcome of a failed step after the file was hidden: back to its name first.
     TItemOutcome FailHidden(TPrivateName& hidden, const QByteArray& path, int error, QString reason);
     // The file holds its final name `dest`: journaled, and the outcome names it.

@@ -3,6 +3,7 @@
 #include "core/platform/filenames.h"
 #include "core/results/resultmenu.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -37,9 +38,9 @@ QString Suffix(const QString& path) {
     return dot > slash ? path.mid(dot + 1).toLower() : QString();
 }
 
-} // namespace
-
-TDecodedPicture DecodePicture(const QString& path) {
+// Reads `path` upright and at most `side` pixels on its longer side (scaled while decoding where
+// the format allows); the type comes from the extension or from the content.
+TDecodedPicture ReadBounded(const QString& path, int side, bool byExtension) {
     TDecodedPicture picture;
     const int fd = OpenRegularFile(path, picture.Error);
     if (fd < 0)
@@ -50,12 +51,13 @@ TDecodedPicture DecodePicture(const QString& path) {
         picture.Error = file.errorString();
         return picture;
     }
-    QImageReader reader(&file, Suffix(path).toLatin1());
-    reader.setAutoDetectImageFormat(false); // the extension decides, as for the menu
+    QImageReader reader(&file, byExtension ? Suffix(path).toLatin1() : QByteArray());
+    reader.setAutoDetectImageFormat(!byExtension);
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
-    if (stored.isValid() && std::max(stored.width(), stored.height()) > MaxPreviewSide)
-        reader.setScaledSize(stored.scaled(MaxPreviewSide, MaxPreviewSide, Qt::KeepAspectRatio));
+    // The stored size is the unturned one; a quarter turn keeps the longer side the same.
+    if (stored.isValid() && std::max(stored.width(), stored.height()) > side)
+        reader.setScaledSize(stored.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
     QImage image;
     if (!reader.read(&image))
         return picture;
@@ -66,26 +68,14 @@ TDecodedPicture DecodePicture(const QString& path) {
     return picture;
 }
 
+} // namespace
+
+TDecodedPicture DecodePicture(const QString& path) {
+    return ReadBounded(path, MaxPreviewSide, true); // the extension decides, as for the menu
+}
+
 QImage DecodeThumbnail(const QString& path, int side) {
-    QString error;
-    const int fd = OpenRegularFile(path, error);
-    if (fd < 0)
-        return {};
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return {};
-    }
-    QImageReader reader(&file);
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    if (stored.isValid() && (stored.width() > side || stored.height() > side)) {
-        // The stored size is the unturned one; a quarter turn keeps the longer side the same.
-        reader.setScaledSize(stored.scaled(side, side, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    }
-    QImage image;
-    if (!reader.read(&image))
-        return {};
+    QImage image = ReadBounded(path, side, false).Image;
     if (image.width() > side || image.height() > side)
         image = image.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     return image;
